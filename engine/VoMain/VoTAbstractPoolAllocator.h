@@ -1,0 +1,37 @@
+#ifndef VOTABSTRACTPOOLALLOCATOR_H
+#define VOTABSTRACTPOOLALLOCATOR_H
+
+#include "VoMainLibType.h"
+
+#include <VoSystem.h>
+
+// The engine's process-wide pool of three-word nodes behind every pointer map. The
+// state is shared by all maps of the process and lives in VoMain; users take and
+// return nodes under ms_kCriticalSection.
+template <class T>
+class VoTAbstractPoolAllocator;
+
+template <>
+class VOMAIN_ENTRY VoTAbstractPoolAllocator<unsigned int>
+{
+public:
+    // Three pointer-sized words: three 32-bit words on a 32-bit target. Free nodes are
+    // linked through the first word.
+    struct AllocNode
+    {
+        AllocNode* m_pkNext;
+        void* m_pvKey;
+        void* m_pvValue;
+    };
+
+    static AllocNode* ms_pkFreeMem;
+    static VoCriticalSection ms_kCriticalSection;
+    static unsigned int ms_uiAllocated;     // nodes handed out now
+    static unsigned int ms_uiMaxAllocated;  // the highest ms_uiAllocated has been
+
+    // Refills the free list; afterwards ms_pkFreeMem is not null. Called with
+    // ms_kCriticalSection held. The nodes stay the pool's until the process ends.
+    static void CreateFreeMem();
+};
+
+#endif

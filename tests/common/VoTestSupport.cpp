@@ -1,0 +1,111 @@
+#include "VoTestSupport.h"
+
+#include <VoMainStandIn.h>
+
+#include <sstream>
+
+namespace
+{
+std::vector<VoOutputEvent> g_kOutputs;
+std::vector<VoAssertEvent> g_kAsserts;
+
+void CaptureOutput(VoOutputKind eKind, const char* pcText, const char* pcTitle, void*)
+{
+    g_kOutputs.push_back(VoOutputEvent{eKind, pcText ? pcText : "", pcTitle ? pcTitle : ""});
+}
+
+void CaptureAssert(const char* pcExpression, const char* pcFile, int iLine)
+{
+    g_kAsserts.push_back(
+        VoAssertEvent{pcExpression ? pcExpression : "", pcFile ? pcFile : "", iLine});
+}
+
+void DescribeBlock(const void* pvMemory, const VoMemBlockInfo& kInfo, void* pvUser)
+{
+    std::ostringstream& kOut = *static_cast<std::ostringstream*>(pvUser);
+    kOut << "  " << kInfo.m_stSize << " bytes from "
+         << (kInfo.m_pcFunction ? kInfo.m_pcFunction : "?") << " ("
+         << (kInfo.m_pcFile ? kInfo.m_pcFile : "?") << ":" << kInfo.m_iLine << ")\n";
+}
+}
+
+void VoTest::SetUp()
+{
+    VoMainStandIn::Reset();
+    g_kOutputs.clear();
+    g_kAsserts.clear();
+    VoSetOutputListener(&CaptureOutput, 0);
+    VoSetAssertHandler(&CaptureAssert);
+    VoMemTracker::FailAllocation(0);
+    m_uiLiveBlocksAtStart = VoMemTracker::GetLiveBlockCount();
+}
+
+void VoTest::TearDown()
+{
+    VoMemTracker::FailAllocation(0);
+    VoSetOutputListener(0, 0);
+    VoSetAssertHandler(0);
+    VoMainStandIn::Reset();
+
+    unsigned int uiLive = VoMemTracker::GetLiveBlockCount();
+    if (uiLive != m_uiLiveBlocksAtStart)
+    {
+        std::ostringstream kOut;
+        VoMemTracker::ForEachLiveBlock(&DescribeBlock, &kOut);
+        ADD_FAILURE() << "engine blocks alive: " << uiLive << " after the test, "
+                      << m_uiLiveBlocksAtStart << " before it\n" << kOut.str();
+    }
+    for (const VoAssertEvent& kAssert : g_kAsserts)
+    {
+        ADD_FAILURE() << "unexpected assertion \"" << kAssert.m_kExpression << "\" at "
+                      << kAssert.m_kFile << ":" << kAssert.m_iLine;
+    }
+    g_kAsserts.clear();
+}
+
+const std::vector<VoOutputEvent>& VoTest::Outputs() const
+{
+    return g_kOutputs;
+}
+
+std::vector<std::string> VoTest::Logs() const
+{
+    std::vector<std::string> kLogs;
+    for (const VoOutputEvent& kEvent : g_kOutputs)
+    {
+        if (kEvent.m_eKind == VO_OUTPUT_LOG)
+            kLogs.push_back(kEvent.m_kText);
+    }
+    return kLogs;
+}
+
+std::vector<VoOutputEvent> VoTest::Boxes() const
+{
+    std::vector<VoOutputEvent> kBoxes;
+    for (const VoOutputEvent& kEvent : g_kOutputs)
+    {
+        if (kEvent.m_eKind == VO_OUTPUT_MESSAGE_BOX)
+            kBoxes.push_back(kEvent);
+    }
+    return kBoxes;
+}
+
+void VoTest::ClearOutputs()
+{
+    g_kOutputs.clear();
+}
+
+std::vector<VoAssertEvent> VoTest::TakeAsserts()
+{
+    std::vector<VoAssertEvent> kAsserts;
+    kAsserts.swap(g_kAsserts);
+    return kAsserts;
+}
+
+std::vector<std::string> VoTest::TakeAssertExpressions()
+{
+    std::vector<std::string> kExpressions;
+    for (const VoAssertEvent& kAssert : TakeAsserts())
+        kExpressions.push_back(kAssert.m_kExpression);
+    return kExpressions;
+}

@@ -1,0 +1,58 @@
+#ifndef VOTESTSUPPORT_H
+#define VOTESTSUPPORT_H
+
+#include <VoSystem.h>
+#include <VoSystemStandIn.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+struct VoOutputEvent
+{
+    VoOutputKind m_eKind;
+    std::string m_kText;
+    std::string m_kTitle;  // empty for a log entry
+};
+
+struct VoAssertEvent
+{
+    std::string m_kExpression;
+    std::string m_kFile;
+    int m_iLine;
+};
+
+// Base fixture of every test: a fresh stand-in engine, every box, log entry and failed
+// assertion captured in order, and a check that the test left no engine block alive
+// and raised no assertion it did not take with TakeAsserts.
+class VoTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    const std::vector<VoOutputEvent>& Outputs() const;
+    std::vector<std::string> Logs() const;
+    std::vector<VoOutputEvent> Boxes() const;
+    void ClearOutputs();
+
+    // The assertions raised since the last call; the test takes responsibility for them.
+    std::vector<VoAssertEvent> TakeAsserts();
+
+    // The expression texts of TakeAsserts, for comparing in one line.
+    std::vector<std::string> TakeAssertExpressions();
+
+private:
+    unsigned int m_uiLiveBlocksAtStart = 0;
+};
+
+// Skips the calling test where debug assertions are compiled out.
+#define VO_SKIP_WITHOUT_ASSERTS()                                                \
+    do                                                                           \
+    {                                                                            \
+        if (!VO_ASSERTS_ENABLED)                                                 \
+            GTEST_SKIP() << "debug assertions are compiled out in this build";   \
+    } while (0)
+
+#endif
