@@ -7,6 +7,12 @@
 
 namespace
 {
+VoPluginLoader& PluginLoader()
+{
+    static VoPluginLoader* s_pkLoader = new VoPluginLoader;
+    return *s_pkLoader;
+}
+
 VoScriptedLoader& ScriptedLoader()
 {
     static VoScriptedLoader* s_pkLoader = new VoScriptedLoader;
@@ -33,7 +39,7 @@ VoMainWorld& GetWorld()
 VoLibraryLoader& GetLoader()
 {
     VoMainWorld& kWorld = GetWorld();
-    return kWorld.m_pkLoader ? *kWorld.m_pkLoader : ScriptedLoader();
+    return kWorld.m_pkLoader ? *kWorld.m_pkLoader : PluginLoader();
 }
 
 std::string VoQuote(const char* pcText)
@@ -115,6 +121,7 @@ void VoMainStandIn::Reset()
     VoMainWorld& kWorld = GetWorld();
     ReleaseObjects(kWorld);
     kWorld = VoMainWorld();
+    PluginLoader().UnloadShaderLibraries();
     ScriptedLoader().Clear();
 }
 
@@ -149,6 +156,11 @@ VoLibraryLoader* VoMainStandIn::SetLibraryLoader(VoLibraryLoader* pkLoader)
     VoLibraryLoader* pkOld = kWorld.m_pkLoader;
     kWorld.m_pkLoader = pkLoader;
     return pkOld;
+}
+
+VoPluginLoader& VoMainStandIn::GetPluginLoader()
+{
+    return PluginLoader();
 }
 
 VoScriptedLoader& VoMainStandIn::GetScriptedLoader()

@@ -14,9 +14,11 @@
 class VoFragmentMaterial;
 class VoMaterial;
 class VoMaterialLibrary;
+struct VoSharedLibrary;
 
 // How the engine turns a library file into a loaded library: the replaceable strategy
-// behind VoShaderFactory's and VoMaterialLibrary's loading calls.
+// behind VoShaderFactory's and VoMaterialLibrary's loading calls. The engine uses the
+// plugin loader unless another one is installed with VoMainStandIn::SetLibraryLoader.
 class VOMAIN_ENTRY VoLibraryLoader
 {
 public:
@@ -30,7 +32,8 @@ public:
     virtual unsigned int RunParserLibrary(const char* pcLibraryFile,
         const char* pcDirectory) = 0;
 
-    // Loads a material library and adds its shader descriptions to kLibrary.
+    // Loads a material library and adds its shader descriptions to kLibrary. On false
+    // the caller discards kLibrary.
     virtual bool LoadMaterialLibrary(const char* pcLibraryFile,
         VoMaterialLibrary& kLibrary) = 0;
 
@@ -38,8 +41,45 @@ public:
     virtual void UnloadShaderLibraries() = 0;
 };
 
-// A loader that does what it is told per file path. A path without a script fails:
-// false, or 0 shaders parsed.
+// The engine's own loader: loads each library file as a shared library and calls the
+// entry point of its kind (VoPluginEntry.h). A file that cannot be loaded, or lacks the
+// entry point, fails (false, or 0 shaders parsed) with a log entry that gives the
+// system's own reason; so does a shader library that does not register or a material
+// library that does not load. Registered shader libraries stay loaded until
+// UnloadShaderLibraries; parser and material libraries are unloaded once their entry
+// point has returned.
+class VOMAIN_ENTRY VoPluginLoader : public VoLibraryLoader
+{
+public:
+    VoPluginLoader();
+    // Unloads the shader libraries still loaded.
+    ~VoPluginLoader() override;
+
+    bool LoadShaderLibrary(const char* pcLibraryFile, int iDirectoryCount,
+        const char* const* apcDirectories) override;
+    unsigned int RunParserLibrary(const char* pcLibraryFile,
+        const char* pcDirectory) override;
+    bool LoadMaterialLibrary(const char* pcLibraryFile,
+        VoMaterialLibrary& kLibrary) override;
+    void UnloadShaderLibraries() override;
+
+    // The files of the shader libraries loaded now, in the order they were loaded.
+    std::vector<std::string> GetLoadedShaderLibraries() const;
+
+private:
+    VoPluginLoader(const VoPluginLoader&) = delete;
+    VoPluginLoader& operator=(const VoPluginLoader&) = delete;
+
+    struct LoadedLibrary
+    {
+        std::string m_kFile;
+        VoSharedLibrary* m_pkLibrary;
+    };
+    std::vector<LoadedLibrary> m_kShaderLibraries;
+};
+
+// A loader that does what it is told per file path, loading no file: what tests use. A
+// path without a script fails: false, or 0 shaders parsed.
 class VOMAIN_ENTRY VoScriptedLoader : public VoLibraryLoader
 {
 public:
@@ -74,7 +114,8 @@ public:
     // Back to a fresh engine: a shader factory (sub-directory name "Generic"), no
     // renderer, no materials, no material libraries, no registered shader libraries or
     // callbacks, no shader program directories, an empty default working directory,
-    // the built-in scripted loader with an empty script, and an empty call log.
+    // the plugin loader with no shader library loaded (it unloads them), an empty script
+    // in the scripted loader (which is not installed), and an empty call log.
     static void Reset();
 
     // ---- Call log ----
@@ -88,9 +129,12 @@ public:
     static void SetShaderFactorySubdirectoryName(const char* pcName);
     static void SetRendererPresent(bool bPresent);
 
-    // Installs the loader behind every library load (null: the built-in scripted
-    // loader) and returns the one it replaces. The caller keeps ownership.
+    // Installs the loader behind every library load (null: the plugin loader, which a
+    // fresh process uses) and returns the one installed before, null for the plugin
+    // loader. The caller keeps ownership.
     static VoLibraryLoader* SetLibraryLoader(VoLibraryLoader* pkLoader);
+    // The engine's two built-in loaders; each lives as long as the process.
+    static VoPluginLoader& GetPluginLoader();
     static VoScriptedLoader& GetScriptedLoader();
 
     // Materials and libraries that the engine owns from now on, until Reset.

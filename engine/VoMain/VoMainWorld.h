@@ -24,7 +24,7 @@ struct VoMainWorld
     std::string m_kDefaultWorkingDirectory;
     std::vector<VoMaterial*> m_kMaterials;          // owned
     std::vector<VoMaterialLibrary*> m_kLibraries;   // owned
-    VoLibraryLoader* m_pkLoader = 0;                // null: the scripted loader
+    VoLibraryLoader* m_pkLoader = 0;                // null: the plugin loader
     std::vector<std::string> m_kCalls;
 };
 

@@ -31,7 +31,10 @@ void DescribeBlock(const void* pvMemory, const VoMemBlockInfo& kInfo, void* pvUs
 
 void VoTest::SetUp()
 {
+    // Tests script what loading a library file gives; the plugin tests install the
+    // plugin loader themselves.
     VoMainStandIn::Reset();
+    VoMainStandIn::SetLibraryLoader(&VoMainStandIn::GetScriptedLoader());
     g_kOutputs.clear();
     g_kAsserts.clear();
     VoSetOutputListener(&CaptureOutput, 0);
@@ -45,7 +48,7 @@ void VoTest::TearDown()
     VoMemTracker::FailAllocation(0);
     VoSetOutputListener(0, 0);
     VoSetAssertHandler(0);
-    VoMainStandIn::Reset();
+    VoMainStandIn::Reset();  // also back to the plugin loader
 
     unsigned int uiLive = VoMemTracker::GetLiveBlockCount();
     if (uiLive != m_uiLiveBlocksAtStart)

@@ -23,7 +23,8 @@ struct VoAssertEvent
     int m_iLine;
 };
 
-// Base fixture of every test: a fresh stand-in engine, every box, log entry and failed
+// Base fixture of every test: a fresh stand-in engine whose library loads follow the
+// scripted loader (VoMainStandIn::GetScriptedLoader), every box, log entry and failed
 // assertion captured in order, and a check that the test left no engine block alive
 // and raised no assertion it did not take with TakeAsserts.
 class VoTest : public ::testing::Test

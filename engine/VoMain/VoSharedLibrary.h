@@ -1,0 +1,28 @@
+#ifndef VOSHAREDLIBRARY_H
+#define VOSHAREDLIBRARY_H
+
+// Internal to VoMain: the one place where the platform opens a shared library file, looks
+// up an exported symbol in it and closes it. posix/ and win32/ each implement it.
+
+#include <string>
+
+// An open shared library, opaque to its users.
+struct VoSharedLibrary;
+
+// Opens the library file at pcFile, a path as the engine's users write it (backslashes
+// included). Null on failure, with the system's own reason in kReason.
+VoSharedLibrary* VoOpenSharedLibrary(const char* pcFile, std::string& kReason);
+
+// The address that pkLibrary exports under pcName; null, with the system's own reason in
+// kReason, when it exports no such symbol.
+void* VoFindSharedLibrarySymbol(VoSharedLibrary* pkLibrary, const char* pcName,
+    std::string& kReason);
+
+// Closes a library that VoOpenSharedLibrary opened; null does nothing.
+void VoCloseSharedLibrary(VoSharedLibrary* pkLibrary);
+
+// pcPath in the form the platform's file functions take: on POSIX every backslash becomes
+// a slash, on Windows the path stays as it is.
+std::string VoNativePath(const char* pcPath);
+
+#endif
