@@ -1,0 +1,3 @@
+// Shader program file of VoBasicShaders.dl9.
+shader BasicDiffuse
+shader BasicSpecular
