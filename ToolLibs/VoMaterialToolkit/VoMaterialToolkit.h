@@ -32,6 +32,13 @@ public:
     unsigned int GetLibraryCount();
     VoMaterialLibrary* GetLibraryAt(unsigned int uiIndex);
 
+    // Loading and directories.
+    bool LoadFromDLL(const char* pcMaterialPath);
+    void SetMaterialDirectory(const char* pcDirectory, bool bAppendSubdirectory);
+    static void UpdateMaterialDirectory();
+    static void ReloadShaders();
+    static void UnloadShaders();
+
 protected:
     VoMaterialToolkit();
 

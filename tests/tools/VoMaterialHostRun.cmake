@@ -1,0 +1,179 @@
+# Runs the host program with the command lines of one case and checks its exit status
+# and output. CTest calls it as
+#   cmake -DHOST=<program> [-DEMULATOR=<runner>] -DCASE=<case> -P VoMaterialHostRun.cmake
+# Cases: usage, text, json, empty-tree. Without a material path the program runs on the
+# sample tree of its build.
+
+if(NOT HOST OR NOT CASE)
+  message(FATAL_ERROR "HOST and CASE are needed")
+endif()
+
+
+function(fail text)
+  message(SEND_ERROR "${CASE}: ${text}")
+endfunction()
+
+# Runs the program with ARGN; sets status, out and err in the caller.
+function(run)
+  execute_process(COMMAND ${EMULATOR} ${HOST} ${ARGN}
+    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE error)
+  string(REPLACE "\r\n" "\n" output "${output}")
+  string(REPLACE "\r\n" "\n" error "${error}")
+  set(status "${result}" PARENT_SCOPE)
+  set(out "${output}" PARENT_SCOPE)
+  set(err "${error}" PARENT_SCOPE)
+endfunction()
+
+function(expect_status expected)
+  if(NOT status STREQUAL "${expected}")
+    fail("exit status ${status}, expected ${expected}; standard error:\n${err}")
+  endif()
+endfunction()
+
+# Fails unless TEXT holds NEEDLE (plain text, not a pattern).
+function(expect_holds what text needle)
+  string(FIND "${text}" "${needle}" at)
+  if(at EQUAL -1)
+    fail("${what} lacks \"${needle}\":\n${text}")
+  endif()
+endfunction()
+
+function(expect_equal what actual expected)
+  if(NOT "${actual}" STREQUAL "${expected}")
+    fail("${what} is \"${actual}\", expected \"${expected}\"")
+  endif()
+endfunction()
+
+# The titles of the boxes in the JSON text in out, as a list.
+function(box_titles result)
+  set(titles "")
+  string(JSON count LENGTH "${out}" boxes)
+  if(count GREATER 0)
+    math(EXPR last "${count} - 1")
+    foreach(i RANGE ${last})
+      string(JSON title GET "${out}" boxes ${i} title)
+      list(APPEND titles "${title}")
+    endforeach()
+  endif()
+  set(${result} "${titles}" PARENT_SCOPE)
+endfunction()
+
+if(CASE STREQUAL "usage")
+  string(REPEAT "a" 250 long_path)
+  foreach(line
+      "--bogus|unknown option --bogus"
+      "--material-dir|--material-dir needs a value"
+      "--find|--find needs a value"
+      "${long_path}|at most 249 leave room for"
+      "no-such-directory|the material path no-such-directory is not a directory"
+      "--json|one|two|more than one material path: one and two")
+    string(REPLACE "|" ";" parts "${line}")
+    list(POP_BACK parts message)
+    run(${parts})
+    expect_status(2)
+    expect_equal("standard output of ${parts}" "${out}" "")
+    expect_holds("standard error of ${parts}" "${err}" "VoMaterialHost: ")
+    expect_holds("standard error of ${parts}" "${err}" "${message}")
+    expect_holds("standard error of ${parts}" "${err}" "VoMaterialHost --help")
+  endforeach()
+  run(--help)
+  expect_status(0)
+  expect_holds("--help" "${out}" "Usage: VoMaterialHost [options] [material path]")
+
+elseif(CASE STREQUAL "text")
+  run()
+  expect_status(1)  # the sample's broken shader libraries make LoadFromDLL fail
+  foreach(needle
+      "[log] Parsed 5 shaders!\n"
+      "[log] Parsed 0 shaders!\n"
+      "[box] Failure Parsing Files For Shader Libraries\n      No shaders were parsed for the following shader libraries:\n"
+      "VoEffectParser.dp9\n"
+      "[log] Failed to load shader library!\n"
+      "[box] Failure Loading Shader Libraries\n      The following Orvanta Shader Libraries failed to load:\n"
+      "NotALibrary.dl9\n"
+      "VoVelvetShaders.dl9\n"
+      "[log] Shader program file Velvet.vsh was not found below the shader directories\n"
+      "  LoadFromDLL: failed\n"
+      "  parser libraries:   2 found, 1 parsed shaders, 1 parsed none; 5 shaders parsed\n"
+      "  shader libraries:   4 found, 2 loaded, 2 failed\n"
+      "  material libraries: 3 found, 3 loaded, 0 failed\n"
+      "  material libraries in the engine: 3\n"
+      "    Stone: found in library "
+      "    Water: found in library "
+      "    Chrome: not found\n")
+    expect_holds("standard output" "${out}" "${needle}")
+  endforeach()
+  string(FIND "${out}" "[box] Shader Error" at)
+  if(NOT at EQUAL -1)
+    fail("a shader error box without --boxes")
+  endif()
+  # Everything that happened is printed before the summary.
+  string(FIND "${out}" "[box] Failure Loading Shader Libraries" box_at)
+  string(FIND "${out}" "Summary for " summary_at)
+  if(summary_at LESS box_at)
+    fail("the summary comes before the boxes")
+  endif()
+
+elseif(CASE STREQUAL "json")
+  run(--json --boxes --append-subdir --find Stone --find Water --find Chrome)
+  expect_status(1)
+  string(JSON ignored TYPE "${out}")  # fails the test unless out is one JSON text
+  string(JSON loaded GET "${out}" loadFromDLL)
+  expect_equal("loadFromDLL" "${loaded}" "OFF")
+  string(JSON exit_status GET "${out}" exitStatus)
+  expect_equal("exitStatus" "${exit_status}" "1")
+  foreach(entry "parser;found;2" "parser;parsedShaders;1" "parser;parsedNone;1"
+      "parser;shadersParsed;5" "shader;found;4" "shader;loaded;2" "shader;failed;2"
+      "material;found;3" "material;loaded;3" "material;failed;0")
+    list(GET entry 0 kind)
+    list(GET entry 1 key)
+    list(GET entry 2 expected)
+    string(JSON value GET "${out}" libraries ${kind} ${key})
+    expect_equal("libraries.${kind}.${key}" "${value}" "${expected}")
+  endforeach()
+  box_titles(titles)
+  expect_equal("box titles" "${titles}"
+    "Failure Parsing Files For Shader Libraries;Shader Error;Failure Loading Shader Libraries")
+
+  # Stone: offered by two libraries, the first in index order wins.
+  string(JSON stone_library GET "${out}" lookups 0 library)
+  string(JSON library_count LENGTH "${out}" materialLibraries)
+  math(EXPR last "${library_count} - 1")
+  set(first_stone "")
+  foreach(i RANGE ${last})
+    string(JSON descriptions GET "${out}" materialLibraries ${i} descriptions)
+    string(FIND "${descriptions}" "\"Stone\"" at)
+    if(NOT at EQUAL -1 AND first_stone STREQUAL "")
+      set(first_stone ${i})
+    endif()
+  endforeach()
+  expect_equal("library of Stone" "${stone_library}" "${first_stone}")
+  string(JSON water_found GET "${out}" lookups 1 found)
+  expect_equal("Water found" "${water_found}" "ON")
+  string(JSON chrome_found GET "${out}" lookups 2 found)
+  expect_equal("Chrome found" "${chrome_found}" "OFF")
+
+  # The append flag: the factory's sub-directory below the material directory.
+  string(JSON directory GET "${out}" materialDirectory)
+  string(JSON program_directory GET "${out}" shaderProgramDirectories 0)
+  expect_equal("shader program directory" "${program_directory}" "${directory}\\Generic")
+  string(JSON working_directory GET "${out}" workingDirectory)
+  expect_equal("working directory" "${working_directory}" "${directory}\\Generated\\")
+
+elseif(CASE STREQUAL "empty-tree")
+  # The sample's material directory holds no Lib\VC80\: nothing to load, and no failure.
+  run(--json)
+  string(JSON directory GET "${out}" materialDirectory)
+  run(--json "${directory}")
+  expect_status(0)
+  string(JSON loaded GET "${out}" loadFromDLL)
+  expect_equal("loadFromDLL" "${loaded}" "ON")
+  string(JSON box_count LENGTH "${out}" boxes)
+  expect_equal("number of boxes" "${box_count}" "0")
+  run(--find Stone "${directory}")
+  expect_status(1)
+  expect_holds("standard output" "${out}" "    Stone: not found\n")
+
+else()
+  message(FATAL_ERROR "unknown case ${CASE}")
+endif()

@@ -1,0 +1,345 @@
+// The host program's parts: command line, JSON text, report output, counting loader.
+
+#include "VoTestSupport.h"
+
+#include <VoCountingLoader.h>
+#include <VoHostOptions.h>
+#include <VoHostReport.h>
+#include <VoJsonWriter.h>
+#include <VoMainStandIn.h>
+#include <VoMaterialLibrary.h>
+#include <VoSamplePaths.h>
+#include <VoShaderFactory.h>
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace
+{
+class VoMaterialHostTest : public VoTest
+{
+protected:
+    static VoHostDefaults SampleDefaults()
+    {
+        VoHostDefaults kDefaults;
+        kDefaults.m_kMaterialPath = VO_SAMPLE_MATERIAL_PATH;
+        kDefaults.m_kMaterialDirectory = VO_SAMPLE_MATERIAL_DIRECTORY;
+        kDefaults.m_kLookupNames = {VO_SAMPLE_LOOKUP_NAMES};
+        return kDefaults;
+    }
+
+    static VoHostCommand Parse(const std::vector<std::string>& kArguments,
+        VoHostOptions& kOptions, std::string& kError)
+    {
+        return VoParseHostOptions(kArguments, SampleDefaults(), kOptions, kError);
+    }
+};
+
+const std::string g_kMaterials = VO_SAMPLE_MATERIAL_PATH;
+const std::string g_kDirectory = VO_SAMPLE_MATERIAL_DIRECTORY;
+
+TEST_F(VoMaterialHostTest, CommandLinesThatRun)
+{
+    const std::vector<std::string> kSampleNames = {VO_SAMPLE_LOOKUP_NAMES};
+    struct Case
+    {
+        std::vector<std::string> m_kArguments;
+        std::string m_kMaterialPath;
+        bool m_bSetMaterialDirectory;
+        std::string m_kMaterialDirectory;
+        std::vector<std::string> m_kNames;
+        bool m_bAppend, m_bBoxes, m_bJson;
+    };
+    const Case akCases[] = {
+        {{}, g_kMaterials, true, g_kDirectory, kSampleNames, false, false, false},
+        {{"--find", "Ice"}, g_kMaterials, true, g_kDirectory, {"Ice"}, false, false, false},
+        {{"--material-dir", g_kMaterials}, g_kMaterials, true, g_kMaterials, kSampleNames,
+            false, false, false},
+        {{"--append-subdir", "--boxes", "--json"}, g_kMaterials, true, g_kDirectory,
+            kSampleNames, true, true, true},
+        {{g_kMaterials}, g_kMaterials, false, "", {}, false, false, false},
+        {{"--find", "A", g_kMaterials, "--find", "B"}, g_kMaterials, false, "", {"A", "B"},
+            false, false, false},
+        {{"--material-dir", g_kDirectory, "--append-subdir", g_kMaterials}, g_kMaterials, true,
+            g_kDirectory, {}, true, false, false},
+        {{"--", g_kMaterials + "\\Lib\\VC80"}, g_kMaterials + "\\Lib\\VC80", false, "", {},
+            false, false, false},
+    };
+    for (const Case& kCase : akCases)
+    {
+        std::string kLine;
+        for (const std::string& kArgument : kCase.m_kArguments)
+            kLine += " " + kArgument;
+        SCOPED_TRACE(kLine);
+        VoHostOptions kOptions;
+        std::string kError = "stale";
+        ASSERT_EQ(Parse(kCase.m_kArguments, kOptions, kError), VO_HOST_RUN) << kError;
+        EXPECT_EQ(kError, "");
+        EXPECT_EQ(kOptions.m_kMaterialPath, kCase.m_kMaterialPath);
+        EXPECT_EQ(kOptions.m_bSetMaterialDirectory, kCase.m_bSetMaterialDirectory);
+        EXPECT_EQ(kOptions.m_kMaterialDirectory, kCase.m_kMaterialDirectory);
+        EXPECT_EQ(kOptions.m_kLookupNames, kCase.m_kNames);
+        EXPECT_EQ(kOptions.m_bAppendSubdirectory, kCase.m_bAppend);
+        EXPECT_EQ(kOptions.m_bMessageBoxes, kCase.m_bBoxes);
+        EXPECT_EQ(kOptions.m_bJson, kCase.m_bJson);
+    }
+}
+
+TEST_F(VoMaterialHostTest, UsageErrorsSayWhatIsWrong)
+{
+    const std::string kMissing = g_kMaterials + "\\Missing";
+    struct Case
+    {
+        std::vector<std::string> m_kArguments;
+        std::string m_kError;
+    };
+    const Case akCases[] = {
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"-"}, "unknown option -"},
+        {{"--material-dir"}, "--material-dir needs a value"},
+        {{"--find"}, "--find needs a value"},
+        {{"--find", ""}, "--find needs a name that is not empty"},
+        {{"--material-dir", g_kDirectory, "--material-dir", g_kDirectory},
+            "--material-dir is given twice"},
+        {{g_kMaterials, g_kMaterials},
+            "more than one material path: " + g_kMaterials + " and " + g_kMaterials},
+        {{""}, "the material path is empty"},
+        {{kMissing}, "the material path " + kMissing + " is not a directory"},
+        {{"--material-dir", ""}, "the material directory is empty"},
+        {{"--material-dir", kMissing},
+            "the material directory " + kMissing + " is not a directory"},
+        {{"--append-subdir", g_kMaterials},
+            "--append-subdir needs a material directory (--material-dir DIR)"},
+        {{std::string(250, 'a')}, "the material path has 250 characters; at most 249 leave "
+            "room for \\Lib\\VC80\\ in 260 bytes"},
+        {{"--bogus", "--help"}, "unknown option --bogus"},
+    };
+    for (const Case& kCase : akCases)
+    {
+        SCOPED_TRACE(kCase.m_kError);
+        VoHostOptions kOptions;
+        std::string kError;
+        EXPECT_EQ(Parse(kCase.m_kArguments, kOptions, kError), VO_HOST_USAGE_ERROR);
+        EXPECT_EQ(kError, kCase.m_kError);
+    }
+}
+
+TEST_F(VoMaterialHostTest, HelpWinsOverWhatFollowsIt)
+{
+    VoHostOptions kOptions;
+    std::string kError;
+    EXPECT_EQ(Parse({"--json", "--help", "--bogus"}, kOptions, kError), VO_HOST_HELP);
+    EXPECT_EQ(kError, "");
+    EXPECT_NE(std::string(VoGetHostUsage()).find("Usage: VoMaterialHost [options] "
+        "[material path]\n"), std::string::npos);
+}
+
+TEST_F(VoMaterialHostTest, MaterialPathOf249CharactersIsTheLongestAccepted)
+{
+    namespace fs = std::filesystem;
+    // One folder per build, so builds tested side by side do not meet.
+    fs::path kRoot = fs::temp_directory_path() /
+        ("VoMaterialHostTest-" + std::to_string(std::hash<std::string>()(g_kMaterials)));
+    fs::remove_all(kRoot);
+    std::string kBase = kRoot.string();
+    ASSERT_LT(kBase.size() + 2, 249u);
+    std::string kLongest = kBase + "/" + std::string(249 - kBase.size() - 1, 'd');
+    std::string kTooLong = kLongest + "e";
+    ASSERT_EQ(kLongest.size(), 249u);
+    fs::create_directories(kLongest);
+    fs::create_directories(kTooLong);
+
+    VoHostOptions kOptions;
+    std::string kError;
+    EXPECT_EQ(Parse({kLongest}, kOptions, kError), VO_HOST_RUN) << kError;
+    EXPECT_EQ(Parse({kTooLong}, kOptions, kError), VO_HOST_USAGE_ERROR);
+    EXPECT_EQ(kError, "the material path has 250 characters; at most 249 leave room for "
+        "\\Lib\\VC80\\ in 260 bytes");
+    fs::remove_all(kRoot);
+}
+
+TEST_F(VoMaterialHostTest, JsonStringsAreEscapedAndAlwaysValid)
+{
+    struct Case
+    {
+        std::string m_kText;
+        std::string m_kJson;
+    };
+    const Case akCases[] = {
+        {"", "\"\""},
+        {"C:\\m\\Lib \"x\"", "\"C:\\\\m\\\\Lib \\\"x\\\"\""},
+        {"\n\r\t\b\f", "\"\\n\\r\\t\\b\\f\""},
+        {std::string("\x01\x1f\x7f", 3), "\"\\u0001\\u001f\x7f\""},
+        {std::string("a\0b", 3), "\"a\\u0000b\""},
+        {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", "\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\""},
+        {"\xe9t\xe9", "\"\\u00e9t\\u00e9\""},                   // Latin-1
+        {"\xc0\xaf", "\"\\u00c0\\u00af\""},                     // overlong
+        {"\xe0\x80\xaf", "\"\\u00e0\\u0080\\u00af\""},          // overlong
+        {"\xed\xa0\x80", "\"\\u00ed\\u00a0\\u0080\""},          // surrogate
+        {"\xf4\x90\x80\x80", "\"\\u00f4\\u0090\\u0080\\u0080\""},  // beyond U+10FFFF
+        {"\xe2\x82", "\"\\u00e2\\u0082\""},                     // cut short
+        {"\x80", "\"\\u0080\""},
+    };
+    for (const Case& kCase : akCases)
+    {
+        SCOPED_TRACE(kCase.m_kJson);
+        EXPECT_EQ(VoJsonQuote(kCase.m_kText), kCase.m_kJson);
+    }
+}
+
+TEST_F(VoMaterialHostTest, JsonWriterSeparatesMembersAndElements)
+{
+    VoJsonWriter kJson;
+    kJson.BeginObject();
+    kJson.Key("a");
+    kJson.BeginArray();
+    kJson.EndArray();
+    kJson.Key("b");
+    kJson.BeginArray();
+    kJson.Number(-1);
+    kJson.BeginObject();
+    kJson.EndObject();
+    kJson.Null();
+    kJson.EndArray();
+    kJson.Key("c");
+    kJson.BeginObject();
+    kJson.Key("d");
+    kJson.Bool(true);
+    kJson.Key("e");
+    kJson.String("f");
+    kJson.EndObject();
+    kJson.EndObject();
+    EXPECT_EQ(kJson.GetText(), "{\"a\":[],\"b\":[-1,{},null],\"c\":{\"d\":true,\"e\":\"f\"}}");
+}
+
+TEST_F(VoMaterialHostTest, ExitStatusNeedsTheLoadAndEveryName)
+{
+    struct Case
+    {
+        bool m_bLoaded;
+        std::vector<int> m_kLibraries;  // per lookup
+        int m_iStatus;
+    };
+    const Case akCases[] = {
+        {true, {}, 0},
+        {true, {0, 2}, 0},
+        {true, {0, -1}, 1},
+        {false, {}, 1},
+        {false, {0}, 1},
+    };
+    for (const Case& kCase : akCases)
+    {
+        VoHostReport kReport;
+        kReport.m_bLoaded = kCase.m_bLoaded;
+        for (int iLibrary : kCase.m_kLibraries)
+            kReport.m_kLookups.push_back(VoHostLookup{"n", iLibrary});
+        EXPECT_EQ(kReport.GetExitStatus(), kCase.m_iStatus);
+    }
+}
+
+TEST_F(VoMaterialHostTest, EventsPrintOneLinePerLineOfText)
+{
+    EXPECT_EQ(VoFormatHostEvent(VoHostEvent{false, "", "Parsed 5 shaders!\n"}),
+        "[log] Parsed 5 shaders!\n");
+    EXPECT_EQ(VoFormatHostEvent(VoHostEvent{false, "", ""}), "[log] \n");
+    EXPECT_EQ(VoFormatHostEvent(VoHostEvent{true, "Title", "Header:\nC:\\a.dl9\nC:\\b.dl9\n"}),
+        "[box] Title\n"
+        "      Header:\n"
+        "      C:\\a.dl9\n"
+        "      C:\\b.dl9\n");
+}
+
+TEST_F(VoMaterialHostTest, ReportAsJsonHoldsEveryPart)
+{
+    VoHostReport kReport;
+    kReport.m_kOptions.m_kMaterialPath = "C:\\m";
+    kReport.m_kOptions.m_kLookupNames = {"Stone", "Chrome"};
+    kReport.m_kEvents = {{false, "", "Parsed 0 shaders!\n"}, {true, "T", "x\n"},
+        {false, "", "Failed"}};
+    kReport.m_bLoaded = true;
+    kReport.m_kParsers.m_uiFound = 1;
+    kReport.m_kParsers.m_uiFailed = 1;
+    kReport.m_kShaders.m_uiFound = 2;
+    kReport.m_kShaders.m_uiLoaded = 2;
+    kReport.m_kRegisteredShaderLibraries = {"C:\\m\\a.dl9"};
+    kReport.m_kMaterialLibraries = {{"C:\\m\\s.dlm", {"Stone"}}};
+    kReport.m_kLookups = {{"Stone", 0}, {"Chrome", -1}};
+    EXPECT_EQ(VoFormatHostJson(kReport),
+        "{\"materialPath\":\"C:\\\\m\",\"materialDirectory\":null,"
+        "\"appendSubdirectory\":false,\"messageBoxes\":false,\"loadFromDLL\":true,"
+        "\"libraries\":{\"parser\":{\"found\":1,\"parsedShaders\":0,\"parsedNone\":1,"
+        "\"shadersParsed\":0},\"shader\":{\"found\":2,\"loaded\":2,\"failed\":0},"
+        "\"material\":{\"found\":0,\"loaded\":0,\"failed\":0}},"
+        "\"registeredShaderLibraries\":[\"C:\\\\m\\\\a.dl9\"],"
+        "\"materialLibraries\":[{\"file\":\"C:\\\\m\\\\s.dlm\",\"descriptions\":[\"Stone\"]}],"
+        "\"shaderProgramDirectories\":[],\"workingDirectory\":\"\","
+        "\"lookups\":[{\"name\":\"Stone\",\"found\":true,\"library\":0,"
+        "\"libraryFile\":\"C:\\\\m\\\\s.dlm\"},{\"name\":\"Chrome\",\"found\":false,"
+        "\"library\":null,\"libraryFile\":null}],"
+        "\"boxes\":[{\"order\":1,\"title\":\"T\",\"text\":\"x\\n\"}],"
+        "\"log\":[{\"order\":0,\"text\":\"Parsed 0 shaders!\\n\"},"
+        "{\"order\":2,\"text\":\"Failed\"}],"
+        "\"exitStatus\":1}\n");
+}
+
+TEST_F(VoMaterialHostTest, SummaryNamesTheLibraryOfEachFoundDescription)
+{
+    VoHostReport kReport;
+    kReport.m_kOptions.m_kMaterialPath = "C:\\m";
+    kReport.m_kMaterialLibraries = {{"C:\\m\\a.dlm", {"Water", "Ice"}}, {"C:\\m\\b.dlm", {}}};
+    kReport.m_kLookups = {{"Ice", 0}, {"Chrome", -1}};
+    std::string kSummary = VoFormatHostSummary(kReport);
+    EXPECT_NE(kSummary.find("  material libraries in the engine: 2\n"
+        "    0: C:\\m\\a.dlm offers Water, Ice\n"
+        "    1: C:\\m\\b.dlm offers nothing\n"), std::string::npos) << kSummary;
+    EXPECT_NE(kSummary.find("  lookups: 2\n"
+        "    Ice: found in library 0, C:\\m\\a.dlm\n"
+        "    Chrome: not found\n"), std::string::npos) << kSummary;
+    EXPECT_NE(kSummary.find("  LoadFromDLL: failed\n"), std::string::npos) << kSummary;
+}
+
+TEST_F(VoMaterialHostTest, CountingLoaderCountsEachKindAndPassesResultsThrough)
+{
+    VoScriptedLoader& kScript = VoMainStandIn::GetScriptedLoader();
+    kScript.SetShaderLibrary("a.dl9", true);
+    kScript.SetShaderLibrary("b.dl9", false);
+    kScript.SetParserLibrary("p.dp9", 3);
+    kScript.SetParserLibrary("q.dp9", 4);
+    kScript.SetMaterialLibrary("m.dlm", true, {"Stone"});
+    VoCountingLoader kLoader(kScript);
+    VoMainStandIn::SetLibraryLoader(&kLoader);
+
+    const char* apcDirectories[] = {"C:\\m"};
+    EXPECT_TRUE(VoShaderFactory::LoadAndRegisterShaderLibrary("a.dl9", 1, apcDirectories, true));
+    EXPECT_FALSE(VoShaderFactory::LoadAndRegisterShaderLibrary("b.dl9", 1, apcDirectories,
+        true));
+    EXPECT_FALSE(VoShaderFactory::LoadAndRegisterShaderLibrary("c.dl9", 1, apcDirectories,
+        true));
+    EXPECT_EQ(VoShaderFactory::LoadAndRunParserLibrary("p.dp9", "C:\\m", true), 3u);
+    EXPECT_EQ(VoShaderFactory::LoadAndRunParserLibrary("q.dp9", "C:\\m", true), 4u);
+    EXPECT_EQ(VoShaderFactory::LoadAndRunParserLibrary("r.dp9", "C:\\m", true), 0u);
+    EXPECT_TRUE(VoMaterialLibrary::LoadMaterialLibraryDLL("m.dlm"));
+    EXPECT_FALSE(VoMaterialLibrary::LoadMaterialLibraryDLL("n.dlm"));
+    ASSERT_EQ(VoMaterialLibrary::GetMaterialLibraryCount(), 1u);
+    EXPECT_EQ(VoMaterialLibrary::GetMaterialLibrary(0)->GetDescriptionCount(), 1u);
+
+    const VoHostKindCount& kShaders = kLoader.GetShaders();
+    EXPECT_EQ(kShaders.m_uiFound, 3u);
+    EXPECT_EQ(kShaders.m_uiLoaded, 1u);
+    EXPECT_EQ(kShaders.m_uiFailed, 2u);
+    const VoHostKindCount& kParsers = kLoader.GetParsers();
+    EXPECT_EQ(kParsers.m_uiFound, 3u);
+    EXPECT_EQ(kParsers.m_uiLoaded, 2u);
+    EXPECT_EQ(kParsers.m_uiFailed, 1u);
+    EXPECT_EQ(kParsers.m_uiShadersParsed, 7u);
+    const VoHostKindCount& kMaterials = kLoader.GetMaterials();
+    EXPECT_EQ(kMaterials.m_uiFound, 2u);
+    EXPECT_EQ(kMaterials.m_uiLoaded, 1u);
+    EXPECT_EQ(kMaterials.m_uiFailed, 1u);
+    EXPECT_THAT(VoMainStandIn::GetRegisteredShaderLibraries(), ElementsAre("a.dl9"));
+}
+}

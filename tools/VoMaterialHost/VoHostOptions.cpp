@@ -1,0 +1,155 @@
+#include "VoHostOptions.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace
+{
+bool IsDirectory(std::string kPath)
+{
+    // Slashes separate on every platform, as backslashes do for the engine's users.
+    std::replace(kPath.begin(), kPath.end(), '\\', '/');
+    std::error_code kError;
+    return std::filesystem::is_directory(kPath, kError);
+}
+
+// The value after option kArguments[st]: false when there is none.
+bool TakeValue(const std::vector<std::string>& kArguments, size_t& st, std::string& kValue,
+    std::string& kError)
+{
+    if (st + 1 >= kArguments.size())
+    {
+        kError = kArguments[st] + " needs a value";
+        return false;
+    }
+    kValue = kArguments[++st];
+    return true;
+}
+
+bool CheckDirectory(const char* pcWhat, const std::string& kPath, std::string& kError)
+{
+    if (kPath.empty())
+        kError = std::string("the ") + pcWhat + " is empty";
+    else if (!IsDirectory(kPath))
+        kError = std::string("the ") + pcWhat + " " + kPath + " is not a directory";
+    return kError.empty();
+}
+}
+
+VoHostCommand VoParseHostOptions(const std::vector<std::string>& kArguments,
+    const VoHostDefaults& kDefaults, VoHostOptions& kOptions, std::string& kError)
+{
+    kOptions = VoHostOptions();
+    kError.clear();
+    bool bHavePath = false;
+    bool bOptionsEnded = false;
+    for (size_t st = 0; st < kArguments.size(); ++st)
+    {
+        const std::string& kArgument = kArguments[st];
+        if (bOptionsEnded || kArgument.empty() || kArgument[0] != '-')
+        {
+            if (bHavePath)
+            {
+                kError = "more than one material path: " + kOptions.m_kMaterialPath + " and " +
+                    kArgument;
+                return VO_HOST_USAGE_ERROR;
+            }
+            kOptions.m_kMaterialPath = kArgument;
+            bHavePath = true;
+        }
+        else if (kArgument == "--")
+            bOptionsEnded = true;
+        else if (kArgument == "--help")
+            return VO_HOST_HELP;
+        else if (kArgument == "--material-dir")
+        {
+            if (kOptions.m_bSetMaterialDirectory)
+            {
+                kError = "--material-dir is given twice";
+                return VO_HOST_USAGE_ERROR;
+            }
+            if (!TakeValue(kArguments, st, kOptions.m_kMaterialDirectory, kError))
+                return VO_HOST_USAGE_ERROR;
+            kOptions.m_bSetMaterialDirectory = true;
+        }
+        else if (kArgument == "--find")
+        {
+            std::string kName;
+            if (!TakeValue(kArguments, st, kName, kError))
+                return VO_HOST_USAGE_ERROR;
+            if (kName.empty())
+            {
+                kError = "--find needs a name that is not empty";
+                return VO_HOST_USAGE_ERROR;
+            }
+            kOptions.m_kLookupNames.push_back(kName);
+        }
+        else if (kArgument == "--append-subdir")
+            kOptions.m_bAppendSubdirectory = true;
+        else if (kArgument == "--boxes")
+            kOptions.m_bMessageBoxes = true;
+        else if (kArgument == "--json")
+            kOptions.m_bJson = true;
+        else
+        {
+            kError = "unknown option " + kArgument;
+            return VO_HOST_USAGE_ERROR;
+        }
+    }
+
+    if (!bHavePath)
+    {
+        kOptions.m_kMaterialPath = kDefaults.m_kMaterialPath;
+        if (!kOptions.m_bSetMaterialDirectory)
+        {
+            kOptions.m_bSetMaterialDirectory = true;
+            kOptions.m_kMaterialDirectory = kDefaults.m_kMaterialDirectory;
+        }
+        if (kOptions.m_kLookupNames.empty())
+            kOptions.m_kLookupNames = kDefaults.m_kLookupNames;
+    }
+    if (kOptions.m_bAppendSubdirectory && !kOptions.m_bSetMaterialDirectory)
+    {
+        kError = "--append-subdir needs a material directory (--material-dir DIR)";
+        return VO_HOST_USAGE_ERROR;
+    }
+    if (kOptions.m_kMaterialPath.size() > VO_HOST_MAX_MATERIAL_PATH)
+    {
+        kError = "the material path has " + std::to_string(kOptions.m_kMaterialPath.size()) +
+            " characters; at most " + std::to_string(VO_HOST_MAX_MATERIAL_PATH) +
+            " leave room for \\Lib\\VC80\\ in 260 bytes";
+        return VO_HOST_USAGE_ERROR;
+    }
+    if (!CheckDirectory("material path", kOptions.m_kMaterialPath, kError) ||
+        (kOptions.m_bSetMaterialDirectory &&
+            !CheckDirectory("material directory", kOptions.m_kMaterialDirectory, kError)))
+    {
+        return VO_HOST_USAGE_ERROR;
+    }
+    return VO_HOST_RUN;
+}
+
+const char* VoGetHostUsage()
+{
+    return
+        "Usage: VoMaterialHost [options] [material path]\n"
+        "\n"
+        "Loads the shader-parser (.dp9), shader (.dl9) and material (.dlm) libraries below\n"
+        "<material path>\\Lib\\VC80\\ with the material toolkit, as a host application does,\n"
+        "hands the material directory to the engine, and looks shader descriptions up by\n"
+        "name. Prints every log entry and message box as it happens, then a summary.\n"
+        "Without a material path it runs on the sample tree of its build, with the\n"
+        "sample's material directory and, unless --find is given, the sample's names.\n"
+        "\n"
+        "Options:\n"
+        "  --material-dir DIR  the material directory: shader program files, Generated\\\n"
+        "  --append-subdir     append the shader factory's sub-directory name to it\n"
+        "  --find NAME         look up the shader description NAME (repeatable)\n"
+        "  --boxes             switch shader-error message boxes on\n"
+        "  --json              print one JSON object with the result, and nothing else\n"
+        "  --help              print this help\n"
+        "  --                  end of the options\n"
+        "\n"
+        "Exit status: 0 when loading succeeded and every name was found, 1 when not,\n"
+        "2 for a usage error.\n";
+}

@@ -1,0 +1,50 @@
+#ifndef VOHOSTOPTIONS_H
+#define VOHOSTOPTIONS_H
+
+// The host program's command line: [options] [material path].
+
+#include <string>
+#include <vector>
+
+// What the program runs on when no material path is given: the sample tree of its build.
+struct VoHostDefaults
+{
+    std::string m_kMaterialPath;
+    std::string m_kMaterialDirectory;
+    std::vector<std::string> m_kLookupNames;
+};
+
+struct VoHostOptions
+{
+    std::string m_kMaterialPath;
+    bool m_bSetMaterialDirectory = false;  // SetMaterialDirectory runs only when true
+    std::string m_kMaterialDirectory;
+    bool m_bAppendSubdirectory = false;
+    std::vector<std::string> m_kLookupNames;
+    bool m_bMessageBoxes = false;
+    bool m_bJson = false;
+};
+
+enum VoHostCommand
+{
+    VO_HOST_RUN,
+    VO_HOST_HELP,
+    VO_HOST_USAGE_ERROR
+};
+
+// The longest material path whose library directory (the path, then "\Lib\VC80\") fits
+// the toolkit's 260-byte buffer.
+const size_t VO_HOST_MAX_MATERIAL_PATH = 249;
+
+// Reads the arguments (without the program name) into kOptions. Without a material path
+// the defaults' path is used, with the defaults' material directory unless
+// --material-dir is given and the defaults' names unless --find is. A usage error leaves
+// its message, one line without the program name, in kError. The material path and the
+// material directory must name existing directories (backslashes count as separators).
+VoHostCommand VoParseHostOptions(const std::vector<std::string>& kArguments,
+    const VoHostDefaults& kDefaults, VoHostOptions& kOptions, std::string& kError);
+
+// The text of --help.
+const char* VoGetHostUsage();
+
+#endif

@@ -1,0 +1,70 @@
+#ifndef VOHOSTREPORT_H
+#define VOHOSTREPORT_H
+
+// What one run of the host program saw, and its two forms of output: text as it happens
+// with a summary at the end, or one JSON object.
+
+#include "VoHostOptions.h"
+
+#include <string>
+#include <vector>
+
+// A log entry or a message box, as the engine's output listener received it.
+struct VoHostEvent
+{
+    bool m_bBox;
+    std::string m_kTitle;  // empty for a log entry
+    std::string m_kText;
+};
+
+// The library files of one kind that the toolkit handed to the engine, and how they
+// fared. For parser libraries "loaded" counts those that parsed at least one shader.
+struct VoHostKindCount
+{
+    unsigned int m_uiFound = 0;
+    unsigned int m_uiLoaded = 0;
+    unsigned int m_uiFailed = 0;
+    unsigned int m_uiShadersParsed = 0;  // parser libraries only
+};
+
+struct VoHostMaterialLibrary
+{
+    std::string m_kFile;
+    std::vector<std::string> m_kDescriptions;
+};
+
+struct VoHostLookup
+{
+    std::string m_kName;
+    int m_iLibrary = -1;  // index of the library whose description was found; -1: none
+};
+
+struct VoHostReport
+{
+    VoHostOptions m_kOptions;
+    std::vector<VoHostEvent> m_kEvents;
+    bool m_bLoaded = false;  // what LoadFromDLL answered
+    VoHostKindCount m_kParsers;
+    VoHostKindCount m_kShaders;
+    VoHostKindCount m_kMaterials;
+    std::vector<std::string> m_kRegisteredShaderLibraries;
+    std::vector<VoHostMaterialLibrary> m_kMaterialLibraries;  // in index order
+    std::vector<std::string> m_kShaderProgramDirectories;
+    std::string m_kWorkingDirectory;
+    std::vector<VoHostLookup> m_kLookups;
+
+    // 0 when LoadFromDLL succeeded and every name was found, 1 otherwise.
+    int GetExitStatus() const;
+};
+
+// One event as the text output shows it: a line per line of its text, ending in a line
+// feed (a text's own final line feed is not doubled).
+std::string VoFormatHostEvent(const VoHostEvent& kEvent);
+
+// The text summary that follows the events.
+std::string VoFormatHostSummary(const VoHostReport& kReport);
+
+// The whole report as one JSON object, followed by a line feed.
+std::string VoFormatHostJson(const VoHostReport& kReport);
+
+#endif

@@ -1,0 +1,174 @@
+// VoMaterialHost: does with the material toolkit what a host application does, and
+// shows what happens. See VoGetHostUsage for the command line.
+
+#include "VoCountingLoader.h"
+#include "VoHostOptions.h"
+#include "VoHostReport.h"
+
+#include <VoMainStandIn.h>
+#include <VoMaterial.h>
+#include <VoMaterialLibrary.h>
+#include <VoMaterialToolkit.h>
+#include <VoSamplePaths.h>
+#include <VoSystemStandIn.h>
+
+#include <stdio.h>
+#include <string.h>
+
+namespace
+{
+struct Listener
+{
+    VoHostReport* m_pkReport;
+    bool m_bPrint;  // print each event as it happens
+};
+
+void ReceiveOutput(VoOutputKind eKind, const char* pcText, const char* pcTitle, void* pvUser)
+{
+    Listener& kListener = *static_cast<Listener*>(pvUser);
+    VoHostEvent kEvent{eKind == VO_OUTPUT_MESSAGE_BOX, pcTitle ? pcTitle : "",
+        pcText ? pcText : ""};
+    kListener.m_pkReport->m_kEvents.push_back(kEvent);
+    if (kListener.m_bPrint)
+    {
+        fputs(VoFormatHostEvent(kEvent).c_str(), stdout);
+        fflush(stdout);
+    }
+}
+
+// The description called pcName in the toolkit's material libraries, the first library
+// in index order winning; null when none offers it. The toolkit's own catalogue lookup
+// takes this function's place once it exists.
+VoShaderDesc* FindDescription(VoMaterialToolkit& kToolkit, const char* pcName)
+{
+    unsigned int uiCount = kToolkit.GetLibraryCount();
+    for (unsigned int ui = 0; ui < uiCount; ++ui)
+    {
+        VoMaterialLibrary* pkLibrary = kToolkit.GetLibraryAt(ui);
+        if (!pkLibrary)
+            continue;
+        for (VoShaderDesc* pkDesc = pkLibrary->GetFirstDescription(); pkDesc;
+             pkDesc = pkLibrary->GetNextDescription())
+        {
+            if (strcmp(pkDesc->GetName(), pcName) == 0)
+                return pkDesc;
+        }
+    }
+    return 0;
+}
+
+// Fills kReport's material libraries; kDescs receives each library's descriptions, so
+// that a lookup's result can be traced to its library.
+void ListMaterialLibraries(VoMaterialToolkit& kToolkit, VoHostReport& kReport,
+    std::vector<std::vector<const VoShaderDesc*>>& kDescs)
+{
+    unsigned int uiCount = kToolkit.GetLibraryCount();
+    for (unsigned int ui = 0; ui < uiCount; ++ui)
+    {
+        VoMaterialLibrary* pkLibrary = kToolkit.GetLibraryAt(ui);
+        VoHostMaterialLibrary kListed;
+        kDescs.emplace_back();
+        if (pkLibrary)
+        {
+            kListed.m_kFile = pkLibrary->GetLibraryFile();
+            for (VoShaderDesc* pkDesc = pkLibrary->GetFirstDescription(); pkDesc;
+                 pkDesc = pkLibrary->GetNextDescription())
+            {
+                kListed.m_kDescriptions.push_back(pkDesc->GetName());
+                kDescs.back().push_back(pkDesc);
+            }
+        }
+        kReport.m_kMaterialLibraries.push_back(kListed);
+    }
+}
+
+int LibraryOf(const std::vector<std::vector<const VoShaderDesc*>>& kDescs,
+    const VoShaderDesc* pkDesc)
+{
+    for (size_t st = 0; pkDesc && st < kDescs.size(); ++st)
+    {
+        for (const VoShaderDesc* pkListed : kDescs[st])
+        {
+            if (pkListed == pkDesc)
+                return static_cast<int>(st);
+        }
+    }
+    return -1;
+}
+
+bool Run(const VoHostOptions& kOptions, VoHostReport& kReport)
+{
+    kReport.m_kOptions = kOptions;
+    Listener kListener{&kReport, !kOptions.m_bJson};
+    VoSetOutputListener(&ReceiveOutput, &kListener);
+    VoCountingLoader kLoader(VoMainStandIn::GetPluginLoader());
+    VoLibraryLoader* pkPreviousLoader = VoMainStandIn::SetLibraryLoader(&kLoader);
+
+    VoMaterialToolkit* pkToolkit = VoMaterialToolkit::CreateToolkit();
+    if (pkToolkit)
+    {
+        VoMaterialToolkit::EnableMessageBoxes(kOptions.m_bMessageBoxes);
+        if (kOptions.m_bSetMaterialDirectory)
+        {
+            pkToolkit->SetMaterialDirectory(kOptions.m_kMaterialDirectory.c_str(),
+                kOptions.m_bAppendSubdirectory);
+        }
+        kReport.m_bLoaded = pkToolkit->LoadFromDLL(kOptions.m_kMaterialPath.c_str());
+        VoMaterialToolkit::UpdateMaterialDirectory();
+
+        std::vector<std::vector<const VoShaderDesc*>> kDescs;
+        ListMaterialLibraries(*pkToolkit, kReport, kDescs);
+        for (const std::string& kName : kOptions.m_kLookupNames)
+        {
+            const VoShaderDesc* pkDesc = FindDescription(*pkToolkit, kName.c_str());
+            kReport.m_kLookups.push_back(VoHostLookup{kName, LibraryOf(kDescs, pkDesc)});
+        }
+    }
+    kReport.m_kParsers = kLoader.GetParsers();
+    kReport.m_kShaders = kLoader.GetShaders();
+    kReport.m_kMaterials = kLoader.GetMaterials();
+    kReport.m_kRegisteredShaderLibraries = VoMainStandIn::GetRegisteredShaderLibraries();
+    kReport.m_kShaderProgramDirectories = VoMainStandIn::GetShaderProgramDirectories();
+    const char* pcWorkingDirectory = VoMaterial::GetDefaultWorkingDirectory();
+    kReport.m_kWorkingDirectory = pcWorkingDirectory ? pcWorkingDirectory : "";
+
+    VoMaterialToolkit::DestroyToolkit();
+    VoMainStandIn::SetLibraryLoader(pkPreviousLoader);
+    VoSetOutputListener(0, 0);
+    return pkToolkit != 0;
+}
+}
+
+int main(int argc, char** argv)
+{
+    VoHostDefaults kDefaults;
+    kDefaults.m_kMaterialPath = VO_SAMPLE_MATERIAL_PATH;
+    kDefaults.m_kMaterialDirectory = VO_SAMPLE_MATERIAL_DIRECTORY;
+    kDefaults.m_kLookupNames = {VO_SAMPLE_LOOKUP_NAMES};
+
+    std::vector<std::string> kArguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    VoHostOptions kOptions;
+    std::string kError;
+    switch (VoParseHostOptions(kArguments, kDefaults, kOptions, kError))
+    {
+    case VO_HOST_HELP:
+        fputs(VoGetHostUsage(), stdout);
+        return 0;
+    case VO_HOST_USAGE_ERROR:
+        fprintf(stderr, "VoMaterialHost: %s\nRun VoMaterialHost --help for the options.\n",
+            kError.c_str());
+        return 2;
+    case VO_HOST_RUN:
+        break;
+    }
+
+    VoHostReport kReport;
+    if (!Run(kOptions, kReport))
+    {
+        fputs("VoMaterialHost: the material toolkit could not be created\n", stderr);
+        return 1;
+    }
+    fputs((kOptions.m_bJson ? VoFormatHostJson(kReport) : VoFormatHostSummary(kReport)).c_str(),
+        stdout);
+    return kReport.GetExitStatus();
+}
