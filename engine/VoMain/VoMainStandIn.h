@@ -114,8 +114,8 @@ public:
     // Back to a fresh engine: a shader factory (sub-directory name "Generic"), no
     // renderer, no materials, no material libraries, no registered shader libraries or
     // callbacks, no shader program directories, an empty default working directory,
-    // the plugin loader with no shader library loaded (it unloads them), an empty script
-    // in the scripted loader (which is not installed), and an empty call log.
+    // the plugin loader installed (the shader libraries it loaded are unloaded), an
+    // empty script in the scripted loader, and an empty call log.
     static void Reset();
 
     // ---- Call log ----

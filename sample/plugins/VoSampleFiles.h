@@ -9,7 +9,7 @@
 
 namespace VoSample
 {
-// True when pcName ends with pcEnding, ignoring ASCII letter case.
+// True when kName ends with pcEnding, ignoring ASCII letter case.
 inline bool EndsWithNoCase(const std::string& kName, const char* pcEnding)
 {
     std::string kEnding(pcEnding);
