@@ -1,0 +1,83 @@
+#ifndef VOFILELISTING_H
+#define VOFILELISTING_H
+
+// The directory listing of the Win32 file-search API, supplied over the POSIX directory
+// calls so that code written against FindFirstFileA, FindNextFileA and FindClose runs
+// unchanged. It behaves as the Win32 functions do:
+// - both '\' and '/' separate the parts of a pattern; the last part is "*", a wildcard
+//   pattern ('*' and '?', matched without regard to ASCII letter case) or a plain name,
+//   also matched without regard to case;
+// - each listing comes sorted by name without regard to case, "." and ".." first; the
+//   root directory has no "." and "..";
+// - a link is delivered with FILE_ATTRIBUTE_REPARSE_POINT, plus FILE_ATTRIBUTE_DIRECTORY
+//   when it leads to a directory; a dangling or looping link is left out;
+// - a pattern of MAX_PATH characters or more, a directory that does not exist or cannot
+//   be read, and a pattern that matches nothing give INVALID_HANDLE_VALUE.
+// One difference: the listing does not stat files, so nFileSizeHigh, nFileSizeLow and
+// ftLastWriteTime of a file are zero until VoReadEntryDetails reads them for the entry
+// last delivered. (Windows delivers them with every entry, where that call does nothing.)
+//
+// Also supplied on both platforms: VoGetFileIdentity, to tell whether two paths lead to
+// the same file or directory.
+
+#include "VoFileTime.h"
+
+#include <stdint.h>
+
+typedef int BOOL;
+typedef unsigned int DWORD;
+typedef void* HANDLE;
+
+#define INVALID_HANDLE_VALUE ((HANDLE)(intptr_t)-1)
+#define MAX_PATH 260
+
+#define FILE_ATTRIBUTE_DIRECTORY 0x00000010
+#define FILE_ATTRIBUTE_ARCHIVE 0x00000020
+#define FILE_ATTRIBUTE_REPARSE_POINT 0x00000400
+
+typedef struct _WIN32_FIND_DATAA
+{
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime;     // the last status change: POSIX keeps no creation time
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+    DWORD dwReserved0;
+    DWORD dwReserved1;
+    char cFileName[MAX_PATH];
+    char cAlternateFileName[14];  // always empty: no short names here
+} WIN32_FIND_DATAA;
+
+// Opens the listing of the entries that pcFileName's last part matches and fills pkData
+// with the first; INVALID_HANDLE_VALUE when nothing can be listed.
+HANDLE FindFirstFileA(const char* pcFileName, WIN32_FIND_DATAA* pkData);
+
+// Fills pkData with the next entry and answers nonzero; zero at the end of the listing.
+BOOL FindNextFileA(HANDLE hFindFile, WIN32_FIND_DATAA* pkData);
+
+// Releases the listing; nonzero unless hFindFile is not an open listing.
+BOOL FindClose(HANDLE hFindFile);
+
+// Fills the size and last-write time of the entry last delivered into pkData (a link's
+// from its target). Left zero when the entry has gone meanwhile.
+void VoReadEntryDetails(HANDLE hFindFile, WIN32_FIND_DATAA* pkData);
+
+// What tells one file or directory from every other on the machine.
+struct VoFileIdentity
+{
+    uint64_t m_uiDevice;
+    uint64_t m_uiInode;
+};
+
+// Fills kIdentity for the file or directory that pcPath leads to, following links, and
+// answers true; false when the path leads nowhere. The empty path is the current
+// directory.
+bool VoGetFileIdentity(const char* pcPath, VoFileIdentity& kIdentity);
+
+inline bool VoIsSameFile(const VoFileIdentity& kA, const VoFileIdentity& kB)
+{
+    return kA.m_uiDevice == kB.m_uiDevice && kA.m_uiInode == kB.m_uiInode;
+}
+
+#endif

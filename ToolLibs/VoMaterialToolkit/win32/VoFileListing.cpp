@@ -1,0 +1,23 @@
+#include "VoFileListing.h"
+
+bool VoGetFileIdentity(const char* pcPath, VoFileIdentity& kIdentity)
+{
+    if (!pcPath)
+        return false;
+    // Backup semantics let CreateFileA open a directory; without FILE_FLAG_OPEN_REPARSE_POINT
+    // it opens what a link leads to. No access right is asked for, only the identity.
+    HANDLE hFile = CreateFileA(pcPath[0] ? pcPath : ".", 0,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS, 0);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION kInformation;
+    BOOL bKnown = GetFileInformationByHandle(hFile, &kInformation);
+    CloseHandle(hFile);
+    if (!bKnown)
+        return false;
+    kIdentity.m_uiVolume = kInformation.dwVolumeSerialNumber;
+    kIdentity.m_uiIndexHigh = kInformation.nFileIndexHigh;
+    kIdentity.m_uiIndexLow = kInformation.nFileIndexLow;
+    return true;
+}

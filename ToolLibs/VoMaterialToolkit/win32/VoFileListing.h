@@ -1,0 +1,34 @@
+#ifndef VOFILELISTING_H
+#define VOFILELISTING_H
+
+// The directory listing on Windows: the Win32 file-search functions themselves
+// (FindFirstFileA, FindNextFileA, FindClose with WIN32_FIND_DATAA), and the two small
+// additions that the other platforms' listing supplies as well.
+
+#include "VoFileTime.h"
+
+// Windows delivers the size and times with every entry, so there is nothing to read.
+inline void VoReadEntryDetails(HANDLE, WIN32_FIND_DATAA*)
+{
+}
+
+// What tells one file or directory from every other on the machine.
+struct VoFileIdentity
+{
+    DWORD m_uiVolume;
+    DWORD m_uiIndexHigh;
+    DWORD m_uiIndexLow;
+};
+
+// Fills kIdentity for the file or directory that pcPath leads to, following links, and
+// answers true; false when the path leads nowhere. The empty path is the current
+// directory.
+bool VoGetFileIdentity(const char* pcPath, VoFileIdentity& kIdentity);
+
+inline bool VoIsSameFile(const VoFileIdentity& kA, const VoFileIdentity& kB)
+{
+    return kA.m_uiVolume == kB.m_uiVolume && kA.m_uiIndexHigh == kB.m_uiIndexHigh &&
+        kA.m_uiIndexLow == kB.m_uiIndexLow;
+}
+
+#endif

@@ -1,0 +1,847 @@
+// The directory file finder over real trees made in a temporary folder, and the
+// directory listing it is written over (the Win32 functions on Windows, the adapter
+// elsewhere), which must agree on every platform.
+
+#include "VoTestSupport.h"
+
+#include <VoFileListing.h>
+#include <VoWin32FileFinder.h>
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
+using ::testing::UnorderedElementsAreArray;
+
+namespace
+{
+// A fresh directory below the system's temporary folder, removed with all it holds.
+// Relative paths use '/'; the finder's form of a path joins with backslashes, as the
+// toolkit does on every platform.
+class TempTree
+{
+public:
+    TempTree()
+    {
+        static unsigned int s_uiSerial = 0;
+        unsigned long long ullStamp = static_cast<unsigned long long>(
+            std::chrono::steady_clock::now().time_since_epoch().count());
+        m_kRoot = fs::temp_directory_path() /
+            ("VoFinderTest-" + std::to_string(ullStamp) + "-" + std::to_string(++s_uiSerial));
+        fs::create_directories(m_kRoot);
+        m_kRootText = m_kRoot.string();
+    }
+
+    ~TempTree()
+    {
+        std::error_code kError;
+        for (const fs::path& kRestricted : m_kRestricted)
+            fs::permissions(kRestricted, fs::perms::owner_all, kError);
+        fs::remove_all(m_kRoot, kError);
+    }
+
+    // The root as the finder sees it, without a separator at the end.
+    const std::string& Root() const { return m_kRootText; }
+
+    // The finder's form of a path below the root: root, backslash, relative path.
+    std::string Path(const std::string& kRelative) const
+    {
+        std::string kPath = m_kRootText + "\\" + kRelative;
+        std::replace(kPath.begin() + static_cast<std::ptrdiff_t>(m_kRootText.size()),
+            kPath.end(), '/', '\\');
+        return kPath;
+    }
+
+    fs::path Native(const std::string& kRelative) const { return m_kRoot / fs::path(kRelative); }
+
+    void Dir(const std::string& kRelative) { fs::create_directories(Native(kRelative)); }
+
+    // A file of uiSize bytes, its directories made as needed.
+    void File(const std::string& kRelative, unsigned int uiSize = 0)
+    {
+        fs::path kPath = Native(kRelative);
+        fs::create_directories(kPath.parent_path());
+        std::ofstream kOut(kPath, std::ios::binary);
+        std::string kBytes(uiSize, 'x');
+        kOut.write(kBytes.data(), static_cast<std::streamsize>(kBytes.size()));
+    }
+
+    // A link at kRelative to kTarget (as written into the link); false when this
+    // platform's test process cannot make one.
+    bool Link(const std::string& kRelative, const std::string& kTarget, bool bDirectory)
+    {
+        fs::path kPath = Native(kRelative);
+        std::error_code kError;
+        if (bDirectory)
+            fs::create_directory_symlink(fs::path(kTarget), kPath, kError);
+        else
+            fs::create_symlink(fs::path(kTarget), kPath, kError);
+        return !kError && fs::is_symlink(fs::symlink_status(kPath, kError));
+    }
+
+    // Sets the permissions of a directory; the owner's are given back before the tree
+    // is removed.
+    void Restrict(const std::string& kRelative, fs::perms ePermissions)
+    {
+        m_kRestricted.push_back(Native(kRelative));
+        fs::permissions(m_kRestricted.back(), ePermissions);
+    }
+
+private:
+    fs::path m_kRoot;
+    std::string m_kRootText;
+    std::vector<fs::path> m_kRestricted;
+};
+
+struct Record
+{
+    std::string m_kPath;
+    unsigned int m_uiSize;
+    uint64_t m_uiTime;
+
+    bool operator==(const Record& kOther) const
+    {
+        return m_kPath == kOther.m_kPath && m_uiSize == kOther.m_uiSize &&
+            m_uiTime == kOther.m_uiTime;
+    }
+};
+
+uint64_t Ticks(const FILETIME& kTime)
+{
+    return (static_cast<uint64_t>(kTime.dwHighDateTime) << 32) | kTime.dwLowDateTime;
+}
+
+// Hands out every record from the cursor's current place to the end.
+std::vector<Record> TakeRecords(VoWin32FileFinder& kFinder)
+{
+    std::vector<Record> kRecords;
+    while (kFinder.HasMoreFiles())
+    {
+        VoWin32FoundFile* pkFile = kFinder.GetNextFile();
+        if (!pkFile)
+        {
+            ADD_FAILURE() << "HasMoreFiles is true, GetNextFile null";
+            break;
+        }
+        kRecords.push_back(Record{pkFile->m_strPath, pkFile->m_uiSize,
+            Ticks(pkFile->m_kLastWriteTime)});
+    }
+    return kRecords;
+}
+
+std::vector<std::string> PathsOf(const std::vector<Record>& kRecords)
+{
+    std::vector<std::string> kPaths;
+    for (const Record& kRecord : kRecords)
+        kPaths.push_back(kRecord.m_kPath);
+    return kPaths;
+}
+
+std::vector<std::string> FindPaths(const std::string& kPath, bool bRecurse,
+    const char* pcExtension)
+{
+    VoWin32FileFinder kFinder(kPath.c_str(), bRecurse, pcExtension);
+    return PathsOf(TakeRecords(kFinder));
+}
+
+std::vector<std::string> PathsBelow(const TempTree& kTree,
+    const std::vector<std::string>& kRelative)
+{
+    std::vector<std::string> kPaths;
+    for (const std::string& kEntry : kRelative)
+        kPaths.push_back(kTree.Path(kEntry));
+    return kPaths;
+}
+
+// The names a listing of kPattern delivers, in its order, with their attributes.
+struct ListedEntry
+{
+    std::string m_kName;
+    DWORD m_uiAttributes;
+};
+
+bool List(const std::string& kPattern, std::vector<ListedEntry>& kEntries)
+{
+    kEntries.clear();
+    WIN32_FIND_DATAA kData;
+    HANDLE hFind = FindFirstFileA(kPattern.c_str(), &kData);
+    if (hFind == INVALID_HANDLE_VALUE)
+        return false;
+    do
+    {
+        kEntries.push_back(ListedEntry{kData.cFileName, kData.dwFileAttributes});
+    } while (FindNextFileA(hFind, &kData));
+    FindClose(hFind);
+    return true;
+}
+
+std::vector<std::string> ListNames(const std::string& kPattern)
+{
+    std::vector<ListedEntry> kEntries;
+    List(kPattern, kEntries);
+    std::vector<std::string> kNames;
+    for (const ListedEntry& kEntry : kEntries)
+        kNames.push_back(kEntry.m_kName);
+    return kNames;
+}
+
+// Opens the protected parts of the finder.
+class FinderProbe : public VoWin32FileFinder
+{
+public:
+    FinderProbe(const std::string& kPath, bool bRecurse, const char* pcExtension)
+        : VoWin32FileFinder(kPath.c_str(), bRecurse, pcExtension)
+    {
+    }
+
+    using VoWin32FileFinder::AddFile;
+    using VoWin32FileFinder::Find;
+
+    unsigned int RecordCount() { return m_kFoundFiles.GetFilledCount(); }
+};
+
+FILETIME TimeOf(uint64_t uiTicks)
+{
+    FILETIME kTime;
+    kTime.dwLowDateTime = static_cast<unsigned int>(uiTicks & 0xffffffffu);
+    kTime.dwHighDateTime = static_cast<unsigned int>(uiTicks >> 32);
+    return kTime;
+}
+
+class VoWin32FileFinderTest : public VoTest
+{
+protected:
+    void SetUp() override
+    {
+        VoTest::SetUp();
+        // A dot in the root would turn "root\sub" paths into the pattern form.
+        ASSERT_EQ(m_kTree.Root().find('.'), std::string::npos) << m_kTree.Root();
+    }
+
+    TempTree m_kTree;
+};
+
+// ---- Extensions and names ----
+
+struct ExtensionCase
+{
+    const char* m_pcName;
+    const char* m_pcExtension;
+    bool m_bRecurse;
+    std::vector<std::string> m_kExpected;
+};
+
+TEST_F(VoWin32FileFinderTest, ExtensionMatchesTheNameEndWithoutRegardToCase)
+{
+    for (const char* pcFile : {"a.DL9", "b.dl9", "c.dl90", "dl9", ".dl9", "x.txt", "adl9",
+             "lib.dl9/in.dl9", "lib.dl9/in.txt", "1.0/v.Dl9", ".cache/w.dl9", "ro/r.dl9"})
+        m_kTree.File(pcFile);
+    m_kTree.Dir("empty");
+    m_kTree.Restrict("ro", fs::perms::owner_read | fs::perms::owner_exec);
+
+    const std::vector<std::string> kAll = {"a.DL9", "b.dl9", "c.dl90", "dl9", ".dl9", "x.txt",
+        "adl9", "lib.dl9/in.dl9", "lib.dl9/in.txt", "1.0/v.Dl9", ".cache/w.dl9", "ro/r.dl9"};
+    const ExtensionCase akCases[] = {
+        {"dotted extension; directories named like files, with dots, read-only are searched",
+            ".dl9", true,
+            {"a.DL9", "b.dl9", ".dl9", "lib.dl9/in.dl9", "1.0/v.Dl9", ".cache/w.dl9",
+                "ro/r.dl9"}},
+        {"upper-case extension", ".DL9", true,
+            {"a.DL9", "b.dl9", ".dl9", "lib.dl9/in.dl9", "1.0/v.Dl9", ".cache/w.dl9",
+                "ro/r.dl9"}},
+        {"extension without its dot also takes adl9 and dl9", "dl9", true,
+            {"a.DL9", "b.dl9", ".dl9", "dl9", "adl9", "lib.dl9/in.dl9", "1.0/v.Dl9",
+                ".cache/w.dl9", "ro/r.dl9"}},
+        {"empty extension takes every file", "", true, kAll},
+        {"longer extension", ".dl90", true, {"c.dl90"}},
+        {"extension longer than every name", ".a-longer-extension-than-any-name", true, {}},
+        {"recursion off stays at the top", ".dl9", false, {"a.DL9", "b.dl9", ".dl9"}},
+        {"recursion off, empty extension", "", false,
+            {"a.DL9", "b.dl9", "c.dl90", "dl9", ".dl9", "x.txt", "adl9"}},
+    };
+    for (const ExtensionCase& kCase : akCases)
+    {
+        SCOPED_TRACE(kCase.m_pcName);
+        EXPECT_THAT(FindPaths(m_kTree.Root() + "\\", kCase.m_bRecurse, kCase.m_pcExtension),
+            UnorderedElementsAreArray(PathsBelow(m_kTree, kCase.m_kExpected)));
+    }
+}
+
+// ---- The three forms of the path ----
+
+TEST_F(VoWin32FileFinderTest, DirectoryWithAndWithoutBackslashGiveTheSameRecords)
+{
+    m_kTree.File("a.dl9", 3);
+    m_kTree.File("s/b.dl9", 700);
+    m_kTree.File("s/t/c.dl9", 0);
+    m_kTree.File("s/t/skip.txt", 9);
+    // Whole seconds, which every platform's file times can hold.
+    const fs::file_time_type kBase = std::chrono::time_point_cast<std::chrono::seconds>(
+        fs::last_write_time(m_kTree.Native("a.dl9")));
+    fs::last_write_time(m_kTree.Native("a.dl9"), kBase);
+    fs::last_write_time(m_kTree.Native("s/b.dl9"), kBase + std::chrono::seconds(10));
+
+    VoWin32FileFinder kWithBackslash((m_kTree.Root() + "\\").c_str(), true, ".dl9");
+    VoWin32FileFinder kWithout(m_kTree.Root().c_str(), true, ".dl9");
+    std::vector<Record> kRecords = TakeRecords(kWithBackslash);
+    EXPECT_EQ(TakeRecords(kWithout), kRecords);
+
+    std::map<std::string, Record> kByPath;
+    for (const Record& kRecord : kRecords)
+        kByPath[kRecord.m_kPath] = kRecord;
+    ASSERT_THAT(PathsOf(kRecords),
+        UnorderedElementsAreArray(PathsBelow(m_kTree, {"a.dl9", "s/b.dl9", "s/t/c.dl9"})));
+    EXPECT_EQ(kByPath[m_kTree.Path("a.dl9")].m_uiSize, 3u);
+    EXPECT_EQ(kByPath[m_kTree.Path("s/b.dl9")].m_uiSize, 700u);
+    EXPECT_EQ(kByPath[m_kTree.Path("s/t/c.dl9")].m_uiSize, 0u);
+
+    // The time counts 100 ns since 1601: ten seconds later is 10^8 ticks later, and a
+    // file made now lies within a day of the clock.
+    EXPECT_EQ(kByPath[m_kTree.Path("s/b.dl9")].m_uiTime - kByPath[m_kTree.Path("a.dl9")].m_uiTime,
+        100000000u);
+    uint64_t uiNow = (static_cast<uint64_t>(std::time(0)) + 11644473600ull) * 10000000ull;
+    uint64_t uiDay = 86400ull * 10000000ull;
+    uint64_t uiMade = kByPath[m_kTree.Path("s/t/c.dl9")].m_uiTime;
+    EXPECT_LT(uiMade, uiNow + uiDay);
+    EXPECT_GT(uiMade, uiNow - uiDay);
+}
+
+struct PatternCase
+{
+    const char* m_pcName;
+    const char* m_pcLastPart;
+    const char* m_pcExtension;
+    std::vector<std::string> m_kExpected;
+};
+
+TEST_F(VoWin32FileFinderTest, PatternFiltersTheTopLevelAndListsMatchingDirectoriesWhole)
+{
+    for (const char* pcFile : {"a.dl9", "B.DL9", "b.dl90", "c.txt", "s.dl9/x.dl9",
+             "s.dl9/y.txt", "s.dl9/deep/z.dl9", "plain/p.dl9", "n.txt/q.dl9"})
+        m_kTree.File(pcFile);
+
+    const PatternCase akCases[] = {
+        // b.dl90 may come through a short name on Windows; the extension still rejects it.
+        {"star dot extension", "*.dl9", ".dl9",
+            {"a.dl9", "B.DL9", "s.dl9/x.dl9", "s.dl9/deep/z.dl9"}},
+        {"pattern in capitals", "*.DL9", ".dl9",
+            {"a.dl9", "B.DL9", "s.dl9/x.dl9", "s.dl9/deep/z.dl9"}},
+        {"question mark", "?.dl9", "", {"a.dl9", "B.DL9", "s.dl9/x.dl9", "s.dl9/y.txt",
+            "s.dl9/deep/z.dl9"}},
+        {"plain file name, other case", "A.DL9", ".dl9", {"a.dl9"}},
+        {"directory named like a file", "n.txt", ".dl9", {"n.txt/q.dl9"}},
+        {"pattern matching nothing", "*.none", "", {}},
+    };
+    for (const PatternCase& kCase : akCases)
+    {
+        SCOPED_TRACE(kCase.m_pcName);
+        std::vector<std::string> kPaths =
+            FindPaths(m_kTree.Path(kCase.m_pcLastPart), true, kCase.m_pcExtension);
+        // Case-insensitive matches keep the names as the directory holds them.
+        EXPECT_THAT(kPaths, UnorderedElementsAreArray(PathsBelow(m_kTree, kCase.m_kExpected)));
+    }
+}
+
+TEST_F(VoWin32FileFinderTest, MissingOrUnlistablePathsGiveAnEmptyFinder)
+{
+    m_kTree.File("f.dl9");
+    for (const std::string& kPath : {m_kTree.Path("missing\\"), m_kTree.Path("missing"),
+             m_kTree.Path("missing\\*.dl9"), m_kTree.Path("f.dl9\\"), m_kTree.Path("f")})
+    {
+        SCOPED_TRACE(kPath);
+        VoWin32FileFinder kFinder(kPath.c_str(), true, "");
+        EXPECT_FALSE(kFinder.HasMoreFiles());
+        EXPECT_EQ(kFinder.GetNextFile(), nullptr);
+        EXPECT_EQ(kFinder.GetNextFile(), nullptr);
+        kFinder.ResetIterator();
+        EXPECT_FALSE(kFinder.HasMoreFiles());
+    }
+    EXPECT_THAT(Logs(), IsEmpty());
+}
+
+// ---- Order, cursor, records ----
+
+TEST_F(VoWin32FileFinderTest, SubdirectoryFilesStandWhereTheSubdirectoryIsListed)
+{
+    m_kTree.File("a.dl9");
+    m_kTree.File("s/b.dl9");
+    m_kTree.File("z.dl9");
+    // Every listing here is sorted, so this is the order a.dl9, s, z.dl9.
+    ASSERT_THAT(ListNames(m_kTree.Path("*")), ElementsAre(".", "..", "a.dl9", "s", "z.dl9"));
+    EXPECT_THAT(FindPaths(m_kTree.Root(), true, ".dl9"),
+        ElementsAreArray(PathsBelow(m_kTree, {"a.dl9", "s/b.dl9", "z.dl9"})));
+}
+
+// The records of a depth-first walk that takes each level in the listing's own order.
+void ExpectedDepthFirst(const std::string& kDirectory, std::vector<std::string>& kPaths)
+{
+    std::vector<ListedEntry> kEntries;
+    List(kDirectory + "\\*", kEntries);
+    for (const ListedEntry& kEntry : kEntries)
+    {
+        if (kEntry.m_kName == "." || kEntry.m_kName == "..")
+            continue;
+        std::string kPath = kDirectory + "\\" + kEntry.m_kName;
+        if (kEntry.m_uiAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            ExpectedDepthFirst(kPath, kPaths);
+        else
+            kPaths.push_back(kPath);
+    }
+}
+
+TEST_F(VoWin32FileFinderTest, WalkIsDepthFirstInListingOrder)
+{
+    for (const char* pcFile : {"m.dl9", "s/b1.dl9", "s/b2.dl9", "s/t/c1.dl9", "s/t/c2.dl9",
+             "s/zz.dl9", "u/e1.dl9", "u/v/w/e2.dl9", "u/e3.dl9", "A.dl9", "_.dl9"})
+        m_kTree.File(pcFile);
+
+    std::vector<std::string> kExpected;
+    ExpectedDepthFirst(m_kTree.Root(), kExpected);
+    ASSERT_EQ(kExpected.size(), 11u);
+    std::vector<std::string> kPaths = FindPaths(m_kTree.Root(), true, ".dl9");
+    EXPECT_THAT(kPaths, ElementsAreArray(kExpected));
+
+    // Whatever the listing order, each directory's files stand together.
+    for (const char* pcDirectory : {"s\\", "s\\t\\", "u\\", "u\\v\\"})
+    {
+        std::string kPrefix = m_kTree.Path(pcDirectory);
+        std::vector<size_t> kPlaces;
+        for (size_t st = 0; st < kPaths.size(); ++st)
+        {
+            if (kPaths[st].compare(0, kPrefix.size(), kPrefix) == 0)
+                kPlaces.push_back(st);
+        }
+        ASSERT_FALSE(kPlaces.empty()) << pcDirectory;
+        EXPECT_EQ(kPlaces.back() - kPlaces.front() + 1, kPlaces.size()) << pcDirectory;
+    }
+}
+
+TEST_F(VoWin32FileFinderTest, CursorEndsWithNullAndResetStartsAgain)
+{
+    m_kTree.File("a.dl9");
+    m_kTree.File("b.dl9");
+    VoWin32FileFinder kFinder(m_kTree.Root().c_str(), true, ".dl9");
+    ASSERT_TRUE(kFinder.HasMoreFiles());
+    VoWin32FoundFile* pkFirst = kFinder.GetNextFile();
+    VoWin32FoundFile* pkSecond = kFinder.GetNextFile();
+    ASSERT_NE(pkFirst, nullptr);
+    ASSERT_NE(pkSecond, nullptr);
+    EXPECT_NE(pkFirst, pkSecond);
+    EXPECT_FALSE(kFinder.HasMoreFiles());
+    EXPECT_EQ(kFinder.GetNextFile(), nullptr);
+    EXPECT_EQ(kFinder.GetNextFile(), nullptr);
+
+    kFinder.ResetIterator();
+    EXPECT_TRUE(kFinder.HasMoreFiles());
+    EXPECT_EQ(kFinder.GetNextFile(), pkFirst);
+    EXPECT_EQ(kFinder.GetNextFile(), pkSecond);
+    EXPECT_EQ(kFinder.GetNextFile(), nullptr);
+}
+
+struct LiveBlocks
+{
+    unsigned int m_uiRecords = 0;
+    unsigned int m_uiSlotBlocks = 0;
+    size_t m_stSlotBytes = 0;
+    std::string m_kSlotFile;
+};
+
+void CountFinderBlock(const void*, const VoMemBlockInfo& kInfo, void* pvUser)
+{
+    LiveBlocks& kBlocks = *static_cast<LiveBlocks*>(pvUser);
+    std::string kFunction = kInfo.m_pcFunction ? kInfo.m_pcFunction : "";
+    if (kFunction == "VoWin32FileFinder::AddFile" && kInfo.m_bObject &&
+        kInfo.m_stSize == sizeof(VoWin32FoundFile))
+        ++kBlocks.m_uiRecords;
+    if (kFunction == "VoTMallocInterface<class VoWin32FoundFile *>::Allocate" &&
+        !kInfo.m_bObject)
+    {
+        ++kBlocks.m_uiSlotBlocks;
+        kBlocks.m_stSlotBytes = kInfo.m_stSize;
+        kBlocks.m_kSlotFile = kInfo.m_pcFile ? kInfo.m_pcFile : "";
+    }
+}
+
+TEST_F(VoWin32FileFinderTest, FiftyFirstRecordGrowsTheSlotsAndKeepsEveryRecord)
+{
+    for (unsigned int ui = 0; ui < 51; ++ui)
+        m_kTree.File("f" + std::to_string(100 + ui) + ".dl9", ui);
+
+    LiveBlocks kBlocks;
+    {
+        VoWin32FileFinder kFinder(m_kTree.Root().c_str(), false, ".dl9");
+        VoMemTracker::ForEachLiveBlock(&CountFinderBlock, &kBlocks);
+        std::vector<Record> kRecords = TakeRecords(kFinder);
+        ASSERT_EQ(kRecords.size(), 51u);
+        std::vector<std::string> kListed;
+        ExpectedDepthFirst(m_kTree.Root(), kListed);
+        EXPECT_THAT(PathsOf(kRecords), ElementsAreArray(kListed));
+        for (const Record& kRecord : kRecords)
+        {
+            unsigned int uiNumber = static_cast<unsigned int>(
+                atoi(kRecord.m_kPath.c_str() + m_kTree.Root().size() + 2));
+            EXPECT_EQ(kRecord.m_uiSize, uiNumber - 100) << kRecord.m_kPath;
+        }
+    }
+    EXPECT_EQ(kBlocks.m_uiRecords, 51u);
+    EXPECT_EQ(kBlocks.m_uiSlotBlocks, 1u);
+    EXPECT_EQ(kBlocks.m_stSlotBytes, 100 * sizeof(VoWin32FoundFile*));
+    EXPECT_THAT(kBlocks.m_kSlotFile, EndsWith("VoTCollection.h"));
+}
+
+TEST_F(VoWin32FileFinderTest, SizeIsTheLowThirtyTwoBits)
+{
+    fs::path kPath = m_kTree.Native("big.dl9");
+    m_kTree.File("big.dl9");
+    std::error_code kError;
+    fs::resize_file(kPath, (1ull << 32) + 10, kError);
+    if (kError || fs::file_size(kPath, kError) != (1ull << 32) + 10)
+        GTEST_SKIP() << "no file of 4 GiB and 10 bytes can be made here: " << kError.message();
+
+    VoWin32FileFinder kFinder(m_kTree.Root().c_str(), true, ".dl9");
+    std::vector<Record> kRecords = TakeRecords(kFinder);
+    ASSERT_EQ(kRecords.size(), 1u);
+    EXPECT_EQ(kRecords[0].m_uiSize, 10u);
+}
+
+TEST_F(VoWin32FileFinderTest, RecordAssignmentCopiesTheWholeRecord)
+{
+    VoWin32FoundFile kSource;
+    memset(kSource.m_strPath, '#', sizeof(kSource.m_strPath));
+    memcpy(kSource.m_strPath, "C:\\m\\a.dl9", 11);
+    kSource.m_uiSize = 1234;
+    kSource.m_kLastWriteTime = TimeOf(0x0123456789abcdefull);
+
+    VoWin32FoundFile kCopy;
+    VoWin32FoundFile& kResult = (kCopy = kSource);
+    EXPECT_EQ(&kResult, &kCopy);
+    EXPECT_EQ(memcmp(kCopy.m_strPath, kSource.m_strPath, sizeof(kCopy.m_strPath)), 0);
+    EXPECT_EQ(kCopy.m_uiSize, 1234u);
+    EXPECT_EQ(Ticks(kCopy.m_kLastWriteTime), 0x0123456789abcdefull);
+
+    VoWin32FoundFile kMoved;
+    VoWin32FoundFile& kMoveResult = (kMoved = static_cast<VoWin32FoundFile&&>(kCopy));
+    EXPECT_EQ(&kMoveResult, &kMoved);
+    EXPECT_EQ(memcmp(kMoved.m_strPath, kSource.m_strPath, sizeof(kMoved.m_strPath)), 0);
+    EXPECT_EQ(kMoved.m_uiSize, 1234u);
+    EXPECT_EQ(Ticks(kMoved.m_kLastWriteTime), 0x0123456789abcdefull);
+
+    kMoved = kMoved;
+    EXPECT_STREQ(kMoved.m_strPath, "C:\\m\\a.dl9");
+
+    VoWin32FoundFile kFresh;
+    EXPECT_STREQ(kFresh.m_strPath, "");
+    EXPECT_EQ(kFresh.m_uiSize, 0u);
+}
+
+// ---- Paths at the 259-character limit ----
+
+TEST_F(VoWin32FileFinderTest, EntriesWhosePathsDoNotFitAreSkippedNeverCut)
+{
+    // Below the root: a directory d of 100 characters; in it files whose full paths come
+    // to exactly 259 and 260 characters, and directories whose paths with their
+    // backslash come to 259 and 260.
+    const size_t stBase = m_kTree.Root().size() + 1 + 100 + 1;  // "root\d\"
+    ASSERT_LT(stBase + 10, 259u) << "the temporary folder's path is too long for this test";
+    const std::string kD(100, 'd');
+    const std::string kFits = std::string(259 - stBase - 4, 'f') + ".dl9";
+    const std::string kTooLong = std::string(260 - stBase - 4, 'g') + ".dl9";
+    const std::string kDirFits(259 - stBase - 1, 'h');
+    const std::string kDirTooLong(260 - stBase - 1, 'k');
+    std::error_code kError;
+    m_kTree.File(kD + "/" + kFits);
+    m_kTree.File(kD + "/" + kTooLong);
+    fs::create_directories(m_kTree.Native(kD + "/" + kDirFits), kError);
+    fs::create_directories(m_kTree.Native(kD + "/" + kDirTooLong), kError);
+    m_kTree.File(kD + "/x.dl9");
+    if (kError || !fs::exists(m_kTree.Native(kD + "/" + kTooLong)))
+        GTEST_SKIP() << "paths beyond 260 characters cannot be made here";
+    // Files inside both: none could be recorded within 259 characters.
+    m_kTree.File(kD + "/" + kDirFits + "/i.dl9");
+    m_kTree.File(kD + "/" + kDirTooLong + "/j.dl9");
+
+    std::vector<std::string> kPaths = FindPaths(m_kTree.Root(), true, ".dl9");
+    EXPECT_THAT(kPaths,
+        UnorderedElementsAreArray(PathsBelow(m_kTree, {kD + "/" + kFits, kD + "/x.dl9"})));
+    EXPECT_EQ(m_kTree.Path(kD + "/" + kFits).size(), 259u);
+    EXPECT_THAT(Logs(), IsEmpty());
+    // No bounded copy was violated on the way (the fixture fails on any assertion).
+
+    // A path of 259 characters ending in a backslash leaves no room for the pattern.
+    std::string kLongest = m_kTree.Path(kD + "/" + kDirFits + "/");
+    ASSERT_EQ(kLongest.size(), 259u);
+    EXPECT_THAT(FindPaths(kLongest, true, ""), IsEmpty());
+}
+
+TEST_F(VoWin32FileFinderTest, PathOf260CharactersIsAssertedAndFindsNothing)
+{
+    VO_SKIP_WITHOUT_ASSERTS();
+    m_kTree.File("a.dl9");
+    std::string kPath = m_kTree.Root() + "\\";
+    kPath += std::string(260 - kPath.size(), 'p');
+    EXPECT_THAT(FindPaths(kPath, true, ""), IsEmpty());
+    EXPECT_THAT(TakeAssertExpressions(), ElementsAre("strlen(strOriginalPath) < 260"));
+}
+
+// ---- Links ----
+
+TEST_F(VoWin32FileFinderTest, LinksAreFollowedWithoutWalkingACycleTwice)
+{
+    m_kTree.File("a.dl9", 5);
+    m_kTree.File("p/pf.dl9");
+    m_kTree.File("r/rf.dl9");
+    m_kTree.File("s/b.dl9");
+    if (!m_kTree.Link("s/up", "..", true))
+        GTEST_SKIP() << "this test process cannot make links here";
+    ASSERT_TRUE(m_kTree.Link("p/q", "../r", true));        // two links that lead to
+    ASSERT_TRUE(m_kTree.Link("r/back", "../p", true));     // each other's directories
+    ASSERT_TRUE(m_kTree.Link("s/self", "self", true));     // a link to itself
+    ASSERT_TRUE(m_kTree.Link("dead", "nothere", true));    // dangling
+    ASSERT_TRUE(m_kTree.Link("dead.dl9", "nothere.dl9", false));
+    ASSERT_TRUE(m_kTree.Link("lnk.dl9", "a.dl9", false));
+
+    EXPECT_THAT(FindPaths(m_kTree.Root(), true, ".dl9"),
+        UnorderedElementsAreArray(PathsBelow(m_kTree, {"a.dl9", "lnk.dl9", "p/pf.dl9",
+            "p/q/rf.dl9", "r/rf.dl9", "r/back/pf.dl9", "s/b.dl9"})));
+    EXPECT_THAT(Logs(), IsEmpty());
+
+    // A link given as the top level is listed like the directory it leads to.
+    EXPECT_THAT(FindPaths(m_kTree.Path("p/q"), true, ".dl9"),
+        UnorderedElementsAreArray(PathsBelow(m_kTree, {"p/q/rf.dl9", "p/q/back/pf.dl9"})));
+}
+
+// ---- An unreadable directory ----
+
+const char* const UNREADABLE_TREE_VARIABLE = "VO_FINDER_UNREADABLE_TREE";
+const char* const AS_NOBODY = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+
+void ExpectUnreadableDirectorySkipped(const std::string& kRoot)
+{
+    std::vector<std::string> kPaths = FindPaths(kRoot + "\\", true, ".dl9");
+    EXPECT_THAT(kPaths, UnorderedElementsAre(kRoot + "\\open\\a.dl9", kRoot + "\\z.dl9"));
+}
+
+TEST_F(VoWin32FileFinderTest, UnreadableDirectoryContributesNothing)
+{
+    if (const char* pcTree = getenv(UNREADABLE_TREE_VARIABLE))
+    {
+        // The second run, as another user, over the tree the first one made.
+        ExpectUnreadableDirectorySkipped(pcTree);
+        EXPECT_THAT(Logs(), IsEmpty());
+        return;
+    }
+
+    m_kTree.File("open/a.dl9");
+    m_kTree.File("locked/b.dl9");
+    m_kTree.File("z.dl9");
+    for (const char* pcDirectory : {"", "open", "locked"})
+    {
+        fs::permissions(m_kTree.Native(pcDirectory), fs::perms::owner_all |
+            fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+            fs::perms::others_exec);
+    }
+    m_kTree.Restrict("locked", fs::perms::none);
+
+    std::vector<ListedEntry> kEntries;
+    if (!List(m_kTree.Path("locked\\*"), kEntries))
+    {
+        ExpectUnreadableDirectorySkipped(m_kTree.Root());
+        EXPECT_THAT(Logs(), IsEmpty());
+        return;
+    }
+
+    // This user reads every directory (root does): look again as an unprivileged user.
+    std::error_code kError;
+    fs::path kSelf = fs::read_symlink("/proc/self/exe", kError);
+    if (kError || std::system((std::string(AS_NOBODY) + " true").c_str()) != 0)
+        GTEST_SKIP() << "this user reads every directory and cannot run as another user";
+    std::string kCommand = std::string(UNREADABLE_TREE_VARIABLE) + "='" + m_kTree.Root() +
+        "' " + AS_NOBODY + " '" + kSelf.string() +
+        "' --gtest_filter=VoWin32FileFinderTest.UnreadableDirectoryContributesNothing";
+    EXPECT_EQ(std::system(kCommand.c_str()), 0) << kCommand;
+}
+
+// ---- The record limit and a refused slot block ----
+
+TEST_F(VoWin32FileFinderTest, RecordingStopsAtTheArrayLimitWithOneLogEntry)
+{
+    m_kTree.File("a.dl9");
+    m_kTree.File("b.dl9");
+    m_kTree.File("s/c.dl9");
+    FinderProbe kFinder(m_kTree.Path("missing\\"), true, ".dl9");
+    ASSERT_EQ(kFinder.RecordCount(), 0u);
+    FILETIME kTime = TimeOf(42);
+    for (unsigned int ui = 0; ui < 65499; ++ui)
+        kFinder.AddFile("C:\\many\\f.dl9", ui, kTime);
+
+    kFinder.Find((m_kTree.Root() + "\\").c_str(), true, ".dl9");
+    EXPECT_EQ(kFinder.RecordCount(), 65500u);
+    kFinder.AddFile("C:\\many\\later.dl9", 1, kTime);
+    EXPECT_EQ(kFinder.RecordCount(), 65500u);
+
+    std::vector<std::string> kLogs = Logs();
+    ASSERT_EQ(kLogs.size(), 1u);
+    EXPECT_THAT(kLogs[0], HasSubstr("65500"));
+    EXPECT_THAT(kLogs[0], HasSubstr(m_kTree.Root()));
+
+    // The first record taken by the walk is the one that filled the array.
+    std::vector<Record> kRecords = TakeRecords(kFinder);
+    ASSERT_EQ(kRecords.size(), 65500u);
+    EXPECT_EQ(kRecords[65498].m_kPath, "C:\\many\\f.dl9");
+    EXPECT_THAT(kRecords[65499].m_kPath, HasSubstr(m_kTree.Root()));
+}
+
+TEST_F(VoWin32FileFinderTest, RefusedSlotBlockDropsTheRecordWithoutLeaking)
+{
+    VO_SKIP_WITHOUT_ASSERTS();
+    FinderProbe kFinder(m_kTree.Path("missing\\"), true, "");
+    FILETIME kTime = TimeOf(7);
+    for (unsigned int ui = 0; ui < 50; ++ui)
+        kFinder.AddFile("C:\\m\\f.dl9", ui, kTime);
+    VoMemTracker::FailAllocation(2);  // the record comes first, then the larger block
+    kFinder.AddFile("C:\\m\\g.dl9", 50, kTime);
+    VoMemTracker::FailAllocation(0);
+    EXPECT_THAT(TakeAssertExpressions(), ElementsAre("m_pBase", "uiIndex < m_usMaxSize"));
+    EXPECT_EQ(kFinder.RecordCount(), 50u);
+
+    kFinder.AddFile("C:\\m\\h.dl9", 51, kTime);
+    EXPECT_EQ(kFinder.RecordCount(), 51u);
+}
+
+TEST_F(VoWin32FileFinderTest, AddFileCutsAPathBeyond259Characters)
+{
+    FinderProbe kFinder(m_kTree.Path("missing\\"), true, "");
+    std::string kLong(300, 'q');
+    kFinder.AddFile(kLong.c_str(), 1, TimeOf(1));
+    std::vector<Record> kRecords = TakeRecords(kFinder);
+    ASSERT_EQ(kRecords.size(), 1u);
+    EXPECT_EQ(kRecords[0].m_kPath, kLong.substr(0, 259));
+}
+
+// ---- The directory listing itself ----
+
+class VoFileListingTest : public VoWin32FileFinderTest
+{
+};
+
+TEST_F(VoFileListingTest, ListingIsSortedWithDotEntriesFirstAndMarksDirectories)
+{
+    for (const char* pcFile : {"b.dl90", "a.DL9", "_x", "Zed", "zab", "-m", "1.0"})
+        m_kTree.File(pcFile);
+    m_kTree.Dir("sub");
+
+    std::vector<ListedEntry> kEntries;
+    ASSERT_TRUE(List(m_kTree.Path("*"), kEntries));
+    std::vector<std::string> kNames;
+    for (const ListedEntry& kEntry : kEntries)
+    {
+        kNames.push_back(kEntry.m_kName);
+        bool bDirectory = kEntry.m_kName == "." || kEntry.m_kName == ".." || kEntry.m_kName == "sub";
+        EXPECT_EQ((kEntry.m_uiAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, bDirectory)
+            << kEntry.m_kName;
+        EXPECT_EQ(kEntry.m_uiAttributes & FILE_ATTRIBUTE_REPARSE_POINT, 0u) << kEntry.m_kName;
+    }
+    EXPECT_THAT(kNames,
+        ElementsAre(".", "..", "-m", "1.0", "a.DL9", "b.dl90", "sub", "zab", "Zed", "_x"));
+}
+
+TEST_F(VoFileListingTest, PatternsMatchWithoutRegardToCaseAndEitherSeparator)
+{
+    for (const char* pcFile : {"a.DL9", "x.dl9", "ab.dl9", "c.txt", "sub/in.txt"})
+        m_kTree.File(pcFile);
+    EXPECT_THAT(ListNames(m_kTree.Path("?.dl9")), ElementsAre("a.DL9", "x.dl9"));
+    EXPECT_THAT(ListNames(m_kTree.Path("*.DL9")), ElementsAre("a.DL9", "ab.dl9", "x.dl9"));
+    EXPECT_THAT(ListNames(m_kTree.Path("A.dl9")), ElementsAre("a.DL9"));
+    EXPECT_THAT(ListNames(m_kTree.Path("*b*")), ElementsAre("ab.dl9", "sub"));
+    EXPECT_THAT(ListNames(m_kTree.Path("*.*")),
+        ElementsAre(".", "..", "a.DL9", "ab.dl9", "c.txt", "sub", "x.dl9"));
+    EXPECT_THAT(ListNames(m_kTree.Root() + "/sub\\*"), ElementsAre(".", "..", "in.txt"));
+    EXPECT_THAT(ListNames(m_kTree.Root() + "\\sub/*"), ElementsAre(".", "..", "in.txt"));
+}
+
+TEST_F(VoFileListingTest, UnlistablePatternsGiveAnInvalidHandle)
+{
+    m_kTree.File("f.txt");
+    std::string kLong = m_kTree.Root() + "\\";
+    kLong += std::string(262 - kLong.size(), 'x') + "*";
+    for (const std::string& kPattern : {m_kTree.Path("missing\\*"), m_kTree.Path("f.txt\\*"),
+             m_kTree.Path("none*"), m_kTree.Root() + "\\", std::string(), kLong})
+    {
+        SCOPED_TRACE(kPattern);
+        WIN32_FIND_DATAA kData;
+        EXPECT_EQ(FindFirstFileA(kPattern.c_str(), &kData), INVALID_HANDLE_VALUE);
+    }
+}
+
+TEST_F(VoFileListingTest, EntryDetailsGiveSizeAndLastWriteTime)
+{
+    m_kTree.File("f.bin", 1000);
+    fs::resize_file(m_kTree.Native("f.bin"), (1ull << 32) + 1000);
+    WIN32_FIND_DATAA kData;
+    HANDLE hFind = FindFirstFileA(m_kTree.Path("f.bin").c_str(), &kData);
+    ASSERT_NE(hFind, INVALID_HANDLE_VALUE);
+    VoReadEntryDetails(hFind, &kData);
+    EXPECT_STREQ(kData.cFileName, "f.bin");
+    EXPECT_EQ(kData.nFileSizeLow, 1000u);
+    EXPECT_EQ(kData.nFileSizeHigh, 1u);
+    uint64_t uiNow = (static_cast<uint64_t>(std::time(0)) + 11644473600ull) * 10000000ull;
+    uint64_t uiWritten = Ticks(kData.ftLastWriteTime);
+    EXPECT_LT(uiWritten, uiNow + 86400ull * 10000000ull);
+    EXPECT_GT(uiWritten, uiNow - 86400ull * 10000000ull);
+    EXPECT_EQ(FindNextFileA(hFind, &kData), 0);
+    EXPECT_NE(FindClose(hFind), 0);
+}
+
+TEST_F(VoFileListingTest, LinksCarryTheReparseFlagAndDanglingOnesAreLeftOut)
+{
+    m_kTree.File("d/in.txt");
+    m_kTree.File("f.txt", 4);
+    if (!m_kTree.Link("dlink", "d", true))
+        GTEST_SKIP() << "this test process cannot make links here";
+    ASSERT_TRUE(m_kTree.Link("dead", "nothere", true));
+    ASSERT_TRUE(m_kTree.Link("loop", "loop", false));
+    ASSERT_TRUE(m_kTree.Link("flink", "f.txt", false));
+
+    std::vector<ListedEntry> kEntries;
+    ASSERT_TRUE(List(m_kTree.Path("*"), kEntries));
+    std::map<std::string, DWORD> kAttributes;
+    for (const ListedEntry& kEntry : kEntries)
+        kAttributes[kEntry.m_kName] = kEntry.m_uiAttributes;
+    EXPECT_EQ(kAttributes.count("dead"), 0u);
+    EXPECT_EQ(kAttributes.count("loop"), 0u);
+    ASSERT_EQ(kAttributes.count("dlink"), 1u);
+    EXPECT_EQ(kAttributes["dlink"] & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT),
+        static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+    ASSERT_EQ(kAttributes.count("flink"), 1u);
+    EXPECT_EQ(kAttributes["flink"] & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_THAT(ListNames(m_kTree.Path("dlink\\*")), ElementsAre(".", "..", "in.txt"));
+
+    VoFileIdentity kDirectory, kLink, kOther;
+    ASSERT_TRUE(VoGetFileIdentity(m_kTree.Path("d\\").c_str(), kDirectory));
+    ASSERT_TRUE(VoGetFileIdentity(m_kTree.Path("dlink\\").c_str(), kLink));
+    ASSERT_TRUE(VoGetFileIdentity(m_kTree.Path("f.txt").c_str(), kOther));
+    EXPECT_TRUE(VoIsSameFile(kDirectory, kLink));
+    EXPECT_FALSE(VoIsSameFile(kDirectory, kOther));
+    EXPECT_FALSE(VoGetFileIdentity(m_kTree.Path("dead\\").c_str(), kOther));
+}
+}
