@@ -1,5 +1,8 @@
 #include "VoMaterialToolkit.h"
 
+#include "VoWin32FileFinder.h"
+
+#include <VoMaterial.h>
 #include <VoMaterialLibrary.h>
 #include <VoRenderer.h>
 #include <VoShaderFactory.h>
@@ -14,6 +17,23 @@ namespace
 // The error code the factory uses for an error raised while no renderer runs.
 const unsigned int NO_RENDERER_ERROR_CODE = 0x100;
 
+// Below the material path, where the parser, shader and material libraries are found.
+const char LIBRARY_SUBDIRECTORY[] = "\\Lib\\VC80\\";
+
+const char PARSER_LIBRARY_EXTENSION[] = ".dp9";
+const char SHADER_LIBRARY_EXTENSION[] = ".dl9";
+const char MATERIAL_LIBRARY_EXTENSION[] = ".dlm";
+
+const char SHADER_FAILURE_TITLE[] = "Failure Loading Shader Libraries";
+const char PARSER_FAILURE_TITLE[] = "Failure Parsing Files For Shader Libraries";
+const char MATERIAL_FAILURE_TITLE[] = "Failure Loading Material Libraries";
+
+// A fragment material's caches are numbered 0 to 2.
+const unsigned int FRAGMENT_CACHE_COUNT = 3;
+
+typedef char PathBuffer[260];
+typedef char ReportBuffer[1024];
+
 // An owned heap copy of pcText: its length plus one byte from VoMalloc, then VoStrcpy.
 // Null when the allocation fails.
 char* CopyString(const char* pcText, const char* pcFile, int iLine, const char* pcFunction)
@@ -24,6 +44,108 @@ char* CopyString(const char* pcText, const char* pcFile, int iLine, const char* 
     if (pcCopy)
         VoStrcpy(pcCopy, stSize, pcText);
     return pcCopy;
+}
+
+// Builds "<material path>\Lib\VC80\" in acLibraryPath. A material path too long to
+// leave room for the sub-directory is refused with a log entry naming pcCaller: a cut
+// or empty directory must never be searched (an empty one lists the drive's root).
+bool BuildLibraryPath(const char* pcMaterialPath, PathBuffer& acLibraryPath,
+    const char* pcCaller)
+{
+    VoAssert(strlen(pcMaterialPath) < 260);
+    const size_t stMaxLength = sizeof(acLibraryPath) - sizeof(LIBRARY_SUBDIRECTORY);
+    size_t stLength = strlen(pcMaterialPath);
+    if (stLength > stMaxLength)
+    {
+        VoLogger("%s: the material path has %u characters, more than the %u that leave "
+            "room for \"%s\"; nothing below it is searched\n", pcCaller,
+            static_cast<unsigned int>(stLength), static_cast<unsigned int>(stMaxLength),
+            LIBRARY_SUBDIRECTORY);
+        return false;
+    }
+    VoStrcpy(acLibraryPath, sizeof(acLibraryPath), pcMaterialPath);
+    VoStrcat(acLibraryPath, sizeof(acLibraryPath), LIBRARY_SUBDIRECTORY);
+    return true;
+}
+
+// A collected failure report: a header line, then one line per failed library. What
+// does not fit in the buffer's 1023 characters is cut off; the caller keeps the flag.
+void StartReport(ReportBuffer& strErrors, const char* pcHeader)
+{
+    VoStrcpy(strErrors, sizeof(strErrors), pcHeader);
+}
+
+void AddToReport(ReportBuffer& strErrors, const char* pcLibraryPath)
+{
+    const char* apcParts[] = {pcLibraryPath, "\n"};
+    for (const char* pcPart : apcParts)
+    {
+        size_t stHeld = strlen(strErrors);
+        size_t stRoom = sizeof(strErrors) - stHeld;
+        // A count below the room never fails: the part is cut to what still fits.
+        VoStrncpy(strErrors + stHeld, stRoom, pcPart, stRoom - 1);
+    }
+}
+
+// Hands the engine the shader program directory: the material directory itself, or
+// with bAppendSubdirectory "<directory>\<the factory's sub-directory name>". Nothing is
+// handed over when that name cannot be asked for or the result would be cut.
+void AddShaderProgramDirectory(const char* pcDirectory, bool bAppendSubdirectory)
+{
+    if (!bAppendSubdirectory)
+    {
+        VoShaderFactory::AddShaderProgramFileDirectory(pcDirectory);
+        return;
+    }
+    VoShaderFactory* pkFactory = VoShaderFactory::GetInstance();
+    if (!pkFactory)
+    {
+        VoLogger("VoMaterialToolkit::UpdateMaterialDirectory: no shader factory names the "
+            "sub-directory to append; no shader program directory is handed to the "
+            "engine\n");
+        return;
+    }
+    const char* pcSubdirectory = pkFactory->GetSubdirectoryName();
+    char acNewDir[260];
+    if (VoSprintf(acNewDir, sizeof(acNewDir), "%s\\%s", pcDirectory,
+            pcSubdirectory ? pcSubdirectory : "") < 0)
+    {
+        VoLogger("VoMaterialToolkit::UpdateMaterialDirectory: the shader program directory "
+            "below \"%s\" does not fit in %u characters; it is not handed to the "
+            "engine\n", pcDirectory, static_cast<unsigned int>(sizeof(acNewDir) - 1));
+        return;
+    }
+    VoShaderFactory::AddShaderProgramFileDirectory(acNewDir);
+}
+
+// Calls kVisit with the full path of every file below pcLibraryDirectory (searched with
+// its sub-directories) whose name ends with pcExtension, in the finder's order.
+template <class Visitor>
+void ForEachLibraryFile(const char* pcLibraryDirectory, const char* pcExtension,
+    Visitor kVisit)
+{
+    VoWin32FileFinder kFinder(pcLibraryDirectory, true, pcExtension);
+    while (kFinder.HasMoreFiles())
+    {
+        VoWin32FoundFile* pkFile = kFinder.GetNextFile();
+        if (pkFile)
+            kVisit(pkFile->m_strPath);
+    }
+}
+
+// Calls kVisit for each fragment material among all materials the engine knows.
+template <class Visitor>
+void ForEachFragmentMaterial(Visitor kVisit)
+{
+    VoMaterialIterator kIter = VoMaterial::GetFirstMaterialIter();
+    while (kIter)
+    {
+        VoMaterial* pkMaterial = VoMaterial::GetNextMaterial(kIter);
+        VoFragmentMaterial* pkFragment = static_cast<VoFragmentMaterial*>(
+            VoMaterial::DynamicCast(&VoFragmentMaterial::ms_RTTI, pkMaterial));
+        if (pkFragment)
+            kVisit(pkFragment);
+    }
 }
 }
 
@@ -85,6 +207,227 @@ VoMaterialToolkit::~VoMaterialToolkit()
     VoShaderFactory* pkFactory = VoShaderFactory::GetInstance();
     if (pkFactory)
         pkFactory->HandleToolkitShutdown();
+}
+
+// ---- Material path and material directory ----
+
+bool VoMaterialToolkit::LoadFromDLL(const char* pcMaterialPath)
+{
+    VoAssert(pcMaterialPath && strlen(pcMaterialPath) != 0);
+    if (!pcMaterialPath || pcMaterialPath[0] == '\0')
+        return false;
+
+    // Copied before the old path is freed, so a failed copy keeps what was there.
+    char* pcCopy = CopyString(pcMaterialPath, VO_TAG("VoMaterialToolkit::LoadFromDLL"));
+    if (!pcCopy)
+    {
+        VoLogger("VoMaterialToolkit::LoadFromDLL: no memory to copy the material path\n");
+        return false;
+    }
+    VoFree(m_pcMaterialPath);
+    m_pcMaterialPath = pcCopy;
+
+    bool bShadersLoaded = LoadShaders();
+    LoadMaterials();
+    return bShadersLoaded;
+}
+
+void VoMaterialToolkit::SetMaterialDirectory(const char* pcDirectory,
+    bool bAppendSubdirectory)
+{
+    VoFree(m_pcMaterialDirectory);
+    m_pcMaterialDirectory = 0;
+    if (pcDirectory && pcDirectory[0] != '\0')
+    {
+        m_pcMaterialDirectory =
+            CopyString(pcDirectory, VO_TAG("VoMaterialToolkit::SetMaterialDirectory"));
+        if (!m_pcMaterialDirectory)
+        {
+            VoLogger("VoMaterialToolkit::SetMaterialDirectory: no memory to copy the "
+                "material directory; none is set\n");
+        }
+    }
+    m_bAppendSubdirectory = bAppendSubdirectory;
+    m_bMaterialDirectorySet = true;
+}
+
+void VoMaterialToolkit::SetWorkingDirectoryForMaterials(const char* pcDirectory)
+{
+    VoMaterial::SetWorkingDirectoryForAllMaterials(pcDirectory);
+}
+
+void VoMaterialToolkit::UpdateMaterialDirectory()
+{
+    VoMaterialToolkit* pkThis = ms_pkThis;
+    if (!pkThis || !pkThis->m_bMaterialDirectorySet)
+        return;
+
+    const char* pcDirectory = pkThis->m_pcMaterialDirectory;
+    if (!pcDirectory)
+    {
+        VoLogger("VoMaterialToolkit::UpdateMaterialDirectory: no material directory is "
+            "set; no directory is handed to the engine\n");
+    }
+    else
+    {
+        AddShaderProgramDirectory(pcDirectory, pkThis->m_bAppendSubdirectory);
+
+        char acNewDir[260];
+        if (VoSprintf(acNewDir, sizeof(acNewDir), "%s\\Generated\\", pcDirectory) >= 0)
+        {
+            VoMaterial::SetDefaultWorkingDirectory(acNewDir);
+            pkThis->SetWorkingDirectoryForMaterials(acNewDir);
+        }
+        else
+        {
+            VoLogger("VoMaterialToolkit::UpdateMaterialDirectory: the working directory "
+                "below \"%s\" does not fit in %u characters; it is not handed to the "
+                "engine\n", pcDirectory, static_cast<unsigned int>(sizeof(acNewDir) - 1));
+        }
+    }
+
+    pkThis->CreateFragmentMaterialCaches();
+    pkThis->LoadFragmentMaterialCaches();
+}
+
+void VoMaterialToolkit::ReloadShaders()
+{
+    if (!ms_pkThis)
+        return;
+    VoMaterial::UnloadShadersForAllMaterials();
+    ms_pkThis->LoadShaders();
+}
+
+void VoMaterialToolkit::UnloadShaders()
+{
+    if (!ms_pkThis)
+        return;
+    VoShaderFactory::UnregisterAllLibraries();
+    VoMaterial::UnloadShadersForAllMaterials();
+}
+
+// ---- Shader and parser libraries ----
+
+bool VoMaterialToolkit::LoadShaders()
+{
+    if (!m_pcMaterialPath)
+    {
+        VoMessageBox("No shader-capable renderer libraries have been loaded",
+            SHADER_FAILURE_TITLE, 0);
+        return false;
+    }
+    PathBuffer acLibraryPath;
+    if (!BuildLibraryPath(m_pcMaterialPath, acLibraryPath, "VoMaterialToolkit::LoadShaders"))
+        return false;
+    if (!VoShaderFactory::GetInstance())
+    {
+        VoMessageBox("No shader-capable renderer libraries have been loaded",
+            SHADER_FAILURE_TITLE, 0);
+        return false;
+    }
+
+    ParseNPShaders(acLibraryPath, m_pcMaterialPath);
+
+    ReportBuffer strErrors;
+    StartReport(strErrors, "The following Orvanta Shader Libraries failed to load:\n");
+    bool bFailed = false;
+    const char* apszDirectories[] = {m_pcMaterialPath};
+    ForEachLibraryFile(acLibraryPath, SHADER_LIBRARY_EXTENSION, [&](const char* pcPath) {
+        if (!VoShaderFactory::LoadAndRegisterShaderLibrary(pcPath, 1, apszDirectories, true))
+        {
+            VoLogger("Failed to load shader library!");
+            bFailed = true;
+            AddToReport(strErrors, pcPath);
+        }
+    });
+    if (bFailed)
+        VoMessageBox(strErrors, SHADER_FAILURE_TITLE, 0);
+    return !bFailed;
+}
+
+bool VoMaterialToolkit::ParseNPShaders(const char* pcLibraryDirectory,
+    const char* pcParseDirectory)
+{
+    VoShaderFactory* pkFactory = VoShaderFactory::GetInstance();
+    VoAssert(pkFactory);
+    if (!pkFactory)
+        return false;
+
+    ReportBuffer strErrors;
+    StartReport(strErrors, "No shaders were parsed for the following shader libraries:\n");
+    bool bFailed = false;
+    ForEachLibraryFile(pcLibraryDirectory, PARSER_LIBRARY_EXTENSION, [&](const char* pcPath) {
+        unsigned int uiParsed =
+            VoShaderFactory::LoadAndRunParserLibrary(pcPath, pcParseDirectory, true);
+        char strTemp[256];
+        VoSprintf(strTemp, sizeof(strTemp), "Parsed %u shaders!\n", uiParsed);
+        VoLogger("%s", strTemp);
+        if (uiParsed == 0)
+        {
+            bFailed = true;
+            AddToReport(strErrors, pcPath);
+        }
+    });
+    if (bFailed)
+        VoMessageBox(strErrors, PARSER_FAILURE_TITLE, 0);
+    return true;
+}
+
+// ---- Material libraries and fragment material caches ----
+
+void VoMaterialToolkit::LoadMaterials()
+{
+    if (!m_pcMaterialPath)
+    {
+        VoMessageBox("No material-capable renderer libraries have been loaded",
+            MATERIAL_FAILURE_TITLE, 0);
+        return;
+    }
+    PathBuffer acLibraryPath;
+    if (!BuildLibraryPath(m_pcMaterialPath, acLibraryPath,
+            "VoMaterialToolkit::LoadMaterials"))
+    {
+        return;
+    }
+
+    ReportBuffer strErrors;
+    StartReport(strErrors, "The following Orvanta Material Libraries failed to load:\n");
+    bool bFailed = false;
+    ForEachLibraryFile(acLibraryPath, MATERIAL_LIBRARY_EXTENSION, [&](const char* pcPath) {
+        if (!VoMaterialLibrary::LoadMaterialLibraryDLL(pcPath))
+        {
+            VoLogger("Failed to load material library!");
+            bFailed = true;
+            AddToReport(strErrors, pcPath);
+        }
+    });
+    if (bFailed)
+        VoMessageBox(strErrors, MATERIAL_FAILURE_TITLE, 0);
+}
+
+void VoMaterialToolkit::CreateFragmentMaterialCaches()
+{
+    ForEachFragmentMaterial([](VoFragmentMaterial* pkMaterial) {
+        // Index 1 is asked only when index 0 has a cache; index 2 plays no part.
+        if (pkMaterial->GetCacheAt(0) && pkMaterial->GetCacheAt(1))
+            return;
+        VoRenderer* pkRenderer = VoRenderer::GetRenderer();
+        if (!pkRenderer)
+            return;
+        pkRenderer->CreateCachesForMaterial(pkMaterial);
+        pkMaterial->ApplyWorkingDirectory(VoMaterial::GetDefaultWorkingDirectory());
+    });
+}
+
+void VoMaterialToolkit::LoadFragmentMaterialCaches()
+{
+    ForEachFragmentMaterial([](VoFragmentMaterial* pkMaterial) {
+        for (unsigned int uiIndex = 0; uiIndex < FRAGMENT_CACHE_COUNT; ++uiIndex)
+        {
+            if (VoMaterialCache* pkCache = pkMaterial->GetCacheAt(uiIndex))
+                pkCache->LoadCache();
+        }
+    });
 }
 
 // ---- Material libraries ----

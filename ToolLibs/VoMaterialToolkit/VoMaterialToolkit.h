@@ -32,11 +32,28 @@ public:
     unsigned int GetLibraryCount();
     VoMaterialLibrary* GetLibraryAt(unsigned int uiIndex);
 
-    // Loading and directories.
+    // Stores a copy of pcMaterialPath (not null, not empty), then loads everything below
+    // its "\Lib\VC80\": parser and shader libraries, then material libraries. Answers
+    // whether every shader library loaded; failed material libraries do not change it.
+    // Nothing loaded earlier is unloaded. A null or empty path changes nothing: false.
     bool LoadFromDLL(const char* pcMaterialPath);
+
+    // Records the material directory (null or empty: none) and the append flag. Nothing
+    // reaches the engine before the next UpdateMaterialDirectory.
     void SetMaterialDirectory(const char* pcDirectory, bool bAppendSubdirectory);
+
+    // Once a material directory was set: hands the engine the shader program directory
+    // and the working directory "<directory>\Generated\", then creates and loads the
+    // fragment materials' caches. A directory that would not fit its 260-byte buffer is
+    // not handed over (a log entry says so); with no directory (set null or empty)
+    // none is handed over and only the cache steps run. Does nothing without a toolkit.
     static void UpdateMaterialDirectory();
+
+    // Unloads the shaders of all materials and runs the shader loading again.
     static void ReloadShaders();
+
+    // Unregisters every shader library and unloads the shaders of all materials. The
+    // paths and the loaded material libraries stay.
     static void UnloadShaders();
 
 protected:
@@ -47,6 +64,25 @@ protected:
     VoMaterialToolkit(VoMaterialToolkit& kSource);
 
     ~VoMaterialToolkit();
+
+    // Runs the parser libraries, then loads and registers every shader library below the
+    // material path; false without a path or factory, or when one library failed.
+    bool LoadShaders();
+
+    // Runs every ".dp9" library below pcLibraryDirectory over pcParseDirectory and shows
+    // the ones that parsed nothing in one box.
+    bool ParseNPShaders(const char* pcLibraryDirectory, const char* pcParseDirectory);
+
+    // Loads every ".dlm" library below the material path; failures are shown in one box.
+    void LoadMaterials();
+
+    // Has the renderer give caches to each fragment material that lacks cache 0 or 1.
+    void CreateFragmentMaterialCaches();
+
+    // Loads every cache (indices 0 to 2) of every fragment material.
+    void LoadFragmentMaterialCaches();
+
+    void SetWorkingDirectoryForMaterials(const char* pcDirectory);
 
     // Shows the error in a "Shader Error" box when boxes are enabled (except code 0x100
     // while no renderer exists), logs "ERROR: " and the text as two entries, returns 0.

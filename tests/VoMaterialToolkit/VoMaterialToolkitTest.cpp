@@ -7,6 +7,8 @@
 #include <VoMaterialLibrary.h>
 #include <VoMaterialToolkit.h>
 
+#include "VoToolkitAccess.h"
+
 #include <gmock/gmock.h>
 
 #include <algorithm>
@@ -17,54 +19,6 @@ using ::testing::IsEmpty;
 
 namespace
 {
-// Opens the protected parts of the toolkit to the tests.
-class ToolkitAccess : public VoMaterialToolkit
-{
-public:
-    ToolkitAccess() {}
-    explicit ToolkitAccess(VoMaterialToolkit& kSource) : VoMaterialToolkit(kSource) {}
-    ~ToolkitAccess() {}
-
-    using VoMaterialToolkit::ms_bMessageBoxesEnabled;
-    using VoMaterialToolkit::ms_pkThis;
-    using VoMaterialToolkit::ShaderErrorCallback;
-
-    static const char* MaterialPath(VoMaterialToolkit* pkToolkit)
-    {
-        return pkToolkit->*(&ToolkitAccess::m_pcMaterialPath);
-    }
-    static const char* MaterialDirectory(VoMaterialToolkit* pkToolkit)
-    {
-        return pkToolkit->*(&ToolkitAccess::m_pcMaterialDirectory);
-    }
-    static bool AppendSubdirectory(VoMaterialToolkit* pkToolkit)
-    {
-        return pkToolkit->*(&ToolkitAccess::m_bAppendSubdirectory);
-    }
-    static bool MaterialDirectorySet(VoMaterialToolkit* pkToolkit)
-    {
-        return pkToolkit->*(&ToolkitAccess::m_bMaterialDirectorySet);
-    }
-
-    // Gives this instance a material path and directory as the loading calls would.
-    void SetPaths(const char* pcPath, const char* pcDirectory)
-    {
-        m_pcMaterialPath = Copy(pcPath);
-        m_pcMaterialDirectory = Copy(pcDirectory);
-        m_bAppendSubdirectory = true;
-        m_bMaterialDirectorySet = true;
-    }
-
-private:
-    static char* Copy(const char* pcText)
-    {
-        char* pcCopy =
-            static_cast<char*>(VoMalloc(strlen(pcText) + 1, VO_TAG("ToolkitAccess::Copy")));
-        VoStrcpy(pcCopy, strlen(pcText) + 1, pcText);
-        return pcCopy;
-    }
-};
-
 class VoMaterialToolkitTest : public VoTest
 {
 protected:
