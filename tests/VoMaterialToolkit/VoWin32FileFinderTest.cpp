@@ -746,7 +746,8 @@ class VoFileListingTest : public VoWin32FileFinderTest
 
 TEST_F(VoFileListingTest, ListingIsSortedWithDotEntriesFirstAndMarksDirectories)
 {
-    for (const char* pcFile : {"b.dl90", "a.DL9", "_x", "Zed", "zab", "-m", "1.0"})
+    for (const char* pcFile : {"b.dl90", "a.DL9", "_x", "Zed", "zab", "-m", "1.0",
+             "abcdefgh2", "ABCDEFGH1", "abcdefgh", "abcdefg"})
         m_kTree.File(pcFile);
     m_kTree.Dir("sub");
 
@@ -762,7 +763,8 @@ TEST_F(VoFileListingTest, ListingIsSortedWithDotEntriesFirstAndMarksDirectories)
         EXPECT_EQ(kEntry.m_uiAttributes & FILE_ATTRIBUTE_REPARSE_POINT, 0u) << kEntry.m_kName;
     }
     EXPECT_THAT(kNames,
-        ElementsAre(".", "..", "-m", "1.0", "a.DL9", "b.dl90", "sub", "zab", "Zed", "_x"));
+        ElementsAre(".", "..", "-m", "1.0", "a.DL9", "abcdefg", "abcdefgh", "ABCDEFGH1",
+            "abcdefgh2", "b.dl90", "sub", "zab", "Zed", "_x"));
 }
 
 TEST_F(VoFileListingTest, PatternsMatchWithoutRegardToCaseAndEitherSeparator)

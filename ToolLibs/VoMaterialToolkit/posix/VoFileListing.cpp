@@ -29,6 +29,7 @@ const int64_t FILETIME_EPOCH_OFFSET = 11644473600LL;
 struct ListedEntry
 {
     const char* m_pcName;     // points into the listing's batch
+    uint64_t m_uiSortKey;     // the first eight bytes of the name folded, big-endian
     unsigned char m_ucType;   // d_type of the directory entry
 };
 
@@ -88,22 +89,33 @@ bool IsDotEntry(const char* pcName)
     return pcName[0] == '.' && (pcName[1] == '\0' || (pcName[1] == '.' && pcName[2] == '\0'));
 }
 
-// "." and ".." first, then by name without regard to case (upper-case folding, so '_'
-// follows the letters), then by bytes.
+// By name without regard to case (upper-case folding, so '_' follows the letters), then
+// by bytes. "." and ".." never reach it: the listing puts them first itself.
 bool ListsBefore(const ListedEntry& kA, const ListedEntry& kB)
 {
-    bool bDotA = IsDotEntry(kA.m_pcName);
-    bool bDotB = IsDotEntry(kB.m_pcName);
-    if (bDotA != bDotB)
-        return bDotA;
+    if (kA.m_uiSortKey != kB.m_uiSortKey)
+        return kA.m_uiSortKey < kB.m_uiSortKey;
     const unsigned char* pucA = reinterpret_cast<const unsigned char*>(kA.m_pcName);
     const unsigned char* pucB = reinterpret_cast<const unsigned char*>(kB.m_pcName);
-    for (; *pucA && FoldCase(*pucA) == FoldCase(*pucB); ++pucA, ++pucB)
+    while (*pucA && FoldCase(*pucA) == FoldCase(*pucB))
     {
+        ++pucA;
+        ++pucB;
     }
     if (FoldCase(*pucA) != FoldCase(*pucB))
         return FoldCase(*pucA) < FoldCase(*pucB);
     return strcmp(kA.m_pcName, kB.m_pcName) < 0;
+}
+
+// Orders as the folded names do in their first eight bytes: a name that ends sooner
+// is padded with zero bytes, which sort first.
+uint64_t SortKey(const char* pcName)
+{
+    uint64_t uiKey = 0;
+    size_t st = 0;
+    for (; st < 8 && pcName[st]; ++st)
+        uiKey = (uiKey << 8) | FoldCase(static_cast<unsigned char>(pcName[st]));
+    return uiKey << (8 * (8 - st));
 }
 
 FILETIME ToFileTime(const struct timespec& kTime)
@@ -168,6 +180,21 @@ char* ReadBatch(int iDirectory, size_t& stUsed)
     return 0;
 }
 
+// Clears every field but the name, which the caller writes.
+void ClearEntry(WIN32_FIND_DATAA* pkData)
+{
+    const FILETIME kNever = {0, 0};
+    pkData->dwFileAttributes = 0;
+    pkData->ftCreationTime = kNever;
+    pkData->ftLastAccessTime = kNever;
+    pkData->ftLastWriteTime = kNever;
+    pkData->nFileSizeHigh = 0;
+    pkData->nFileSizeLow = 0;
+    pkData->dwReserved0 = 0;
+    pkData->dwReserved1 = 0;
+    pkData->cAlternateFileName[0] = '\0';
+}
+
 void Release(Listing* pkListing)
 {
     close(pkListing->m_iDirectory);
@@ -187,7 +214,7 @@ bool DeliverNext(Listing* pkListing, WIN32_FIND_DATAA* pkData)
         if (stLength >= sizeof(pkData->cFileName))
             continue;
 
-        memset(pkData, 0, sizeof(*pkData));
+        ClearEntry(pkData);
         unsigned char ucType = kEntry.m_ucType;
         struct stat kStatus;
         if (ucType == DT_UNKNOWN)
@@ -267,22 +294,36 @@ HANDLE FindFirstFileA(const char* pcFileName, WIN32_FIND_DATAA* pkData)
         return INVALID_HANDLE_VALUE;
     }
 
+    // A drive root has no "." and ".." on Windows; neither does this root.
     for (size_t st = 0; st < stUsed;)
     {
         const struct dirent64* pkEntry =
             reinterpret_cast<const struct dirent64*>(pkListing->m_pcBatch + st);
         st += pkEntry->d_reclen;
-        // A drive root has no "." and ".." on Windows; neither does this root.
-        if (bRoot && IsDotEntry(pkEntry->d_name))
-            continue;
-        if (!bAll && !MatchesPattern(pcPattern, pkEntry->d_name))
+        if ((bRoot && IsDotEntry(pkEntry->d_name)) ||
+            (!bAll && !MatchesPattern(pcPattern, pkEntry->d_name)))
             continue;
         ListedEntry& kListed = pkListing->m_pkEntries[pkListing->m_stCount++];
         kListed.m_pcName = pkEntry->d_name;
+        kListed.m_uiSortKey = SortKey(pkEntry->d_name);
         kListed.m_ucType = pkEntry->d_type;
     }
-    std::sort(pkListing->m_pkEntries, pkListing->m_pkEntries + pkListing->m_stCount,
-        &ListsBefore);
+
+    // "." and ".." first, in this order, then the rest sorted.
+    ListedEntry* pkEntries = pkListing->m_pkEntries;
+    size_t stSorted = 0;
+    for (const char* pcDotEntry : {".", ".."})
+    {
+        for (size_t st = stSorted; st < pkListing->m_stCount; ++st)
+        {
+            if (strcmp(pkEntries[st].m_pcName, pcDotEntry) == 0)
+            {
+                std::swap(pkEntries[st], pkEntries[stSorted++]);
+                break;
+            }
+        }
+    }
+    std::sort(pkEntries + stSorted, pkEntries + pkListing->m_stCount, &ListsBefore);
 
     if (!DeliverNext(pkListing, pkData))
     {
