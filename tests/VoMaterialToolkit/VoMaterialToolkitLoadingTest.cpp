@@ -36,8 +36,8 @@ protected:
         m_pkToolkit = VoMaterialToolkit::CreateToolkit();
         ASSERT_NE(m_pkToolkit, nullptr);
         // Joined with a backslash as the toolkit joins paths, on every platform.
-        m_kMaterialPath = m_kTree.Root() + "\\m";
-        m_kTree.AddDirectory("m/Lib/VC80");
+        m_kMaterialPath = m_kTree.Path("m");
+        m_kTree.Dir("m/Lib/VC80");
         VoMainStandIn::ClearCalls();
     }
 
@@ -54,7 +54,7 @@ protected:
     // path as the toolkit's finder reports it.
     std::string AddLibrary(const std::string& kRelative)
     {
-        m_kTree.AddFile("m/Lib/VC80/" + kRelative);
+        m_kTree.File("m/Lib/VC80/" + kRelative);
         std::string kPath = LibraryDirectory() + kRelative;
         std::replace(kPath.begin() + LibraryDirectory().size(), kPath.end(), '/', '\\');
         return kPath;
@@ -187,7 +187,7 @@ TEST_F(VoMaterialToolkitLoadingTest, LibrariesAreMatchedByTheEndOfTheirNameInAny
     AddLibrary("a.dl9.bak");
     AddLibrary("dl9");
     AddLibrary("b.dl90");
-    m_kTree.AddDirectory("m/Lib/VC80/folder.dl9");
+    m_kTree.Dir("m/Lib/VC80/folder.dl9");
 
     m_pkToolkit->LoadFromDLL(m_kMaterialPath.c_str());
 
@@ -289,8 +289,8 @@ TEST_F(VoMaterialToolkitLoadingTest, SecondLoadReplacesThePathAndSearchesAgain)
     Script().SetShaderLibrary(kFirstShader.c_str(), true);
     EXPECT_TRUE(m_pkToolkit->LoadFromDLL(m_kMaterialPath.c_str()));
 
-    std::string kOtherPath = m_kTree.AddDirectory("other");
-    m_kTree.AddFile("other/Lib/VC80/b.dl9");
+    std::string kOtherPath = m_kTree.Path("other");
+    m_kTree.File("other/Lib/VC80/b.dl9");
     std::string kSecondShader = kOtherPath + "\\Lib\\VC80\\b.dl9";
     VoMainStandIn::ClearCalls();
     EXPECT_FALSE(m_pkToolkit->LoadFromDLL(kOtherPath.c_str()));

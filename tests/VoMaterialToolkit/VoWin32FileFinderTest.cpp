@@ -2,6 +2,7 @@
 // directory listing it is written over (the Win32 functions on Windows, the adapter
 // elsewhere), which must agree on every platform.
 
+#include "VoTempTree.h"
 #include "VoTestSupport.h"
 
 #include <VoFileListing.h>
@@ -35,84 +36,6 @@ using ::testing::UnorderedElementsAreArray;
 
 namespace
 {
-// A fresh directory below the system's temporary folder, removed with all it holds.
-// Relative paths use '/'; the finder's form of a path joins with backslashes, as the
-// toolkit does on every platform.
-class TempTree
-{
-public:
-    TempTree()
-    {
-        static unsigned int s_uiSerial = 0;
-        unsigned long long ullStamp = static_cast<unsigned long long>(
-            std::chrono::steady_clock::now().time_since_epoch().count());
-        m_kRoot = fs::temp_directory_path() /
-            ("VoFinderTest-" + std::to_string(ullStamp) + "-" + std::to_string(++s_uiSerial));
-        fs::create_directories(m_kRoot);
-        m_kRootText = m_kRoot.string();
-    }
-
-    ~TempTree()
-    {
-        std::error_code kError;
-        for (const fs::path& kRestricted : m_kRestricted)
-            fs::permissions(kRestricted, fs::perms::owner_all, kError);
-        fs::remove_all(m_kRoot, kError);
-    }
-
-    // The root as the finder sees it, without a separator at the end.
-    const std::string& Root() const { return m_kRootText; }
-
-    // The finder's form of a path below the root: root, backslash, relative path.
-    std::string Path(const std::string& kRelative) const
-    {
-        std::string kPath = m_kRootText + "\\" + kRelative;
-        std::replace(kPath.begin() + static_cast<std::ptrdiff_t>(m_kRootText.size()),
-            kPath.end(), '/', '\\');
-        return kPath;
-    }
-
-    fs::path Native(const std::string& kRelative) const { return m_kRoot / fs::path(kRelative); }
-
-    void Dir(const std::string& kRelative) { fs::create_directories(Native(kRelative)); }
-
-    // A file of uiSize bytes, its directories made as needed.
-    void File(const std::string& kRelative, unsigned int uiSize = 0)
-    {
-        fs::path kPath = Native(kRelative);
-        fs::create_directories(kPath.parent_path());
-        std::ofstream kOut(kPath, std::ios::binary);
-        std::string kBytes(uiSize, 'x');
-        kOut.write(kBytes.data(), static_cast<std::streamsize>(kBytes.size()));
-    }
-
-    // A link at kRelative to kTarget (as written into the link); false when this
-    // platform's test process cannot make one.
-    bool Link(const std::string& kRelative, const std::string& kTarget, bool bDirectory)
-    {
-        fs::path kPath = Native(kRelative);
-        std::error_code kError;
-        if (bDirectory)
-            fs::create_directory_symlink(fs::path(kTarget), kPath, kError);
-        else
-            fs::create_symlink(fs::path(kTarget), kPath, kError);
-        return !kError && fs::is_symlink(fs::symlink_status(kPath, kError));
-    }
-
-    // Sets the permissions of a directory; the owner's are given back before the tree
-    // is removed.
-    void Restrict(const std::string& kRelative, fs::perms ePermissions)
-    {
-        m_kRestricted.push_back(Native(kRelative));
-        fs::permissions(m_kRestricted.back(), ePermissions);
-    }
-
-private:
-    fs::path m_kRoot;
-    std::string m_kRootText;
-    std::vector<fs::path> m_kRestricted;
-};
-
 struct Record
 {
     std::string m_kPath;
@@ -164,7 +87,7 @@ std::vector<std::string> FindPaths(const std::string& kPath, bool bRecurse,
     return PathsOf(TakeRecords(kFinder));
 }
 
-std::vector<std::string> PathsBelow(const TempTree& kTree,
+std::vector<std::string> PathsBelow(const VoTempTree& kTree,
     const std::vector<std::string>& kRelative)
 {
     std::vector<std::string> kPaths;
@@ -238,7 +161,7 @@ protected:
         ASSERT_EQ(m_kTree.Root().find('.'), std::string::npos) << m_kTree.Root();
     }
 
-    TempTree m_kTree;
+    VoTempTree m_kTree;
 };
 
 // ---- Extensions and names ----

@@ -1,53 +1,72 @@
 #include "VoTempTree.h"
 
-#include <gtest/gtest.h>
-
-#include <atomic>
+#include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 namespace fs = std::filesystem;
 
 VoTempTree::VoTempTree()
 {
-    static std::atomic<unsigned int> s_uiCounter{0};
-    auto llTicks = std::chrono::steady_clock::now().time_since_epoch().count();
-    fs::path kBase = fs::path(::testing::TempDir());
-    fs::path kRoot;
-    do
-    {
-        kRoot = kBase / ("vo-tree-" + std::to_string(llTicks) + "-" +
-            std::to_string(s_uiCounter++));
-    } while (fs::exists(kRoot));
-    fs::create_directories(kRoot);
-    m_kRoot = kRoot.lexically_normal().string();
-    while (m_kRoot.size() > 1 && (m_kRoot.back() == '/' || m_kRoot.back() == '\\'))
-        m_kRoot.pop_back();
+    static unsigned int s_uiSerial = 0;
+    unsigned long long ullStamp = static_cast<unsigned long long>(
+        std::chrono::steady_clock::now().time_since_epoch().count());
+    m_kRoot = fs::temp_directory_path() /
+        ("VoTempTree-" + std::to_string(ullStamp) + "-" + std::to_string(++s_uiSerial));
+    fs::create_directories(m_kRoot);
+    m_kRootText = m_kRoot.string();
 }
 
 VoTempTree::~VoTempTree()
 {
     std::error_code kError;
-    fs::remove_all(fs::path(m_kRoot), kError);
+    for (const fs::path& kRestricted : m_kRestricted)
+        fs::permissions(kRestricted, fs::perms::owner_all, kError);
+    fs::remove_all(m_kRoot, kError);
 }
 
-std::string VoTempTree::AddFile(const std::string& kRelativePath, size_t stSize)
+std::string VoTempTree::Path(const std::string& kRelative) const
 {
-    fs::path kPath = fs::path(m_kRoot) / fs::path(kRelativePath).make_preferred();
+    std::string kPath = m_kRootText + "\\" + kRelative;
+    std::replace(kPath.begin() + static_cast<std::ptrdiff_t>(m_kRootText.size()), kPath.end(),
+        '/', '\\');
+    return kPath;
+}
+
+fs::path VoTempTree::Native(const std::string& kRelative) const
+{
+    return m_kRoot / fs::path(kRelative);
+}
+
+void VoTempTree::Dir(const std::string& kRelative)
+{
+    fs::create_directories(Native(kRelative));
+}
+
+void VoTempTree::File(const std::string& kRelative, unsigned int uiSize)
+{
+    fs::path kPath = Native(kRelative);
     fs::create_directories(kPath.parent_path());
-    std::ofstream kFile(kPath, std::ios::binary);
-    if (stSize != 0)
-    {
-        std::string kZeros(stSize, '\0');
-        kFile.write(kZeros.data(), static_cast<std::streamsize>(kZeros.size()));
-    }
-    return kPath.string();
+    std::ofstream kOut(kPath, std::ios::binary);
+    std::string kBytes(uiSize, 'x');
+    kOut.write(kBytes.data(), static_cast<std::streamsize>(kBytes.size()));
 }
 
-std::string VoTempTree::AddDirectory(const std::string& kRelativePath)
+bool VoTempTree::Link(const std::string& kRelative, const std::string& kTarget,
+    bool bDirectory)
 {
-    fs::path kPath = fs::path(m_kRoot) / fs::path(kRelativePath).make_preferred();
-    fs::create_directories(kPath);
-    return kPath.string();
+    fs::path kPath = Native(kRelative);
+    std::error_code kError;
+    if (bDirectory)
+        fs::create_directory_symlink(fs::path(kTarget), kPath, kError);
+    else
+        fs::create_symlink(fs::path(kTarget), kPath, kError);
+    return !kError && fs::is_symlink(fs::symlink_status(kPath, kError));
+}
+
+void VoTempTree::Restrict(const std::string& kRelative, fs::perms ePermissions)
+{
+    m_kRestricted.push_back(Native(kRelative));
+    fs::permissions(m_kRestricted.back(), ePermissions);
 }

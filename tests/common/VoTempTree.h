@@ -1,10 +1,13 @@
 #ifndef VOTEMPTREE_H
 #define VOTEMPTREE_H
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
-// A fresh directory below the test temporary folder, removed with everything in it when
-// the object goes away. Relative paths use '/' and may name missing parent directories.
+// A fresh directory below the system's temporary folder, removed with all it holds.
+// Relative paths use '/'; the finder's form of a path joins with backslashes, as the
+// toolkit does on every platform.
 class VoTempTree
 {
 public:
@@ -14,15 +17,31 @@ public:
     VoTempTree(const VoTempTree&) = delete;
     VoTempTree& operator=(const VoTempTree&) = delete;
 
-    // The root as the platform writes it, without a trailing separator.
-    const std::string& Root() const { return m_kRoot; }
+    // The root as the finder sees it, without a separator at the end.
+    const std::string& Root() const { return m_kRootText; }
 
-    // Creates an empty file (or one of stSize zero bytes) and answers its full path.
-    std::string AddFile(const std::string& kRelativePath, size_t stSize = 0);
-    std::string AddDirectory(const std::string& kRelativePath);
+    // The finder's form of a path below the root: root, backslash, relative path.
+    std::string Path(const std::string& kRelative) const;
+
+    std::filesystem::path Native(const std::string& kRelative) const;
+
+    void Dir(const std::string& kRelative);
+
+    // A file of uiSize bytes, its directories made as needed.
+    void File(const std::string& kRelative, unsigned int uiSize = 0);
+
+    // A link at kRelative to kTarget (as written into the link); false when this
+    // platform's test process cannot make one.
+    bool Link(const std::string& kRelative, const std::string& kTarget, bool bDirectory);
+
+    // Sets the permissions of a directory; the owner's are given back before the tree
+    // is removed.
+    void Restrict(const std::string& kRelative, std::filesystem::perms ePermissions);
 
 private:
-    std::string m_kRoot;
+    std::filesystem::path m_kRoot;
+    std::string m_kRootText;
+    std::vector<std::filesystem::path> m_kRestricted;
 };
 
 #endif
