@@ -52,7 +52,6 @@ char* CopyString(const char* pcText, const char* pcFile, int iLine, const char* 
 bool BuildLibraryPath(const char* pcMaterialPath, PathBuffer& acLibraryPath,
     const char* pcCaller)
 {
-    VoAssert(strlen(pcMaterialPath) < 260);
     const size_t stMaxLength = sizeof(acLibraryPath) - sizeof(LIBRARY_SUBDIRECTORY);
     size_t stLength = strlen(pcMaterialPath);
     if (stLength > stMaxLength)
@@ -316,6 +315,7 @@ bool VoMaterialToolkit::LoadShaders()
             SHADER_FAILURE_TITLE, 0);
         return false;
     }
+    VoAssert(strlen(m_pcMaterialPath) < 260);
     PathBuffer acLibraryPath;
     if (!BuildLibraryPath(m_pcMaterialPath, acLibraryPath, "VoMaterialToolkit::LoadShaders"))
         return false;
@@ -383,6 +383,7 @@ void VoMaterialToolkit::LoadMaterials()
             MATERIAL_FAILURE_TITLE, 0);
         return;
     }
+    VoAssert(strlen(m_pcMaterialPath) < 260);
     PathBuffer acLibraryPath;
     if (!BuildLibraryPath(m_pcMaterialPath, acLibraryPath,
             "VoMaterialToolkit::LoadMaterials"))

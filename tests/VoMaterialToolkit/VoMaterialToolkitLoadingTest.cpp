@@ -321,7 +321,9 @@ TEST_F(VoMaterialToolkitLoadingTest, MaterialPathTooLongForTheLibraryDirectoryIs
         size_t m_stLength;
         bool m_bSearched;
     };
-    for (const Case& kCase : {Case{249, true}, Case{250, false}, Case{259, false}})
+    // From 260 characters on, each loading step also asserts its precondition.
+    for (const Case& kCase : {Case{249, true}, Case{250, false}, Case{259, false},
+             Case{300, false}})
     {
         SCOPED_TRACE(kCase.m_stLength);
         ClearOutputs();
@@ -344,6 +346,16 @@ TEST_F(VoMaterialToolkitLoadingTest, MaterialPathTooLongForTheLibraryDirectoryIs
             EXPECT_EQ(kLogs[0].rfind("VoMaterialToolkit::LoadShaders: the material path has " +
                 std::to_string(kCase.m_stLength) + " characters", 0), 0u) << kLogs[0];
             EXPECT_EQ(kLogs[1].rfind("VoMaterialToolkit::LoadMaterials:", 0), 0u) << kLogs[1];
+        }
+        std::vector<std::string> kAsserts = TakeAssertExpressions();
+        if (kCase.m_stLength >= 260 && VO_ASSERTS_ENABLED)
+        {
+            EXPECT_THAT(kAsserts, ElementsAre("strlen(m_pcMaterialPath) < 260",
+                "strlen(m_pcMaterialPath) < 260"));
+        }
+        else
+        {
+            EXPECT_THAT(kAsserts, IsEmpty());
         }
     }
 }
