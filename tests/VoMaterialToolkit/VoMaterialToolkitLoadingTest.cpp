@@ -256,6 +256,16 @@ TEST_F(VoMaterialToolkitLoadingTest, ParseWithoutFactoryIsAnAssertedCallerError)
 
 // ---- Material libraries ----
 
+TEST_F(VoMaterialToolkitLoadingTest, MaterialsWithoutPathShowTheirOwnBox)
+{
+    ToolkitAccess::CallLoadMaterials(m_pkToolkit);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].m_kText, "No material-capable renderer libraries have been loaded");
+    EXPECT_EQ(Boxes()[0].m_kTitle, "Failure Loading Material Libraries");
+    EXPECT_THAT(Logs(), IsEmpty());
+    EXPECT_THAT(VoMainStandIn::GetCalls(), IsEmpty());
+}
+
 TEST_F(VoMaterialToolkitLoadingTest, FailedMaterialLibraryIsListedAndOthersStillLoad)
 {
     std::string kFirst = AddLibrary("first.dlm");

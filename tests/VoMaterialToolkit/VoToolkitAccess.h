@@ -22,6 +22,10 @@ public:
     {
         return (pkToolkit->*(&ToolkitAccess::LoadShaders))();
     }
+    static void CallLoadMaterials(VoMaterialToolkit* pkToolkit)
+    {
+        (pkToolkit->*(&ToolkitAccess::LoadMaterials))();
+    }
     static bool CallParseNPShaders(VoMaterialToolkit* pkToolkit, const char* pcLibraryDirectory,
         const char* pcParseDirectory)
     {
