@@ -38,8 +38,10 @@ VoMainWorld& GetWorld()
 
 VoLibraryLoader& GetLoader()
 {
-    VoMainWorld& kWorld = GetWorld();
-    return kWorld.m_pkLoader ? *kWorld.m_pkLoader : PluginLoader();
+    VoLibraryLoader* pkLoader = GetWorld().m_pkLoader;
+    if (pkLoader)
+        return *pkLoader;
+    return PluginLoader();
 }
 
 std::string VoQuote(const char* pcText)
