@@ -130,6 +130,9 @@ inline char* VoStrcat(char* pcDest, size_t stDestSize, const char* pcSrc)
 // -1 without a count and stCount with one. The destination is emptied before any value
 // is read, so it must not be one of the values. stDestSize 0 writes nothing, returns 0.
 inline int VoVsnprintf(char* pcDest, size_t stDestSize, size_t stCount,
+    const char* pcFormat, va_list kArgs) VO_PRINTF_FORMAT(4, 0);
+
+inline int VoVsnprintf(char* pcDest, size_t stDestSize, size_t stCount,
     const char* pcFormat, va_list kArgs)
 {
     if (stDestSize == 0)
@@ -159,6 +162,9 @@ inline int VoVsnprintf(char* pcDest, size_t stDestSize, size_t stCount,
         return iCut;
     return iWritten;
 }
+
+inline int VoVsprintf(char* pcDest, size_t stDestSize, const char* pcFormat,
+    va_list kArgs) VO_PRINTF_FORMAT(3, 0);
 
 inline int VoVsprintf(char* pcDest, size_t stDestSize, const char* pcFormat,
     va_list kArgs)

@@ -469,7 +469,8 @@ TEST_F(VoWin32FileFinderTest, RecordAssignmentCopiesTheWholeRecord)
     EXPECT_EQ(kMoved.m_uiSize, 1234u);
     EXPECT_EQ(Ticks(kMoved.m_kLastWriteTime), 0x0123456789abcdefull);
 
-    kMoved = kMoved;
+    const VoWin32FoundFile& kSelf = kMoved;
+    kMoved = kSelf;
     EXPECT_STREQ(kMoved.m_strPath, "C:\\m\\a.dl9");
 
     VoWin32FoundFile kFresh;

@@ -56,6 +56,12 @@ std::string Repeat(char c, size_t stCount)
     return std::string(stCount, c);
 }
 
+// Hands its values on to VoVsnprintf. The tests pass null formats on purpose, so the
+// format is not checked here.
+#if defined(__GNUC__)
+#  pragma GCC diagnostic push
+#  pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#endif
 int CallVsnprintf(char* pcDest, size_t stDestSize, size_t stCount, const char* pcFormat, ...)
 {
     va_list kArgs;
@@ -64,6 +70,9 @@ int CallVsnprintf(char* pcDest, size_t stDestSize, size_t stCount, const char* p
     va_end(kArgs);
     return iResult;
 }
+#if defined(__GNUC__)
+#  pragma GCC diagnostic pop
+#endif
 
 class VoStringHelperTest : public VoTest
 {
