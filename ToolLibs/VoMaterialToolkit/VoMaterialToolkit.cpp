@@ -35,14 +35,16 @@ typedef char PathBuffer[260];
 typedef char ReportBuffer[1024];
 
 // An owned heap copy of pcText: its length plus one byte from VoMalloc, then VoStrcpy.
-// Null when the allocation fails.
+// Null when the allocation fails or the size does not fit VoMalloc's byte count.
 char* CopyString(const char* pcText, const char* pcFile, int iLine, const char* pcFunction)
 {
     size_t stSize = strlen(pcText) + 1;
-    char* pcCopy = static_cast<char*>(
-        VoMalloc(static_cast<unsigned int>(stSize), pcFile, iLine, pcFunction));
+    unsigned int uiSize = static_cast<unsigned int>(stSize);
+    if (uiSize != stSize)
+        return 0;
+    char* pcCopy = static_cast<char*>(VoMalloc(uiSize, pcFile, iLine, pcFunction));
     if (pcCopy)
-        VoStrcpy(pcCopy, stSize, pcText);
+        VoStrcpy(pcCopy, uiSize, pcText);
     return pcCopy;
 }
 
