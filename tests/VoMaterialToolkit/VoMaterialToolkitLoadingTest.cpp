@@ -70,24 +70,6 @@ protected:
         return kPaths;
     }
 
-    // The calls of the log that start with one of the prefixes, in order.
-    static std::vector<std::string> Calls(std::initializer_list<const char*> kPrefixes)
-    {
-        std::vector<std::string> kSelected;
-        for (const std::string& kCall : VoMainStandIn::GetCalls())
-        {
-            for (const char* pcPrefix : kPrefixes)
-            {
-                if (kCall.rfind(pcPrefix, 0) == 0)
-                {
-                    kSelected.push_back(kCall);
-                    break;
-                }
-            }
-        }
-        return kSelected;
-    }
-
     std::string ShaderCall(const std::string& kPath, bool bLoaded) const
     {
         return "VoShaderFactory::LoadAndRegisterShaderLibrary(\"" + kPath + "\", 1, {\"" +
@@ -119,7 +101,7 @@ TEST_F(VoMaterialToolkitLoadingTest, EmptyLibraryDirectoryLoadsNothingQuietly)
 {
     EXPECT_TRUE(m_pkToolkit->LoadFromDLL(m_kMaterialPath.c_str()));
     EXPECT_THAT(Outputs(), IsEmpty());
-    EXPECT_THAT(Calls({"VoShaderFactory::Load", "VoMaterialLibrary::Load"}), IsEmpty());
+    EXPECT_THAT(CallsStartingWith({"VoShaderFactory::Load", "VoMaterialLibrary::Load"}), IsEmpty());
 }
 
 TEST_F(VoMaterialToolkitLoadingTest, FailedShaderLibrariesAreLoggedAndShownInOneBox)
@@ -145,7 +127,7 @@ TEST_F(VoMaterialToolkitLoadingTest, FailedShaderLibrariesAreLoggedAndShownInOne
     EXPECT_EQ(Boxes()[0].m_kTitle, "Failure Loading Shader Libraries");
     EXPECT_EQ(Boxes()[0].m_kText, kExpected);
     // Every library gets the material path itself as its one directory, in finder order.
-    EXPECT_THAT(Calls({"VoShaderFactory::LoadAndRegisterShaderLibrary"}),
+    EXPECT_THAT(CallsStartingWith({"VoShaderFactory::LoadAndRegisterShaderLibrary"}),
         ElementsAreArray(kExpectedCalls));
 }
 
@@ -171,7 +153,7 @@ TEST_F(VoMaterialToolkitLoadingTest, ParsersRunFirstAndThoseParsingNothingAreSho
         kExpectedLogs.push_back("Parsed " + std::to_string(uiParsed) + " shaders!\n");
     }
     kExpectedCalls.push_back(ShaderCall(kShader, true));
-    EXPECT_THAT(Calls({"VoShaderFactory::LoadAndRunParserLibrary",
+    EXPECT_THAT(CallsStartingWith({"VoShaderFactory::LoadAndRunParserLibrary",
                     "VoShaderFactory::LoadAndRegisterShaderLibrary"}),
         ElementsAreArray(kExpectedCalls));
     EXPECT_THAT(Logs(), ElementsAreArray(kExpectedLogs));
@@ -192,7 +174,8 @@ TEST_F(VoMaterialToolkitLoadingTest, LibrariesAreMatchedByTheEndOfTheirNameInAny
     m_pkToolkit->LoadFromDLL(m_kMaterialPath.c_str());
 
     std::vector<std::string> kAsked;
-    for (const std::string& kCall : Calls({"VoShaderFactory::LoadAndRegisterShaderLibrary"}))
+    for (const std::string& kCall :
+        CallsStartingWith({"VoShaderFactory::LoadAndRegisterShaderLibrary"}))
     {
         size_t stStart = kCall.find('"') + 1;
         kAsked.push_back(kCall.substr(stStart, kCall.find('"', stStart) - stStart));
@@ -231,7 +214,7 @@ TEST_F(VoMaterialToolkitLoadingTest, WithoutShaderFactoryOnlyTheBoxAndMaterialsR
     EXPECT_EQ(Boxes()[0].m_kText, "No shader-capable renderer libraries have been loaded");
     EXPECT_EQ(Boxes()[0].m_kTitle, "Failure Loading Shader Libraries");
     EXPECT_THAT(Logs(), IsEmpty());
-    EXPECT_THAT(Calls({"VoShaderFactory::Load", "VoMaterialLibrary::Load"}),
+    EXPECT_THAT(CallsStartingWith({"VoShaderFactory::Load", "VoMaterialLibrary::Load"}),
         ElementsAre(MaterialCall(kMaterial, true)));
 }
 
@@ -240,7 +223,7 @@ TEST_F(VoMaterialToolkitLoadingTest, ReloadBeforeAnyLoadShowsTheMissingPathBox)
     VoMaterialToolkit::ReloadShaders();
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].m_kText, "No shader-capable renderer libraries have been loaded");
-    EXPECT_THAT(Calls({"VoShaderFactory::GetInstance"}), IsEmpty());
+    EXPECT_THAT(CallsStartingWith({"VoShaderFactory::GetInstance"}), IsEmpty());
 }
 
 TEST_F(VoMaterialToolkitLoadingTest, ParseWithoutFactoryIsAnAssertedCallerError)
@@ -251,7 +234,7 @@ TEST_F(VoMaterialToolkitLoadingTest, ParseWithoutFactoryIsAnAssertedCallerError)
     EXPECT_FALSE(ToolkitAccess::CallParseNPShaders(m_pkToolkit, LibraryDirectory().c_str(),
         m_kMaterialPath.c_str()));
     EXPECT_THAT(TakeAssertExpressions(), ElementsAre("pkFactory"));
-    EXPECT_THAT(Calls({"VoShaderFactory::LoadAndRunParserLibrary"}), IsEmpty());
+    EXPECT_THAT(CallsStartingWith({"VoShaderFactory::LoadAndRunParserLibrary"}), IsEmpty());
 }
 
 // ---- Material libraries ----
@@ -282,7 +265,7 @@ TEST_F(VoMaterialToolkitLoadingTest, FailedMaterialLibraryIsListedAndOthersStill
     std::vector<std::string> kExpectedCalls;
     for (const std::string& kPath : FinderOrder(".dlm"))
         kExpectedCalls.push_back(MaterialCall(kPath, kPath != kSecond));
-    EXPECT_THAT(Calls({"VoMaterialLibrary::LoadMaterialLibraryDLL"}),
+    EXPECT_THAT(CallsStartingWith({"VoMaterialLibrary::LoadMaterialLibraryDLL"}),
         ElementsAreArray(kExpectedCalls));
     EXPECT_THAT(Logs(), ElementsAre("Failed to load material library!"));
     ASSERT_EQ(Boxes().size(), 1u);
@@ -305,7 +288,7 @@ TEST_F(VoMaterialToolkitLoadingTest, SecondLoadReplacesThePathAndSearchesAgain)
     VoMainStandIn::ClearCalls();
     EXPECT_FALSE(m_pkToolkit->LoadFromDLL(kOtherPath.c_str()));
     EXPECT_STREQ(ToolkitAccess::MaterialPath(m_pkToolkit), kOtherPath.c_str());
-    EXPECT_THAT(Calls({"VoShaderFactory::LoadAndRegisterShaderLibrary"}),
+    EXPECT_THAT(CallsStartingWith({"VoShaderFactory::LoadAndRegisterShaderLibrary"}),
         ElementsAre("VoShaderFactory::LoadAndRegisterShaderLibrary(\"" + kSecondShader +
             "\", 1, {\"" + kOtherPath + "\"}, true) -> false"));
 
@@ -319,7 +302,8 @@ TEST_F(VoMaterialToolkitLoadingTest, TrailingBackslashGivesADoubledOne)
     AddLibrary("x.dl9");
     std::string kPath = m_kMaterialPath + "\\";
     m_pkToolkit->LoadFromDLL(kPath.c_str());
-    std::vector<std::string> kCalls = Calls({"VoShaderFactory::LoadAndRegisterShaderLibrary"});
+    std::vector<std::string> kCalls =
+        CallsStartingWith({"VoShaderFactory::LoadAndRegisterShaderLibrary"});
     ASSERT_EQ(kCalls.size(), 1u);
     EXPECT_NE(kCalls[0].find(m_kMaterialPath + "\\\\Lib\\VC80\\x.dl9"), std::string::npos);
 }
@@ -349,7 +333,7 @@ TEST_F(VoMaterialToolkitLoadingTest, MaterialPathTooLongForTheLibraryDirectoryIs
         }
         else
         {
-            EXPECT_THAT(Calls({"VoShaderFactory::", "VoMaterialLibrary::"}), IsEmpty());
+            EXPECT_THAT(CallsStartingWith({"VoShaderFactory::", "VoMaterialLibrary::"}), IsEmpty());
             EXPECT_THAT(Boxes(), IsEmpty());
             std::vector<std::string> kLogs = Logs();
             ASSERT_EQ(kLogs.size(), 2u);
@@ -412,7 +396,8 @@ TEST_F(VoMaterialToolkitLoadingTest, ReloadRunsTheShaderLoadingAgainOnly)
     VoMainStandIn::ClearCalls();
 
     VoMaterialToolkit::ReloadShaders();
-    EXPECT_THAT(Calls({"VoMaterial::UnloadShadersForAllMaterials", "VoShaderFactory::Load",
+    EXPECT_THAT(CallsStartingWith({"VoMaterial::UnloadShadersForAllMaterials",
+                    "VoShaderFactory::Load",
                     "VoShaderFactory::Add", "VoShaderFactory::Unregister",
                     "VoMaterialLibrary::Load", "VoMaterial::Set"}),
         ElementsAre("VoMaterial::UnloadShadersForAllMaterials()", ParserCall(kParser, 1),
@@ -459,7 +444,7 @@ class VoMaterialDirectoryTest : public VoMaterialToolkitLoadingTest
 protected:
     static std::vector<std::string> DirectoryCalls()
     {
-        return Calls({"VoShaderFactory::AddShaderProgramFileDirectory",
+        return CallsStartingWith({"VoShaderFactory::AddShaderProgramFileDirectory",
             "VoMaterial::SetDefaultWorkingDirectory",
             "VoMaterial::SetWorkingDirectoryForAllMaterials"});
     }
@@ -524,7 +509,7 @@ TEST_F(VoMaterialDirectoryTest, NoDirectoryHandsNoneOverButStillRunsTheCaches)
         EXPECT_THAT(DirectoryCalls(), IsEmpty());
         EXPECT_THAT(Logs(), ElementsAre("VoMaterialToolkit::UpdateMaterialDirectory: no "
             "material directory is set; no directory is handed to the engine\n"));
-        EXPECT_FALSE(Calls({"VoMaterialCache::LoadCache"}).empty());
+        EXPECT_FALSE(CallsStartingWith({"VoMaterialCache::LoadCache"}).empty());
     }
 }
 
@@ -593,7 +578,7 @@ protected:
 
     static std::vector<std::string> CacheCalls()
     {
-        return Calls({"VoFragmentMaterial::", "VoRenderer::", "VoMaterialCache::"});
+        return CallsStartingWith({"VoFragmentMaterial::", "VoRenderer::", "VoMaterialCache::"});
     }
 };
 

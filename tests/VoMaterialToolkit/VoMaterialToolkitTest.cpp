@@ -11,7 +11,6 @@
 
 #include <gmock/gmock.h>
 
-#include <algorithm>
 #include <string.h>
 
 using ::testing::ElementsAre;
@@ -35,11 +34,9 @@ protected:
         VoTest::TearDown();
     }
 
-    static size_t CountCalls(const std::string& kPrefix)
+    static size_t CountCalls(const char* pcPrefix)
     {
-        std::vector<std::string> kCalls = VoMainStandIn::GetCalls();
-        return std::count_if(kCalls.begin(), kCalls.end(),
-            [&](const std::string& kCall) { return kCall.rfind(kPrefix, 0) == 0; });
+        return CallsStartingWith({pcPrefix}).size();
     }
 };
 

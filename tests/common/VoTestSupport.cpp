@@ -112,3 +112,20 @@ std::vector<std::string> VoTest::TakeAssertExpressions()
         kExpressions.push_back(kAssert.m_kExpression);
     return kExpressions;
 }
+
+std::vector<std::string> VoTest::CallsStartingWith(std::initializer_list<const char*> kPrefixes)
+{
+    std::vector<std::string> kSelected;
+    for (const std::string& kCall : VoMainStandIn::GetCalls())
+    {
+        for (const char* pcPrefix : kPrefixes)
+        {
+            if (kCall.rfind(pcPrefix, 0) == 0)
+            {
+                kSelected.push_back(kCall);
+                break;
+            }
+        }
+    }
+    return kSelected;
+}

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,11 @@ protected:
 
     // The expression texts of TakeAsserts, for comparing in one line.
     std::vector<std::string> TakeAssertExpressions();
+
+    // The lines of the stand-in engine's call log that start with one of the prefixes,
+    // in order.
+    static std::vector<std::string> CallsStartingWith(
+        std::initializer_list<const char*> kPrefixes);
 
 private:
     unsigned int m_uiLiveBlocksAtStart = 0;
