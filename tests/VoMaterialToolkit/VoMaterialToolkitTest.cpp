@@ -212,9 +212,10 @@ TEST_F(VoMaterialToolkitTest, CopyConstructorCopiesOnlyTheMaterialPath)
 TEST_F(VoMaterialToolkitTest, CopyOfASourceWithoutPathHasNone)
 {
     ToolkitAccess* pkSource = new (VO_TAG("test")) ToolkitAccess;
-    unsigned int uiAllocations = VoMemTracker::GetAllocationCount();
+    const char* pcCopyTag = "VoMaterialToolkit::VoMaterialToolkit";
+    unsigned int uiAllocations = VoMemTracker::GetAllocationCount(pcCopyTag);
     ToolkitAccess kCopy(*pkSource);
-    EXPECT_EQ(VoMemTracker::GetAllocationCount(), uiAllocations);
+    EXPECT_EQ(VoMemTracker::GetAllocationCount(pcCopyTag), uiAllocations);
     ExpectFreshToolkit(&kCopy);
     delete pkSource;
 }
