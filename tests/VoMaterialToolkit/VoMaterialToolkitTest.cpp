@@ -47,6 +47,8 @@ void ExpectFreshToolkit(VoMaterialToolkit* pkToolkit)
     EXPECT_EQ(ToolkitAccess::MaterialDirectory(pkToolkit), nullptr);
     EXPECT_FALSE(ToolkitAccess::AppendSubdirectory(pkToolkit));
     EXPECT_FALSE(ToolkitAccess::MaterialDirectorySet(pkToolkit));
+    EXPECT_EQ(ToolkitAccess::CatalogueCount(pkToolkit), 0u);
+    EXPECT_EQ(ToolkitAccess::CatalogueBucketCount(pkToolkit), 37u);
 }
 
 TEST_F(VoMaterialToolkitTest, CreateToolkitMakesOneInstanceAndRegistersOnce)
