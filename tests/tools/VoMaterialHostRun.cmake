@@ -1,7 +1,7 @@
 # Runs the host program with the command lines of one case and checks its exit status
 # and output. CTest calls it as
 #   cmake -DHOST=<program> [-DEMULATOR=<runner>] -DCASE=<case> -P VoMaterialHostRun.cmake
-# Cases: usage, text, json, empty-tree. Without a material path the program runs on the
+# Cases: usage, text, json, catalogue, empty-tree. Without a material path the program runs on the
 # sample tree of its build.
 
 if(NOT HOST OR NOT CASE)
@@ -159,6 +159,34 @@ elseif(CASE STREQUAL "json")
   expect_equal("shader program directory" "${program_directory}" "${directory}\\Generic")
   string(JSON working_directory GET "${out}" workingDirectory)
   expect_equal("working directory" "${working_directory}" "${directory}\\Generated\\")
+
+elseif(CASE STREQUAL "catalogue")
+  # Lookups go through the toolkit's catalogue; --list shows which Stone answers.
+  run(--json --list --find Stone --app-string Stone=grey --app-string Chrome=x)
+  expect_status(1)
+  string(JSON stone_library GET "${out}" lookups 0 library)
+  string(JSON stored GET "${out}" appStrings 0 stored)
+  expect_equal("Stone's string stored" "${stored}" "ON")
+  string(JSON read_back GET "${out}" appStrings 0 readBack)
+  expect_equal("Stone's string read back" "${read_back}" "grey")
+  string(JSON stored GET "${out}" appStrings 1 stored)
+  expect_equal("Chrome's string stored" "${stored}" "OFF")
+  string(JSON read_back TYPE "${out}" appStrings 1 readBack)
+  expect_equal("Chrome's string read back" "${read_back}" "NULL")
+  string(JSON count LENGTH "${out}" descriptions)
+  math(EXPR last "${count} - 1")
+  set(shadowed "")
+  foreach(i RANGE ${last})
+    string(JSON name GET "${out}" descriptions ${i} name)
+    string(JSON by_type TYPE "${out}" descriptions ${i} shadowedBy)
+    if(NOT by_type STREQUAL "NULL")
+      string(JSON by GET "${out}" descriptions ${i} shadowedBy)
+      list(APPEND shadowed "${name}:${by}")
+    endif()
+  endforeach()
+  expect_equal("shadowed descriptions" "${shadowed}" "Stone:${stone_library}")
+  run(--list --find Stone)
+  expect_holds("standard output" "${out}" ", shadowed by library ${stone_library}, ")
 
 elseif(CASE STREQUAL "empty-tree")
   # The sample's material directory holds no Lib\VC80\: nothing to load, and no failure.
