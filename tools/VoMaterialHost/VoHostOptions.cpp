@@ -90,6 +90,8 @@ VoHostCommand VoParseHostOptions(const std::vector<std::string>& kArguments,
             kOptions.m_bMessageBoxes = true;
         else if (kArgument == "--json")
             kOptions.m_bJson = true;
+        else if (kArgument == "--scene")
+            kOptions.m_bScene = true;
         else
         {
             kError = "unknown option " + kArgument;
@@ -147,9 +149,11 @@ const char* VoGetHostUsage()
         "  --find NAME         look up the shader description NAME (repeatable)\n"
         "  --boxes             switch shader-error message boxes on\n"
         "  --json              print one JSON object with the result, and nothing else\n"
+        "  --scene             then register and unregister the materials of a small\n"
+        "                      scene graph with VoMaterialHelpers\n"
         "  --help              print this help\n"
         "  --                  end of the options\n"
         "\n"
-        "Exit status: 0 when loading succeeded and every name was found, 1 when not,\n"
-        "2 for a usage error.\n";
+        "Exit status: 0 when loading succeeded, every name was found and (with --scene)\n"
+        "both helpers succeeded, 1 when not, 2 for a usage error.\n";
 }

@@ -23,6 +23,7 @@ struct VoHostOptions
     std::vector<std::string> m_kLookupNames;
     bool m_bMessageBoxes = false;
     bool m_bJson = false;
+    bool m_bScene = false;  // run VoMaterialHelpers over the host's scene (VoHostScene.h)
 };
 
 enum VoHostCommand

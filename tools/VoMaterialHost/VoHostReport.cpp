@@ -58,6 +58,8 @@ int VoHostReport::GetExitStatus() const
         if (kLookup.m_iLibrary < 0)
             return 1;
     }
+    if (m_kScene.m_bRun && !(m_kScene.m_bRegistered && m_kScene.m_bUnRegistered))
+        return 1;
     return m_bLoaded ? 0 : 1;
 }
 
@@ -108,6 +110,7 @@ std::string VoFormatHostSummary(const VoHostReport& kReport)
             kReport.m_kMaterialLibraries[kLookup.m_iLibrary].m_kFile));
     }
     kOut += Listed("lookups", kLookups);
+    kOut += VoFormatHostScene(kReport.m_kScene);
     return kOut;
 }
 
@@ -190,6 +193,8 @@ std::string VoFormatHostJson(const VoHostReport& kReport)
         kJson.EndObject();
     }
     kJson.EndArray();
+
+    VoWriteHostSceneJson(kJson, kReport.m_kScene);
 
     // Boxes and log entries apart, each with its place in the order of all output.
     for (int iBoxes = 1; iBoxes >= 0; --iBoxes)

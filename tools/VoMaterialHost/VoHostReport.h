@@ -5,6 +5,7 @@
 // with a summary at the end, or one JSON object.
 
 #include "VoHostOptions.h"
+#include "VoHostScene.h"
 
 #include <string>
 #include <vector>
@@ -52,8 +53,10 @@ struct VoHostReport
     std::vector<std::string> m_kShaderProgramDirectories;
     std::string m_kWorkingDirectory;
     std::vector<VoHostLookup> m_kLookups;
+    VoHostScene m_kScene;
 
-    // 0 when LoadFromDLL succeeded and every name was found, 1 otherwise.
+    // 0 when LoadFromDLL succeeded, every name was found and, when the scene ran, both
+    // helpers answered true; 1 otherwise.
     int GetExitStatus() const;
 };
 

@@ -123,6 +123,8 @@ bool Run(const VoHostOptions& kOptions, VoHostReport& kReport)
             const VoShaderDesc* pkDesc = FindDescription(*pkToolkit, kName.c_str());
             kReport.m_kLookups.push_back(VoHostLookup{kName, LibraryOf(kDescs, pkDesc)});
         }
+        if (kOptions.m_bScene)
+            VoRunHostScene(kReport);
     }
     kReport.m_kParsers = kLoader.GetParsers();
     kReport.m_kShaders = kLoader.GetShaders();
