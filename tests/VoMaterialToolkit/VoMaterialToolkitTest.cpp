@@ -35,6 +35,8 @@ void ExpectFreshToolkit(VoMaterialToolkit* pkToolkit)
     EXPECT_EQ(ToolkitAccess::MaterialDirectory(pkToolkit), nullptr);
     EXPECT_FALSE(ToolkitAccess::AppendSubdirectory(pkToolkit));
     EXPECT_FALSE(ToolkitAccess::MaterialDirectorySet(pkToolkit));
+    EXPECT_EQ(ToolkitAccess::CatalogueCount(pkToolkit), 0u);
+    EXPECT_EQ(ToolkitAccess::CatalogueBucketCount(pkToolkit), 37u);
 }
 
 TEST_F(VoMaterialToolkitTest, CreateToolkitMakesOneInstanceAndRegistersOnce)
@@ -200,9 +202,10 @@ TEST_F(VoMaterialToolkitTest, CopyConstructorCopiesOnlyTheMaterialPath)
 TEST_F(VoMaterialToolkitTest, CopyOfASourceWithoutPathHasNone)
 {
     ToolkitAccess* pkSource = new (VO_TAG("test")) ToolkitAccess;
-    unsigned int uiAllocations = VoMemTracker::GetAllocationCount();
+    const char* pcCopyTag = "VoMaterialToolkit::VoMaterialToolkit";
+    unsigned int uiAllocations = VoMemTracker::GetAllocationCount(pcCopyTag);
     ToolkitAccess kCopy(*pkSource);
-    EXPECT_EQ(VoMemTracker::GetAllocationCount(), uiAllocations);
+    EXPECT_EQ(VoMemTracker::GetAllocationCount(pcCopyTag), uiAllocations);
     ExpectFreshToolkit(&kCopy);
     delete pkSource;
 }
