@@ -53,6 +53,12 @@ set(required
   "VoWin32FoundFile::VoWin32FoundFile()"
   "VoWin32FoundFile::operator=(VoWin32FoundFile const&)"
   "VoWin32FoundFile::operator=(VoWin32FoundFile&&)"
+  "VoMaterialHelpers::RegisterMaterials(VoAVObject*, VoRenderer*)"
+  "VoMaterialHelpers::UnRegisterMaterials(VoAVObject*, VoRenderer*, bool)"
+  "VoMaterialHelpers::RecursivelyRegisterMaterialsHelper(VoRenderer*, VoAVObject*, VoTList<char const*>&)"
+  "VoMaterialHelpers::RecursivelyReleaseMaterialsHelper(VoRenderer*, VoAVObject*, bool)"
+  "VoMaterialHelpers::operator=(VoMaterialHelpers const&)"
+  "VoMaterialHelpers::operator=(VoMaterialHelpers&&)"
 )
 set(missing "")
 foreach(symbol IN LISTS required)

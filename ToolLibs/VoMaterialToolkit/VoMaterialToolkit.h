@@ -142,6 +142,9 @@ protected:
     static bool ms_bMessageBoxesEnabled;
 
 private:
+    // Shows its failure report while shader-error boxes are switched on.
+    friend class VoMaterialHelpers;
+
     VoMaterialToolkit& operator=(const VoMaterialToolkit&) = delete;
 };
 

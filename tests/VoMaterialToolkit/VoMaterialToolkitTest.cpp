@@ -8,6 +8,7 @@
 #include <VoMaterialToolkit.h>
 
 #include "VoToolkitAccess.h"
+#include "VoToolkitTest.h"
 
 #include <gmock/gmock.h>
 
@@ -18,22 +19,9 @@ using ::testing::IsEmpty;
 
 namespace
 {
-class VoMaterialToolkitTest : public VoTest
+class VoMaterialToolkitTest : public VoToolkitTest
 {
 protected:
-    void SetUp() override
-    {
-        VoTest::SetUp();
-        VoMaterialToolkit::EnableMessageBoxes(false);
-    }
-
-    void TearDown() override
-    {
-        VoMaterialToolkit::DestroyToolkit();
-        VoMaterialToolkit::EnableMessageBoxes(false);
-        VoTest::TearDown();
-    }
-
     static size_t CountCalls(const char* pcPrefix)
     {
         return CallsStartingWith({pcPrefix}).size();

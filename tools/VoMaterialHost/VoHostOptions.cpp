@@ -107,6 +107,8 @@ VoHostCommand VoParseHostOptions(const std::vector<std::string>& kArguments,
             kOptions.m_bMessageBoxes = true;
         else if (kArgument == "--json")
             kOptions.m_bJson = true;
+        else if (kArgument == "--scene")
+            kOptions.m_bScene = true;
         else
         {
             kError = "unknown option " + kArgument;
@@ -169,9 +171,12 @@ const char* VoGetHostUsage()
         "                      search order, marking those an earlier one shadows\n"
         "  --boxes             switch shader-error message boxes on\n"
         "  --json              print one JSON object with the result, and nothing else\n"
+        "  --scene             then register and unregister the materials of a small\n"
+        "                      scene graph with VoMaterialHelpers\n"
         "  --help              print this help\n"
         "  --                  end of the options\n"
         "\n"
-        "Exit status: 0 when loading succeeded, every name was found and every\n"
-        "application string was stored, 1 when not, 2 for a usage error.\n";
+        "Exit status: 0 when loading succeeded, every name was found, every\n"
+        "application string was stored and (with --scene) both helpers succeeded,\n"
+        "1 when not, 2 for a usage error.\n";
 }

@@ -32,6 +32,7 @@ struct VoHostOptions
     bool m_bListDescriptions = false;                  // --list
     bool m_bMessageBoxes = false;
     bool m_bJson = false;
+    bool m_bScene = false;  // run VoMaterialHelpers over the host's scene (VoHostScene.h)
 };
 
 enum VoHostCommand

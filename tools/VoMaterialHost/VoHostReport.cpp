@@ -86,6 +86,8 @@ int VoHostReport::GetExitStatus() const
         if (!kAppString.m_bStored)
             return 1;
     }
+    if (m_kScene.m_bRun && !(m_kScene.m_bRegistered && m_kScene.m_bUnRegistered))
+        return 1;
     return m_bLoaded ? 0 : 1;
 }
 
@@ -159,6 +161,7 @@ std::string VoFormatHostSummary(const VoHostReport& kReport)
         }
         kOut += Listed("descriptions in search order", kDescriptions);
     }
+    kOut += VoFormatHostScene(kReport.m_kScene);
     return kOut;
 }
 
@@ -271,6 +274,7 @@ std::string VoFormatHostJson(const VoHostReport& kReport)
         }
         kJson.EndArray();
     }
+    VoWriteHostSceneJson(kJson, kReport.m_kScene);
 
     // Boxes and log entries apart, each with its place in the order of all output.
     for (int iBoxes = 1; iBoxes >= 0; --iBoxes)

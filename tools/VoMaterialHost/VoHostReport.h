@@ -5,6 +5,7 @@
 // with a summary at the end, or one JSON object.
 
 #include "VoHostOptions.h"
+#include "VoHostScene.h"
 
 #include <string>
 #include <vector>
@@ -73,9 +74,10 @@ struct VoHostReport
     std::vector<VoHostLookup> m_kLookups;
     std::vector<VoHostAppString> m_kAppStrings;
     std::vector<VoHostListedDescription> m_kDescriptions;  // with --list only
+    VoHostScene m_kScene;
 
-    // 0 when LoadFromDLL succeeded, every name was found and every application string
-    // stored; 1 otherwise.
+    // 0 when LoadFromDLL succeeded, every name was found, every application string was
+    // stored and, when the scene ran, both helpers answered true; 1 otherwise.
     int GetExitStatus() const;
 };
 

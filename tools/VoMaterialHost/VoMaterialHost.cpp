@@ -136,6 +136,8 @@ bool Run(const VoHostOptions& kOptions, VoHostReport& kReport)
         }
         if (kOptions.m_bListDescriptions)
             ListDescriptions(*pkToolkit, kDescs, kReport);
+        if (kOptions.m_bScene)
+            VoRunHostScene(kReport);
     }
     kReport.m_kParsers = kLoader.GetParsers();
     kReport.m_kShaders = kLoader.GetShaders();
