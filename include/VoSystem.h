@@ -32,11 +32,13 @@ inline size_t BoundedLength(const char* pcText, size_t stMax)
     return pvEnd ? static_cast<size_t>(static_cast<const char*>(pvEnd) - pcText) : stMax;
 }
 
+// Whether the stA bytes at pcA and the stB bytes at pcB share a byte; a range of no
+// bytes shares none, wherever it points.
 inline bool Overlap(const char* pcA, size_t stA, const char* pcB, size_t stB)
 {
     uintptr_t uiA = reinterpret_cast<uintptr_t>(pcA);
     uintptr_t uiB = reinterpret_cast<uintptr_t>(pcB);
-    return uiA < uiB + stB && uiB < uiA + stA;
+    return stA != 0 && stB != 0 && uiA < uiB + stB && uiB < uiA + stA;
 }
 
 // Checks what every bounded copy needs before it may write at all. On a violation it

@@ -1,7 +1,7 @@
 #include "VoTestSupport.h"
 
 #include <VoMainStandIn.h>
-#include <VoTAbstractPoolAllocator.h>
+#include <VoTMapBase.h>
 
 #include <sstream>
 #include <string.h>
@@ -35,12 +35,6 @@ void CountBlock(const void*, const VoMemBlockInfo& kInfo, void* pvUser)
         ++*static_cast<unsigned int*>(pvUser);
 }
 
-unsigned int CountTestBlocks()
-{
-    unsigned int uiCount = 0;
-    VoMemTracker::ForEachLiveBlock(&CountBlock, &uiCount);
-    return uiCount;
-}
 
 void DescribeBlock(const void* pvMemory, const VoMemBlockInfo& kInfo, void* pvUser)
 {
@@ -51,6 +45,26 @@ void DescribeBlock(const void* pvMemory, const VoMemBlockInfo& kInfo, void* pvUs
          << (kInfo.m_pcFunction ? kInfo.m_pcFunction : "?") << " ("
          << (kInfo.m_pcFile ? kInfo.m_pcFile : "?") << ":" << kInfo.m_iLine << ")\n";
 }
+}
+
+unsigned int VoCountTestBlocks()
+{
+    unsigned int uiCount = 0;
+    VoMemTracker::ForEachLiveBlock(&CountBlock, &uiCount);
+    return uiCount;
+}
+
+VoPoolDrain::VoPoolDrain()
+{
+    typedef VoTAbstractPoolAllocator<unsigned int> Pool;
+    while (Pool::ms_pkFreeMem)
+        m_kNodes.push_back(VoTPointerAllocator<unsigned int>::AllocateNode());
+}
+
+VoPoolDrain::~VoPoolDrain()
+{
+    for (void* pvNode : m_kNodes)
+        VoTPointerAllocator<unsigned int>::FreeNode(pvNode);
 }
 
 void VoTest::SetUp()
@@ -64,7 +78,7 @@ void VoTest::SetUp()
     VoSetOutputListener(&CaptureOutput, 0);
     VoSetAssertHandler(&CaptureAssert);
     VoMemTracker::FailAllocation(0);
-    m_uiLiveBlocksAtStart = CountTestBlocks();
+    m_uiLiveBlocksAtStart = VoCountTestBlocks();
 }
 
 void VoTest::TearDown()
@@ -74,7 +88,7 @@ void VoTest::TearDown()
     VoSetAssertHandler(0);
     VoMainStandIn::Reset();  // also back to the plugin loader
 
-    unsigned int uiLive = CountTestBlocks();
+    unsigned int uiLive = VoCountTestBlocks();
     if (uiLive != m_uiLiveBlocksAtStart)
     {
         std::ostringstream kOut;

@@ -55,6 +55,25 @@ private:
     unsigned int m_uiLiveBlocksAtStart = 0;
 };
 
+// The live engine blocks that a test can leave behind: all but the map item pool's
+// refills, which live as long as the process.
+unsigned int VoCountTestBlocks();
+
+// Takes every free node of the map item pool for as long as it lives, so that what runs
+// meanwhile has to refill the pool.
+class VoPoolDrain
+{
+public:
+    VoPoolDrain();
+    ~VoPoolDrain();
+
+    VoPoolDrain(const VoPoolDrain&) = delete;
+    VoPoolDrain& operator=(const VoPoolDrain&) = delete;
+
+private:
+    std::vector<void*> m_kNodes;
+};
+
 // Skips the calling test where debug assertions are compiled out.
 #define VO_SKIP_WITHOUT_ASSERTS()                                                \
     do                                                                           \

@@ -1,6 +1,7 @@
 // The bounded string helpers of VoSystem.h.
 
 #include "VoTestSupport.h"
+#include "VoVsnprintfCall.h"
 
 #include <VoSystem.h>
 
@@ -56,23 +57,6 @@ std::string Repeat(char c, size_t stCount)
     return std::string(stCount, c);
 }
 
-// Hands its values on to VoVsnprintf. The tests pass null formats on purpose, so the
-// format is not checked here.
-#if defined(__GNUC__)
-#  pragma GCC diagnostic push
-#  pragma GCC diagnostic ignored "-Wformat-nonliteral"
-#endif
-int CallVsnprintf(char* pcDest, size_t stDestSize, size_t stCount, const char* pcFormat, ...)
-{
-    va_list kArgs;
-    va_start(kArgs, pcFormat);
-    int iResult = VoVsnprintf(pcDest, stDestSize, stCount, pcFormat, kArgs);
-    va_end(kArgs);
-    return iResult;
-}
-#if defined(__GNUC__)
-#  pragma GCC diagnostic pop
-#endif
 
 class VoStringHelperTest : public VoTest
 {
@@ -183,6 +167,22 @@ TEST_F(VoStringHelperTest, CopiesRefuseNullArgumentsAndUnterminatedDestinations)
     EXPECT_EQ(TakeAsserts().size(), 5u);
 }
 
+// Found by the string fuzz target: a count of 0 from a source inside the destination
+// was reported as an overlap when the source lay past the destination's first byte, but
+// not when it lay on it. Nothing is read, so nothing overlaps.
+TEST_F(VoStringHelperTest, CopyingNoCharactersOverlapsNothing)
+{
+    for (size_t stOffset : {0, 1, 5})
+    {
+        SCOPED_TRACE(stOffset);
+        char acBuffer[16] = "abcdefgh";
+        EXPECT_EQ(VoStrncpy(acBuffer, sizeof(acBuffer), acBuffer + stOffset, 0), acBuffer);
+        EXPECT_STREQ(acBuffer, "");
+        EXPECT_STREQ(acBuffer + 1, "bcdefgh");
+        EXPECT_THAT(TakeAsserts(), ::testing::IsEmpty());
+    }
+}
+
 // ---- Formatted prints ----
 
 struct PrintCase
@@ -215,7 +215,7 @@ TEST_F(VoStringHelperTest, FormattedPrintsCutAndReportTheCut)
         GuardedBuffer kBuffer(kCase.m_stDestSize, "old text");
         int iResult = kCase.m_stCount == NO_COUNT
             ? VoSprintf(kBuffer.Data(), kBuffer.Size(), "%s", kCase.m_pcText)
-            : CallVsnprintf(kBuffer.Data(), kBuffer.Size(), kCase.m_stCount, "%s",
+            : VoCallVsnprintf(kBuffer.Data(), kBuffer.Size(), kCase.m_stCount, "%s",
                   kCase.m_pcText);
         EXPECT_EQ(iResult, kCase.m_iResult);
         EXPECT_EQ(kBuffer.Text(), kCase.m_kExpected);
@@ -235,8 +235,8 @@ TEST_F(VoStringHelperTest, FormatsNumbersAndLiteralText)
 TEST_F(VoStringHelperTest, SizeZeroWritesNothingAndAssertsNothing)
 {
     char acBuffer[4] = "abc";
-    EXPECT_EQ(CallVsnprintf(acBuffer, 0, ((size_t)-1), "%s", "x"), 0);
-    EXPECT_EQ(CallVsnprintf(0, 0, 3, 0), 0);
+    EXPECT_EQ(VoCallVsnprintf(acBuffer, 0, ((size_t)-1), "%s", "x"), 0);
+    EXPECT_EQ(VoCallVsnprintf(0, 0, 3, 0), 0);
     EXPECT_STREQ(acBuffer, "abc");
     EXPECT_THAT(TakeAsserts(), IsEmpty());
 }
@@ -253,18 +253,18 @@ TEST_F(VoStringHelperTest, BrokenPreconditionsAreAssertedAndFailSafe)
 {
     VO_SKIP_WITHOUT_ASSERTS();
     GuardedBuffer kBuffer(8, "old");
-    EXPECT_EQ(CallVsnprintf(0, 8, ((size_t)-1), "%s", "x"), -1);
+    EXPECT_EQ(VoCallVsnprintf(0, 8, ((size_t)-1), "%s", "x"), -1);
     EXPECT_THAT(TakeAssertExpressions(), ElementsAre("pcDest"));
 
     // A count at or above the size is refused by the assertion; the size still holds.
-    EXPECT_EQ(CallVsnprintf(kBuffer.Data(), kBuffer.Size(), 8, "%s", "abcdefghij"), -1);
+    EXPECT_EQ(VoCallVsnprintf(kBuffer.Data(), kBuffer.Size(), 8, "%s", "abcdefghij"), -1);
     EXPECT_EQ(kBuffer.Text(), "abcdefg");
     EXPECT_TRUE(kBuffer.GuardIntact());
     EXPECT_THAT(TakeAssertExpressions(),
         ElementsAre("stCount < stDestSize || stCount == ((size_t)-1)"));
 
     const char* pcNoFormat = 0;
-    EXPECT_EQ(CallVsnprintf(kBuffer.Data(), kBuffer.Size(), 3, pcNoFormat), 3);
+    EXPECT_EQ(VoCallVsnprintf(kBuffer.Data(), kBuffer.Size(), 3, pcNoFormat), 3);
     EXPECT_EQ(kBuffer.Text(), "");
     EXPECT_THAT(TakeAssertExpressions(), ElementsAre("pcFormat"));
 
@@ -293,7 +293,7 @@ TEST_F(VoStringHelperTest, FormatterOutputErrorLeavesTheDestinationEmpty)
     EXPECT_EQ(VoSprintf(kBuffer.Data(), kBuffer.Size(), "ab%lc", static_cast<wint_t>(0xD800)),
         -1);
     EXPECT_EQ(kBuffer.Text(), "");
-    EXPECT_EQ(CallVsnprintf(kBuffer.Data(), kBuffer.Size(), 5, "ab%lc",
+    EXPECT_EQ(VoCallVsnprintf(kBuffer.Data(), kBuffer.Size(), 5, "ab%lc",
                   static_cast<wint_t>(0xD800)), 5);
     EXPECT_EQ(kBuffer.Text(), "");
 }

@@ -5,6 +5,7 @@
 // first) compiles on its own.
 #include <VoTArray.h>
 
+#include "VoTArrayModel.h"
 #include "VoTestSupport.h"
 
 #include <gmock/gmock.h>
@@ -70,81 +71,7 @@ public:
 typedef ArrayProbe<VoTArray<Element, PoisoningMalloc> > PoisonedArray;
 typedef ArrayProbe<VoTPrimitiveArray<Element> > PrimitiveArray;
 
-// ---- The model: the array's rules over a std::vector of the used slots ----
-
-class ArrayModel
-{
-public:
-    ArrayModel(unsigned int uiMaxSize, unsigned int uiGrowBy)
-        : m_uiMaxSize(uiMaxSize), m_uiGrowBy(uiGrowBy), m_uiBlocks(uiMaxSize > 0 ? 1 : 0)
-    {
-    }
-
-    unsigned int AddToFirstEmpty(Element element)
-    {
-        if (!element)
-            return NOT_STORED;
-        for (size_t st = 0; st < m_kSlots.size(); ++st)
-        {
-            if (!m_kSlots[st])
-            {
-                m_kSlots[st] = element;
-                return static_cast<unsigned int>(st);
-            }
-        }
-        return SetAtGrow(static_cast<unsigned int>(m_kSlots.size()), element);
-    }
-
-    unsigned int SetAtGrow(unsigned int uiIndex, Element element)
-    {
-        if (uiIndex >= m_uiMaxSize)
-            SetSize(uiIndex + m_uiGrowBy);
-        SetAt(uiIndex, element);
-        return uiIndex;
-    }
-
-    void SetAt(unsigned int uiIndex, Element element)
-    {
-        if (uiIndex >= m_kSlots.size())
-            m_kSlots.resize(uiIndex + 1, 0);
-        m_kSlots[uiIndex] = element;
-    }
-
-    void SetSize(unsigned int uiMaxSize)
-    {
-        if (uiMaxSize == m_uiMaxSize)
-            return;
-        if (uiMaxSize < m_kSlots.size())
-            m_kSlots.resize(uiMaxSize);
-        m_uiMaxSize = uiMaxSize;
-        if (uiMaxSize > 0)
-            ++m_uiBlocks;
-    }
-
-    Element RemoveAt(unsigned int uiIndex)
-    {
-        if (uiIndex >= m_kSlots.size())
-            return 0;
-        Element element = m_kSlots[uiIndex];
-        m_kSlots[uiIndex] = 0;
-        if (uiIndex + 1 == m_kSlots.size())
-            m_kSlots.pop_back();
-        return element;
-    }
-
-    unsigned int FilledCount() const
-    {
-        unsigned int uiCount = 0;
-        for (Element element : m_kSlots)
-            uiCount += element ? 1 : 0;
-        return uiCount;
-    }
-
-    std::vector<Element> m_kSlots;  // the used slots
-    unsigned int m_uiMaxSize;
-    unsigned int m_uiGrowBy;
-    unsigned int m_uiBlocks;        // blocks the array should have taken so far
-};
+typedef VoTArrayModel<Element> ArrayModel;
 
 // The one invariant checker: counts, every slot of the block, and the blocks taken.
 template <class TProbe>

@@ -66,25 +66,6 @@ void ExpectMatchesModel(const Map& kMap, const std::map<std::string, void*>& kMo
     }
 }
 
-// Takes nodes from the pool until its free list is empty, and gives them back.
-class PoolDrain
-{
-public:
-    PoolDrain()
-    {
-        while (Pool::ms_pkFreeMem)
-            m_kNodes.push_back(VoTPointerAllocator<unsigned int>::AllocateNode());
-    }
-    ~PoolDrain()
-    {
-        for (void* pvNode : m_kNodes)
-            VoTPointerAllocator<unsigned int>::FreeNode(pvNode);
-    }
-
-private:
-    std::vector<void*> m_kNodes;
-};
-
 class VoTStringMapTest : public VoTest
 {
 protected:
@@ -337,7 +318,7 @@ TEST_F(VoTStringMapTest, RefusedRefillStoresNothing)
     Map kMap(37, true);
     ASSERT_TRUE(kMap.Assign("kept", Value(1)));
     {
-        PoolDrain kDrain;
+        VoPoolDrain kDrain;
         unsigned int uiItems = Pool::ms_uiAllocated;
         unsigned int uiMax = Pool::ms_uiMaxAllocated;
         VoMemTracker::FailAllocation(1);
