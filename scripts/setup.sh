@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build and test tools on a fresh Debian machine (run as root): CMake,
-# Ninja, GoogleTest sources, the 32-bit Windows cross toolchain with wine, and clang 14
-# with its sanitizer and libFuzzer runtimes for the fuzz targets.
+# Ninja, GoogleTest sources, the 32-bit Windows cross toolchain with wine, valgrind, and
+# clang 14 with its sanitizer and libFuzzer runtimes for the fuzz targets.
 set -euo pipefail
 
 need=()
@@ -12,6 +12,7 @@ command -v g++ >/dev/null 2>&1 || need+=(g++)
 command -v i686-w64-mingw32-g++-posix >/dev/null 2>&1 || need+=(g++-mingw-w64-i686)
 command -v wine >/dev/null 2>&1 || need+=(wine)
 dpkg -s wine32:i386 >/dev/null 2>&1 || need+=(wine32:i386)
+command -v valgrind >/dev/null 2>&1 || need+=(valgrind)
 command -v clang++-14 >/dev/null 2>&1 || need+=(clang-14)
 ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 \
   || need+=(libclang-rt-14-dev)

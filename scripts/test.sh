@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Builds and runs every test suite: native Linux, native with AddressSanitizer and
-# UndefinedBehaviorSanitizer, the threaded tests with ThreadSanitizer, and 32-bit Windows
-# under wine where the cross toolchain and wine are installed. Set VO_REQUIRE_WINDOWS=1 to make a missing toolchain an error.
+# Builds and runs every test suite: native Linux, the native suite again under valgrind
+# memcheck, native with AddressSanitizer and UndefinedBehaviorSanitizer, the threaded
+# tests with ThreadSanitizer, and 32-bit Windows under wine where the cross toolchain
+# and wine are installed. Set VO_REQUIRE_WINDOWS=1 to make a missing toolchain an error,
+# VO_REQUIRE_MEMCHECK=1 likewise for a missing valgrind.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,6 +24,15 @@ suite() {
 
 mkdir -p "$build"
 suite native
+if command -v valgrind >/dev/null 2>&1; then
+  suite memcheck -DVO_MEMCHECK=ON
+elif [ "${VO_REQUIRE_MEMCHECK:-0}" = 1 ]; then
+  echo "The memcheck suite is required, but valgrind is missing." >&2
+  exit 1
+else
+  echo "==== memcheck ===="
+  echo "SKIPPED: the memcheck suite needs valgrind (see README)."
+fi
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 suite sanitize -DVO_SANITIZE=ON
 # Maps on two threads share the engine's item pool.
 TSAN_OPTIONS=halt_on_error=1 VO_TARGET=VoIncludeTests VO_TESTS='^VoTStringMapTest\.' \
