@@ -16,6 +16,80 @@ const unsigned int RECORD_LIMIT = (0xffff / RECORD_GROWTH) * RECORD_GROWTH;
 
 const size_t PATH_SIZE = 260;
 
+// What a finder left out, kept outside the object (its layout is fixed) and per thread,
+// so that finders on separate threads never share a note. A note exists only for a
+// finder that left something out; the finder's destructor removes it.
+struct LeftOutNote : public VoMemObject
+{
+    const VoWin32FileFinder* m_pkFinder;
+    LeftOutNote* m_pkNext;
+    unsigned int m_uiCount;
+    bool m_bLoggedThisWalk;  // the current walk's first left-out entry was logged
+};
+
+thread_local LeftOutNote* t_pkLeftOutNotes = 0;
+
+LeftOutNote* FindNote(const VoWin32FileFinder* pkFinder)
+{
+    for (LeftOutNote* pkNote = t_pkLeftOutNotes; pkNote; pkNote = pkNote->m_pkNext)
+    {
+        if (pkNote->m_pkFinder == pkFinder)
+            return pkNote;
+    }
+    return 0;
+}
+
+void RemoveNote(const VoWin32FileFinder* pkFinder)
+{
+    for (LeftOutNote** ppkNote = &t_pkLeftOutNotes; *ppkNote; ppkNote = &(*ppkNote)->m_pkNext)
+    {
+        if ((*ppkNote)->m_pkFinder == pkFinder)
+        {
+            LeftOutNote* pkNote = *ppkNote;
+            *ppkNote = pkNote->m_pkNext;
+            delete pkNote;
+            return;
+        }
+    }
+}
+
+// Counts one entry that pkFinder leaves out: pcPrefix followed by pcName, for pcReason.
+// The first of each walk is logged.
+void LeaveOut(const VoWin32FileFinder* pkFinder, const char* pcPrefix, const char* pcName,
+    const char* pcReason)
+{
+    LeftOutNote* pkNote = FindNote(pkFinder);
+    if (!pkNote)
+    {
+        pkNote = new (VO_TAG("VoWin32FileFinder::LeaveOut")) LeftOutNote;
+        if (!pkNote)
+        {
+            VoLogger("VoWin32FileFinder: %s%s is left out: %s; no memory is left to keep "
+                "count of what this finder leaves out\n", pcPrefix, pcName, pcReason);
+            return;
+        }
+        pkNote->m_pkFinder = pkFinder;
+        pkNote->m_pkNext = t_pkLeftOutNotes;
+        pkNote->m_uiCount = 0;
+        pkNote->m_bLoggedThisWalk = false;
+        t_pkLeftOutNotes = pkNote;
+    }
+    ++pkNote->m_uiCount;
+    if (!pkNote->m_bLoggedThisWalk)
+    {
+        pkNote->m_bLoggedThisWalk = true;
+        VoLogger("VoWin32FileFinder: %s%s is left out: %s; later entries this walk leaves "
+            "out are counted without a log entry\n", pcPrefix, pcName, pcReason);
+    }
+}
+
+// The reason for an entry whose path would have stLength characters.
+void DescribeLength(char (&acReason)[96], size_t stLength)
+{
+    VoSprintf(acReason, sizeof(acReason), "its path would have %u characters, more than %u",
+        static_cast<unsigned int>(stLength), static_cast<unsigned int>(PATH_SIZE - 1));
+}
+
 bool IsDotEntry(const char* pcName)
 {
     return pcName[0] == '.' && (pcName[1] == '\0' || (pcName[1] == '.' && pcName[2] == '\0'));
@@ -116,14 +190,18 @@ VoWin32FoundFile& VoWin32FoundFile::operator=(VoWin32FoundFile&& kSource)
 
 VoWin32FileFinder::VoWin32FileFinder(const char* strOriginalPath, bool bRecurse,
     const char* strExtension)
-    : m_kFoundFiles(RECORD_CAPACITY, RECORD_GROWTH), m_uiIndex(0), m_bRecordLimitReached(false)
+    : m_kFoundFiles(RECORD_CAPACITY, RECORD_GROWTH), m_uiIndex(0)
 {
+    // A note left behind by a finder that lived at this address and was destroyed on
+    // another thread is not this finder's.
+    RemoveNote(this);
     Find(strOriginalPath, bRecurse, strExtension);
     ResetIterator();
 }
 
 VoWin32FileFinder::~VoWin32FileFinder()
 {
+    RemoveNote(this);
     ResetIterator();
     unsigned int uiCount = m_kFoundFiles.GetFilledCount();
     for (unsigned int ui = 0; ui < uiCount; ++ui)
@@ -147,9 +225,17 @@ void VoWin32FileFinder::ResetIterator()
     m_uiIndex = 0;
 }
 
+unsigned int VoWin32FileFinder::GetLeftOutCount() const
+{
+    const LeftOutNote* pkNote = FindNote(this);
+    return pkNote ? pkNote->m_uiCount : 0;
+}
+
 void VoWin32FileFinder::Find(const char* strOriginalPath, bool bRecurse,
     const char* strExtension)
 {
+    if (LeftOutNote* pkNote = FindNote(this))
+        pkNote->m_bLoggedThisWalk = false;
     FindLevel(strOriginalPath, bRecurse, strExtension, 0);
 }
 
@@ -158,22 +244,46 @@ void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
 {
     size_t stOriginalLength = strlen(strOriginalPath);
     VoAssert(strlen(strOriginalPath) < 260);
-    if (stOriginalLength >= PATH_SIZE || m_bRecordLimitReached)
+    char acReason[96];
+    if (stOriginalLength >= PATH_SIZE)
+    {
+        DescribeLength(acReason, stOriginalLength);
+        LeaveOut(this, strOriginalPath, "", acReason);
         return;
+    }
 
     char strFilePath[PATH_SIZE] = "";
     char strPath[PATH_SIZE] = "";
     if (!ComposeLevel(strOriginalPath, stOriginalLength, strFilePath, strPath))
+    {
+        // Only the top level can get here: a subdirectory's path is checked before. A
+        // missing directory gives nothing, as a missing one always does.
+        VoFileIdentity kExists;
+        if (VoGetFileIdentity(strOriginalPath, kExists))
+        {
+            VoSprintf(acReason, sizeof(acReason), "its search pattern would have more "
+                "than %u characters", static_cast<unsigned int>(PATH_SIZE - 1));
+            LeaveOut(this, strOriginalPath, "", acReason);
+        }
         return;
+    }
     size_t stPrefixLength = strlen(strFilePath);
     size_t stExtensionLength = strlen(strExtension);
 
     WIN32_FIND_DATAA* pkData = new (std::nothrow) WIN32_FIND_DATAA;
     if (!pkData)
+    {
+        LeaveOut(this, strOriginalPath, "", "no memory to list it");
         return;
+    }
     HANDLE hFind = FindFirstFileA(strPath, pkData);
     if (hFind == INVALID_HANDLE_VALUE)
     {
+        // A subdirectory was just listed by its parent; the top level may simply be
+        // missing or match nothing, which the walk does not report.
+        if (pkParent)
+            VoLogger("VoWin32FileFinder: %s cannot be listed; nothing below it is found\n",
+                strOriginalPath);
         delete pkData;
         return;
     }
@@ -190,11 +300,16 @@ void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
 
         if (pkData->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         {
+            if (!bRecurse || IsDotEntry(strFile))
+                continue;
             // The subdirectory's path and a backslash must fit; a cut path would list
             // some other directory.
-            if (!bRecurse || IsDotEntry(strFile) ||
-                stPrefixLength + stNameLength + 1 >= PATH_SIZE)
+            if (stPrefixLength + stNameLength + 1 >= PATH_SIZE)
+            {
+                DescribeLength(acReason, stPrefixLength + stNameLength + 1);
+                LeaveOut(this, strFilePath, strFile, acReason);
                 continue;
+            }
             VoStrcpy(strFull, sizeof(strFull), strFilePath);
             VoStrcat(strFull, sizeof(strFull), strFile);
             VoStrcat(strFull, sizeof(strFull), "\\");
@@ -212,8 +327,14 @@ void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
         if (stNameLength < stExtensionLength)
             continue;
         VoStrcpy(strExt, sizeof(strExt), strFile + stNameLength - stExtensionLength);
-        if (VoStricmp(strExt, strExtension) != 0 || stPrefixLength + stNameLength >= PATH_SIZE)
+        if (VoStricmp(strExt, strExtension) != 0)
             continue;
+        if (stPrefixLength + stNameLength >= PATH_SIZE)
+        {
+            DescribeLength(acReason, stPrefixLength + stNameLength);
+            LeaveOut(this, strFilePath, strFile, acReason);
+            continue;
+        }
         VoStrcpy(strFull, sizeof(strFull), strFilePath);
         VoStrcat(strFull, sizeof(strFull), strFile);
         if (bLink)
@@ -224,7 +345,7 @@ void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
         }
         VoReadEntryDetails(hFind, pkData);
         AddFile(strFull, pkData->nFileSizeLow, pkData->ftLastWriteTime);
-    } while (!m_bRecordLimitReached && FindNextFileA(hFind, pkData));
+    } while (FindNextFileA(hFind, pkData));
 
     FindClose(hFind);
     delete pkData;
@@ -232,25 +353,28 @@ void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
 
 void VoWin32FileFinder::AddFile(const char* strFullPath, unsigned int uiSize, FILETIME kTime)
 {
-    if (m_bRecordLimitReached)
-        return;
     if (m_kFoundFiles.GetFilledCount() >= RECORD_LIMIT)
     {
-        m_bRecordLimitReached = true;
-        VoLogger("VoWin32FileFinder: %u files recorded, the most it can hold; %s and the "
-                 "files found after it are left out\n",
-            RECORD_LIMIT, strFullPath);
+        char acReason[96];
+        VoSprintf(acReason, sizeof(acReason), "the finder holds %u records, the most it can",
+            RECORD_LIMIT);
+        LeaveOut(this, strFullPath, "", acReason);
         return;
     }
 
     VoWin32FoundFile* pkFile = new (VO_TAG("VoWin32FileFinder::AddFile")) VoWin32FoundFile;
-    VoAssert(pkFile);
     if (!pkFile)
+    {
+        LeaveOut(this, strFullPath, "", "no memory for its record");
         return;
+    }
     VoStrncpy(pkFile->m_strPath, sizeof(pkFile->m_strPath), strFullPath, 259);
     pkFile->m_uiSize = uiSize;
     pkFile->m_kLastWriteTime = kTime;
     // Refused only when the slot block cannot grow; the record must not leak then.
     if (m_kFoundFiles.AddToFirstEmpty(pkFile) == ~0u)
+    {
         delete pkFile;
+        LeaveOut(this, strFullPath, "", "no memory for its slot in the record list");
+    }
 }

@@ -22,6 +22,7 @@
 #include <string.h>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -480,7 +481,17 @@ TEST_F(VoWin32FileFinderTest, RecordAssignmentCopiesTheWholeRecord)
 
 // ---- Paths at the 259-character limit ----
 
-TEST_F(VoWin32FileFinderTest, EntriesWhosePathsDoNotFitAreSkippedNeverCut)
+// The one log entry a walk makes for what it left out: the entry it names first.
+std::string LeftOutEntryOf(const std::string& kLog)
+{
+    const std::string kStart = "VoWin32FileFinder: ";
+    size_t stEnd = kLog.find(" is left out: ");
+    if (kLog.rfind(kStart, 0) != 0 || stEnd == std::string::npos)
+        return "not a left-out entry: " + kLog;
+    return kLog.substr(kStart.size(), stEnd - kStart.size());
+}
+
+TEST_F(VoWin32FileFinderTest, EntriesWhosePathsDoNotFitAreLeftOutCountedAndLoggedOnce)
 {
     // Below the root: a directory d of 100 characters; in it files whose full paths come
     // to exactly 259 and 260 characters, and directories whose paths with their
@@ -495,6 +506,7 @@ TEST_F(VoWin32FileFinderTest, EntriesWhosePathsDoNotFitAreSkippedNeverCut)
     std::error_code kError;
     m_kTree.File(kD + "/" + kFits);
     m_kTree.File(kD + "/" + kTooLong);
+    m_kTree.File(kD + "/" + std::string(260 - stBase - 4, 'z') + ".txt");  // no match
     fs::create_directories(m_kTree.Native(kD + "/" + kDirFits), kError);
     fs::create_directories(m_kTree.Native(kD + "/" + kDirTooLong), kError);
     m_kTree.File(kD + "/x.dl9");
@@ -504,17 +516,39 @@ TEST_F(VoWin32FileFinderTest, EntriesWhosePathsDoNotFitAreSkippedNeverCut)
     m_kTree.File(kD + "/" + kDirFits + "/i.dl9");
     m_kTree.File(kD + "/" + kDirTooLong + "/j.dl9");
 
-    std::vector<std::string> kPaths = FindPaths(m_kTree.Root(), true, ".dl9");
-    EXPECT_THAT(kPaths,
-        UnorderedElementsAreArray(PathsBelow(m_kTree, {kD + "/" + kFits, kD + "/x.dl9"})));
-    EXPECT_EQ(m_kTree.Path(kD + "/" + kFits).size(), 259u);
-    EXPECT_THAT(Logs(), IsEmpty());
-    // No bounded copy was violated on the way (the fixture fails on any assertion).
+    {
+        VoWin32FileFinder kFinder(m_kTree.Root().c_str(), true, ".dl9");
+        EXPECT_THAT(PathsOf(TakeRecords(kFinder)),
+            UnorderedElementsAreArray(PathsBelow(m_kTree, {kD + "/" + kFits, kD + "/x.dl9"})));
+        EXPECT_EQ(m_kTree.Path(kD + "/" + kFits).size(), 259u);
+        // g...dl9, the directory k... and h...\i.dl9; the unmatched file is no loss.
+        EXPECT_EQ(kFinder.GetLeftOutCount(), 3u);
+        std::vector<std::string> kLogs = Logs();
+        ASSERT_EQ(kLogs.size(), 1u);
+        EXPECT_THAT(kLogs[0], HasSubstr("characters, more than 259"));
+        EXPECT_THAT(std::vector<std::string>{LeftOutEntryOf(kLogs[0])},
+            ::testing::ElementsAre(::testing::AnyOf(m_kTree.Path(kD + "/" + kTooLong),
+                m_kTree.Path(kD + "/" + kDirTooLong) + "\\",
+                m_kTree.Path(kD + "/" + kDirFits + "/i.dl9"))));
+        // No bounded copy was violated on the way (the fixture fails on any assertion).
+    }
 
-    // A path of 259 characters ending in a backslash leaves no room for the pattern.
+    // A path of 259 characters ending in a backslash leaves no room for the pattern: the
+    // directory exists, so that is a loss. A missing one of that length is none.
+    ClearOutputs();
     std::string kLongest = m_kTree.Path(kD + "/" + kDirFits + "/");
     ASSERT_EQ(kLongest.size(), 259u);
-    EXPECT_THAT(FindPaths(kLongest, true, ""), IsEmpty());
+    VoWin32FileFinder kLongestFinder(kLongest.c_str(), true, "");
+    EXPECT_FALSE(kLongestFinder.HasMoreFiles());
+    EXPECT_EQ(kLongestFinder.GetLeftOutCount(), 1u);
+    ASSERT_EQ(Logs().size(), 1u);
+    EXPECT_EQ(LeftOutEntryOf(Logs()[0]), kLongest);
+
+    ClearOutputs();
+    std::string kMissing = m_kTree.Path(kD + "/" + std::string(kDirFits.size(), 'm') + "/");
+    VoWin32FileFinder kMissingFinder(kMissing.c_str(), true, "");
+    EXPECT_EQ(kMissingFinder.GetLeftOutCount(), 0u);
+    EXPECT_THAT(Logs(), IsEmpty());
 }
 
 TEST_F(VoWin32FileFinderTest, PathOf260CharactersIsAssertedAndFindsNothing)
@@ -523,7 +557,9 @@ TEST_F(VoWin32FileFinderTest, PathOf260CharactersIsAssertedAndFindsNothing)
     m_kTree.File("a.dl9");
     std::string kPath = m_kTree.Root() + "\\";
     kPath += std::string(260 - kPath.size(), 'p');
-    EXPECT_THAT(FindPaths(kPath, true, ""), IsEmpty());
+    VoWin32FileFinder kFinder(kPath.c_str(), true, "");
+    EXPECT_FALSE(kFinder.HasMoreFiles());
+    EXPECT_EQ(kFinder.GetLeftOutCount(), 1u);
     EXPECT_THAT(TakeAssertExpressions(), ElementsAre("strlen(strOriginalPath) < 260"));
 }
 
@@ -559,10 +595,21 @@ TEST_F(VoWin32FileFinderTest, LinksAreFollowedWithoutWalkingACycleTwice)
 const char* const UNREADABLE_TREE_VARIABLE = "VO_FINDER_UNREADABLE_TREE";
 const char* const AS_NOBODY = "setpriv --reuid=65534 --regid=65534 --clear-groups";
 
+// The locked directory contributes nothing and gets one log entry; it is no loss the
+// finder counts, since it cannot know what the directory holds.
 void ExpectUnreadableDirectorySkipped(const std::string& kRoot)
 {
-    std::vector<std::string> kPaths = FindPaths(kRoot + "\\", true, ".dl9");
-    EXPECT_THAT(kPaths, UnorderedElementsAre(kRoot + "\\open\\a.dl9", kRoot + "\\z.dl9"));
+    VoWin32FileFinder kFinder((kRoot + "\\").c_str(), true, ".dl9");
+    EXPECT_THAT(PathsOf(TakeRecords(kFinder)),
+        UnorderedElementsAre(kRoot + "\\open\\a.dl9", kRoot + "\\z.dl9"));
+    EXPECT_EQ(kFinder.GetLeftOutCount(), 0u);
+}
+
+void ExpectUnreadableDirectoryLogged(const std::string& kRoot,
+    const std::vector<std::string>& kLogs)
+{
+    EXPECT_THAT(kLogs, ElementsAre("VoWin32FileFinder: " + kRoot +
+        "\\locked\\ cannot be listed; nothing below it is found\n"));
 }
 
 TEST_F(VoWin32FileFinderTest, UnreadableDirectoryContributesNothing)
@@ -571,7 +618,7 @@ TEST_F(VoWin32FileFinderTest, UnreadableDirectoryContributesNothing)
     {
         // The second run, as another user, over the tree the first one made.
         ExpectUnreadableDirectorySkipped(pcTree);
-        EXPECT_THAT(Logs(), IsEmpty());
+        ExpectUnreadableDirectoryLogged(pcTree, Logs());
         return;
     }
 
@@ -590,7 +637,7 @@ TEST_F(VoWin32FileFinderTest, UnreadableDirectoryContributesNothing)
     if (!List(m_kTree.Path("locked\\*"), kEntries))
     {
         ExpectUnreadableDirectorySkipped(m_kTree.Root());
-        EXPECT_THAT(Logs(), IsEmpty());
+        ExpectUnreadableDirectoryLogged(m_kTree.Root(), Logs());
         return;
     }
 
@@ -633,6 +680,64 @@ TEST_F(VoWin32FileFinderTest, RecordingStopsAtTheArrayLimitWithOneLogEntry)
     ASSERT_EQ(kRecords.size(), 65500u);
     EXPECT_EQ(kRecords[65498].m_kPath, "C:\\many\\f.dl9");
     EXPECT_THAT(kRecords[65499].m_kPath, HasSubstr(m_kTree.Root()));
+    // Two of the walk's three files and the later one are left out, and counted.
+    EXPECT_EQ(kFinder.GetLeftOutCount(), 3u);
+
+    // A second walk is logged again, once.
+    ClearOutputs();
+    kFinder.Find((m_kTree.Root() + "\\").c_str(), true, ".dl9");
+    EXPECT_EQ(kFinder.GetLeftOutCount(), 6u);
+    EXPECT_EQ(Logs().size(), 1u);
+}
+
+TEST_F(VoWin32FileFinderTest, RecordThatCannotBeAllocatedIsLeftOutAndCounted)
+{
+    m_kTree.File("a.dl9");
+    VoMemTracker::FailAllocation(2);  // the slot block comes first, then the record
+    VoWin32FileFinder kFinder(m_kTree.Root().c_str(), true, ".dl9");
+    VoMemTracker::FailAllocation(0);
+    EXPECT_FALSE(kFinder.HasMoreFiles());
+    EXPECT_EQ(kFinder.GetLeftOutCount(), 1u);
+    ASSERT_EQ(Logs().size(), 1u);
+    EXPECT_EQ(Logs()[0], "VoWin32FileFinder: " + m_kTree.Path("a.dl9") + " is left out: no "
+        "memory for its record; later entries this walk leaves out are counted without a "
+        "log entry\n");
+}
+
+TEST_F(VoWin32FileFinderTest, LeftOutCountsStayWithTheirFinderAndThread)
+{
+    // One file whose full path comes to 260 characters, and a clean subdirectory.
+    std::string kName = std::string(260 - m_kTree.Root().size() - 1 - 4, 'n') + ".dl9";
+    m_kTree.File(kName);
+    m_kTree.File("clean/c.dl9");
+    if (!fs::exists(m_kTree.Native(kName)))
+        GTEST_SKIP() << "paths of 260 characters cannot be made here";
+    std::string kRoot = m_kTree.Root() + "\\";
+    std::string kClean = m_kTree.Path("clean\\");
+
+    // Walks on two threads at once: each finder tells only its own losses.
+    unsigned int auiWrong[2] = {0, 0};
+    auto kWalks = [&](const std::string& kPath, unsigned int uiExpected, unsigned int& uiWrong) {
+        for (int i = 0; i < 40; ++i)
+        {
+            VoWin32FileFinder kFinder(kPath.c_str(), true, ".dl9");
+            if (kFinder.GetLeftOutCount() != uiExpected)
+                ++uiWrong;
+        }
+    };
+    std::thread kLosing(kWalks, kRoot, 1u, std::ref(auiWrong[0]));
+    std::thread kCleanWalks(kWalks, kClean, 0u, std::ref(auiWrong[1]));
+    kLosing.join();
+    kCleanWalks.join();
+    EXPECT_EQ(auiWrong[0], 0u);
+    EXPECT_EQ(auiWrong[1], 0u);
+    EXPECT_EQ(Logs().size(), 40u);
+
+    // Two finders alive on one thread keep their own counts.
+    VoWin32FileFinder kLoses(kRoot.c_str(), true, ".dl9");
+    VoWin32FileFinder kKeeps(kClean.c_str(), true, ".dl9");
+    EXPECT_EQ(kLoses.GetLeftOutCount(), 1u);
+    EXPECT_EQ(kKeeps.GetLeftOutCount(), 0u);
 }
 
 TEST_F(VoWin32FileFinderTest, RefusedSlotBlockDropsTheRecordWithoutLeaking)
@@ -647,6 +752,9 @@ TEST_F(VoWin32FileFinderTest, RefusedSlotBlockDropsTheRecordWithoutLeaking)
     VoMemTracker::FailAllocation(0);
     EXPECT_THAT(TakeAssertExpressions(), ElementsAre("m_pBase", "uiIndex < m_usMaxSize"));
     EXPECT_EQ(kFinder.RecordCount(), 50u);
+    EXPECT_EQ(kFinder.GetLeftOutCount(), 1u);
+    ASSERT_EQ(Logs().size(), 1u);
+    EXPECT_EQ(LeftOutEntryOf(Logs()[0]), "C:\\m\\g.dl9");
 
     kFinder.AddFile("C:\\m\\h.dl9", 51, kTime);
     EXPECT_EQ(kFinder.RecordCount(), 51u);
