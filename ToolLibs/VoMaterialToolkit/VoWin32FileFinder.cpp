@@ -131,36 +131,101 @@ bool ComposeLevel(const char* strOriginalPath, size_t stLength, char (&strFilePa
 }
 }
 
-// One directory on the current path of the walk. Its identity is looked up only when a
-// link below it needs to know whether it leads back here.
-struct VoWin32FileFinder::WalkLevel
+// The identities of the directories one walk has listed, so that none is listed twice
+// whatever links lead to it. Open addressing over a power-of-two table that starts in
+// the walk's own frame and moves to the heap when a tree has many directories.
+struct VoWin32FileFinder::WalkState
 {
-    WalkLevel(const char* pcDirectory, WalkLevel* pkParent)
-        : m_pcDirectory(pcDirectory), m_pkParent(pkParent), m_eIdentity(UNKNOWN)
+    enum { INLINE_SLOTS = 64 };
+
+    struct Slot
     {
+        VoFileIdentity m_kIdentity;
+        bool m_bUsed;
+    };
+
+    WalkState() : m_pkSlots(m_akInline), m_uiCapacity(INLINE_SLOTS), m_uiCount(0)
+    {
+        ClearSlots(m_akInline, INLINE_SLOTS);
     }
 
-    // True when kTarget is this directory or one of the levels above it.
-    bool IsOnPath(const VoFileIdentity& kTarget)
+    ~WalkState()
     {
-        for (WalkLevel* pkLevel = this; pkLevel; pkLevel = pkLevel->m_pkParent)
+        if (m_pkSlots != m_akInline)
+            VoFree(m_pkSlots);
+    }
+
+    static void ClearSlots(Slot* pkSlots, unsigned int uiCount)
+    {
+        for (unsigned int ui = 0; ui < uiCount; ++ui)
+            pkSlots[ui].m_bUsed = false;
+    }
+
+    static unsigned int Hash(const VoFileIdentity& kIdentity)
+    {
+        // FNV-1a over the identity's bytes; its fields leave no padding.
+        const unsigned char* pucByte = reinterpret_cast<const unsigned char*>(&kIdentity);
+        unsigned int uiHash = 2166136261u;
+        for (size_t st = 0; st < sizeof(kIdentity); ++st)
+            uiHash = (uiHash ^ pucByte[st]) * 16777619u;
+        return uiHash;
+    }
+
+    // The slot that holds kIdentity, or the free slot where it belongs.
+    static Slot& Place(Slot* pkSlots, unsigned int uiCapacity, const VoFileIdentity& kIdentity)
+    {
+        unsigned int uiIndex = Hash(kIdentity) & (uiCapacity - 1);
+        while (pkSlots[uiIndex].m_bUsed && !VoIsSameFile(pkSlots[uiIndex].m_kIdentity, kIdentity))
+            uiIndex = (uiIndex + 1) & (uiCapacity - 1);
+        return pkSlots[uiIndex];
+    }
+
+    bool Contains(const VoFileIdentity& kIdentity) const
+    {
+        return Place(m_pkSlots, m_uiCapacity, kIdentity).m_bUsed;
+    }
+
+    // Adds kIdentity; false when the table is full and cannot grow.
+    bool Add(const VoFileIdentity& kIdentity)
+    {
+        if ((m_uiCount + 1) * 4 > m_uiCapacity * 3 && !Grow())
+            return false;
+        Slot& kSlot = Place(m_pkSlots, m_uiCapacity, kIdentity);
+        if (!kSlot.m_bUsed)
         {
-            if (pkLevel->m_eIdentity == UNKNOWN)
-            {
-                pkLevel->m_eIdentity =
-                    VoGetFileIdentity(pkLevel->m_pcDirectory, pkLevel->m_kIdentity) ? KNOWN
-                                                                                   : UNREACHABLE;
-            }
-            if (pkLevel->m_eIdentity == KNOWN && VoIsSameFile(pkLevel->m_kIdentity, kTarget))
-                return true;
+            kSlot.m_kIdentity = kIdentity;
+            kSlot.m_bUsed = true;
+            ++m_uiCount;
         }
-        return false;
+        return true;
     }
 
-    const char* m_pcDirectory;  // the level's directory prefix; empty for the current one
-    WalkLevel* m_pkParent;
-    enum { UNKNOWN, KNOWN, UNREACHABLE } m_eIdentity;
-    VoFileIdentity m_kIdentity;
+    bool Grow()
+    {
+        unsigned int uiCapacity = m_uiCapacity * 2;
+        if (uiCapacity > 0x10000000u)
+            return false;
+        Slot* pkSlots = static_cast<Slot*>(VoMalloc(uiCapacity * sizeof(Slot),
+            VO_TAG("VoWin32FileFinder::Find")));
+        if (!pkSlots)
+            return false;
+        ClearSlots(pkSlots, uiCapacity);
+        for (unsigned int ui = 0; ui < m_uiCapacity; ++ui)
+        {
+            if (m_pkSlots[ui].m_bUsed)
+                Place(pkSlots, uiCapacity, m_pkSlots[ui].m_kIdentity) = m_pkSlots[ui];
+        }
+        if (m_pkSlots != m_akInline)
+            VoFree(m_pkSlots);
+        m_pkSlots = pkSlots;
+        m_uiCapacity = uiCapacity;
+        return true;
+    }
+
+    Slot* m_pkSlots;
+    unsigned int m_uiCapacity;
+    unsigned int m_uiCount;
+    Slot m_akInline[INLINE_SLOTS];
 };
 
 // ---- Found files ----
@@ -236,11 +301,12 @@ void VoWin32FileFinder::Find(const char* strOriginalPath, bool bRecurse,
 {
     if (LeftOutNote* pkNote = FindNote(this))
         pkNote->m_bLoggedThisWalk = false;
-    FindLevel(strOriginalPath, bRecurse, strExtension, 0);
+    WalkState kWalk;
+    FindLevel(strOriginalPath, bRecurse, strExtension, kWalk, true);
 }
 
 void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
-    const char* strExtension, WalkLevel* pkParent)
+    const char* strExtension, WalkState& kWalk, bool bTopLevel)
 {
     size_t stOriginalLength = strlen(strOriginalPath);
     VoAssert(strlen(strOriginalPath) < 260);
@@ -281,14 +347,34 @@ void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
     {
         // A subdirectory was just listed by its parent; the top level may simply be
         // missing or match nothing, which the walk does not report.
-        if (pkParent)
+        if (!bTopLevel)
             VoLogger("VoWin32FileFinder: %s cannot be listed; nothing below it is found\n",
                 strOriginalPath);
         delete pkData;
         return;
     }
 
-    WalkLevel kLevel(strFilePath, pkParent);
+    // A directory already listed by this walk, reached again through a link, is not
+    // listed twice. One whose identity cannot be read is listed all the same.
+    VoFileIdentity kIdentity;
+    if (VoGetListedDirectoryIdentity(hFind, strFilePath, kIdentity))
+    {
+        if (kWalk.Contains(kIdentity))
+        {
+            FindClose(hFind);
+            delete pkData;
+            return;
+        }
+        if (!kWalk.Add(kIdentity))
+        {
+            // Listing it unremembered could walk a cycle of links for ever.
+            LeaveOut(this, strFilePath, "", "no memory to remember that it was searched");
+            FindClose(hFind);
+            delete pkData;
+            return;
+        }
+    }
+
     char strFile[PATH_SIZE];
     char strExt[PATH_SIZE];
     char strFull[PATH_SIZE];
@@ -313,14 +399,11 @@ void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
             VoStrcpy(strFull, sizeof(strFull), strFilePath);
             VoStrcat(strFull, sizeof(strFull), strFile);
             VoStrcat(strFull, sizeof(strFull), "\\");
-            if (bLink)
-            {
-                // Only a link can lead back up the path; a dangling one leads nowhere.
-                VoFileIdentity kTarget;
-                if (!VoGetFileIdentity(strFull, kTarget) || kLevel.IsOnPath(kTarget))
-                    continue;
-            }
-            FindLevel(strFull, bRecurse, strExtension, &kLevel);
+            // A link to a directory listed before is passed over without opening it.
+            VoFileIdentity kTarget;
+            if (bLink && VoGetFileIdentity(strFull, kTarget) && kWalk.Contains(kTarget))
+                continue;
+            FindLevel(strFull, bRecurse, strExtension, kWalk, false);
             continue;
         }
 

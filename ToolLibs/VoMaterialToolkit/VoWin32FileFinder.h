@@ -78,7 +78,8 @@ protected:
     // Walks one directory level as the constructor describes and appends a record for
     // each match after any records already held; the cursor does not move. Entries whose
     // path would not fit in 259 characters are left out, never cut. Each call is one
-    // walk: its first left-out entry gets one log entry.
+    // walk: its first left-out entry gets one log entry, and it lists each directory at
+    // most once, whatever links lead there (the first path that reaches it is recorded).
     void Find(const char* strOriginalPath, bool bRecurse, const char* strExtension);
 
     // Appends a record of the three values (a path beyond 259 characters is cut). Once
@@ -93,9 +94,9 @@ private:
     VoWin32FileFinder(const VoWin32FileFinder&) = delete;
     VoWin32FileFinder& operator=(const VoWin32FileFinder&) = delete;
 
-    struct WalkLevel;
+    struct WalkState;
     void FindLevel(const char* strOriginalPath, bool bRecurse, const char* strExtension,
-        WalkLevel* pkParent);
+        WalkState& kWalk, bool bTopLevel);
 };
 
 #endif

@@ -565,7 +565,7 @@ TEST_F(VoWin32FileFinderTest, PathOf260CharactersIsAssertedAndFindsNothing)
 
 // ---- Links ----
 
-TEST_F(VoWin32FileFinderTest, LinksAreFollowedWithoutWalkingACycleTwice)
+TEST_F(VoWin32FileFinderTest, LinksAreFollowedAndEachDirectoryIsListedOnce)
 {
     m_kTree.File("a.dl9", 5);
     m_kTree.File("p/pf.dl9");
@@ -577,17 +577,57 @@ TEST_F(VoWin32FileFinderTest, LinksAreFollowedWithoutWalkingACycleTwice)
     ASSERT_TRUE(m_kTree.Link("r/back", "../p", true));     // each other's directories
     ASSERT_TRUE(m_kTree.Link("s/self", "self", true));     // a link to itself
     ASSERT_TRUE(m_kTree.Link("dead", "nothere", true));    // dangling
-    ASSERT_TRUE(m_kTree.Link("dead.dl9", "nothere.dl9", false));
     ASSERT_TRUE(m_kTree.Link("lnk.dl9", "a.dl9", false));
 
+    // The listing's order is a, dead, lnk.dl9, p, r, s: r is first reached through p\q,
+    // so its files are recorded there and r itself is not listed again.
     EXPECT_THAT(FindPaths(m_kTree.Root(), true, ".dl9"),
-        UnorderedElementsAreArray(PathsBelow(m_kTree, {"a.dl9", "lnk.dl9", "p/pf.dl9",
-            "p/q/rf.dl9", "r/rf.dl9", "r/back/pf.dl9", "s/b.dl9"})));
+        ElementsAreArray(PathsBelow(m_kTree, {"a.dl9", "lnk.dl9", "p/pf.dl9", "p/q/rf.dl9",
+            "s/b.dl9"})));
     EXPECT_THAT(Logs(), IsEmpty());
 
     // A link given as the top level is listed like the directory it leads to.
     EXPECT_THAT(FindPaths(m_kTree.Path("p/q"), true, ".dl9"),
-        UnorderedElementsAreArray(PathsBelow(m_kTree, {"p/q/rf.dl9", "p/q/back/pf.dl9"})));
+        ElementsAreArray(PathsBelow(m_kTree, {"p/q/back/pf.dl9", "p/q/rf.dl9"})));
+}
+
+TEST_F(VoWin32FileFinderTest, TreesOfLinksEndAtOnceWithEachLibraryFoundOnce)
+{
+    // A chain of 17 directories c00 to c16, each but the last holding two links to the
+    // next: 2^16 paths lead to c16. And a library directory whose link leads to its parent.
+    for (int i = 0; i <= 16; ++i)
+        m_kTree.File((i < 10 ? "chain/c0" : "chain/c") + std::to_string(i) + "/f.dl9");
+    if (!m_kTree.Link("chain/c00/a", "../c01", true))
+        GTEST_SKIP() << "this test process cannot make links here";
+    for (int i = 0; i < 16; ++i)
+    {
+        std::string kNext = (i + 1 < 10 ? "../c0" : "../c") + std::to_string(i + 1);
+        std::string kName = (i < 10 ? "chain/c0" : "chain/c") + std::to_string(i);
+        if (i > 0)
+            ASSERT_TRUE(m_kTree.Link(kName + "/a", kNext, true));
+        ASSERT_TRUE(m_kTree.Link(kName + "/b", kNext, true));
+    }
+    m_kTree.File("m/Lib/VC80/x.dl9");
+    m_kTree.File("m/Lib/y.dl9");
+    ASSERT_TRUE(m_kTree.Link("m/Lib/VC80/up", "..", true));
+
+    // A walk that took the 2^16 paths would not end within the test's time limit.
+    std::vector<std::string> kChain = FindPaths(m_kTree.Path("chain\\c00\\"), true, ".dl9");
+    std::vector<std::string> kLibrary =
+        FindPaths(m_kTree.Path("m\\Lib\\VC80\\"), true, ".dl9");
+
+    // From c00 every directory is first met through its link a.
+    std::vector<std::string> kThroughLinks;
+    std::string kPath = "chain/c00";
+    for (int i = 0; i <= 16; ++i)
+    {
+        kThroughLinks.push_back(kPath + "/f.dl9");
+        kPath += "/a";
+    }
+    std::sort(kThroughLinks.begin(), kThroughLinks.end());
+    EXPECT_THAT(kChain, UnorderedElementsAreArray(PathsBelow(m_kTree, kThroughLinks)));
+    EXPECT_THAT(kLibrary, UnorderedElementsAreArray(PathsBelow(m_kTree,
+        {"m/Lib/VC80/x.dl9", "m/Lib/VC80/up/y.dl9"})));
 }
 
 // ---- An unreadable directory ----

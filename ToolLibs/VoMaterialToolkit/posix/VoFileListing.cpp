@@ -363,6 +363,18 @@ void VoReadEntryDetails(HANDLE hFindFile, WIN32_FIND_DATAA* pkData)
     }
 }
 
+bool VoGetListedDirectoryIdentity(HANDLE hFindFile, const char*, VoFileIdentity& kIdentity)
+{
+    if (!hFindFile || hFindFile == INVALID_HANDLE_VALUE)
+        return false;
+    struct stat kStatus;
+    if (fstat(static_cast<Listing*>(hFindFile)->m_iDirectory, &kStatus) != 0)
+        return false;
+    kIdentity.m_uiDevice = static_cast<uint64_t>(kStatus.st_dev);
+    kIdentity.m_uiInode = static_cast<uint64_t>(kStatus.st_ino);
+    return true;
+}
+
 bool VoGetFileIdentity(const char* pcPath, VoFileIdentity& kIdentity)
 {
     char acPath[MAX_PATH];

@@ -17,8 +17,8 @@
 // ftLastWriteTime of a file are zero until VoReadEntryDetails reads them for the entry
 // last delivered. (Windows delivers them with every entry, where that call does nothing.)
 //
-// Also supplied on both platforms: VoGetFileIdentity, to tell whether two paths lead to
-// the same file or directory.
+// Also supplied on both platforms: VoGetFileIdentity and VoGetListedDirectoryIdentity,
+// to tell whether two paths or listings lead to the same file or directory.
 
 #include "VoFileTime.h"
 
@@ -79,5 +79,11 @@ inline bool VoIsSameFile(const VoFileIdentity& kA, const VoFileIdentity& kB)
 {
     return kA.m_uiDevice == kB.m_uiDevice && kA.m_uiInode == kB.m_uiInode;
 }
+
+// Fills kIdentity for the directory that the open listing hFindFile lists, whose path
+// (as given to FindFirstFileA, without the pattern) is pcDirectory; false when it cannot
+// be read. Here it asks the open directory itself, which costs no path lookup.
+bool VoGetListedDirectoryIdentity(HANDLE hFindFile, const char* pcDirectory,
+    VoFileIdentity& kIdentity);
 
 #endif

@@ -25,6 +25,15 @@ struct VoFileIdentity
 // directory.
 bool VoGetFileIdentity(const char* pcPath, VoFileIdentity& kIdentity);
 
+// Fills kIdentity for the directory that the open listing hFindFile lists, whose path
+// (as given to FindFirstFileA, without the pattern) is pcDirectory; false when it cannot
+// be read. A search handle cannot tell, so the directory is opened by its path.
+inline bool VoGetListedDirectoryIdentity(HANDLE, const char* pcDirectory,
+    VoFileIdentity& kIdentity)
+{
+    return VoGetFileIdentity(pcDirectory, kIdentity);
+}
+
 inline bool VoIsSameFile(const VoFileIdentity& kA, const VoFileIdentity& kB)
 {
     return kA.m_uiVolume == kB.m_uiVolume && kA.m_uiIndexHigh == kB.m_uiIndexHigh &&
