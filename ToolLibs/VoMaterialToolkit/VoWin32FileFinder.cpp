@@ -95,13 +95,19 @@ bool IsDotEntry(const char* pcName)
     return pcName[0] == '.' && (pcName[1] == '\0' || (pcName[1] == '.' && pcName[2] == '\0'));
 }
 
+inline bool IsSeparator(char cChar)
+{
+    return cChar == '\\' || cChar == '/';
+}
+
 // Derives the directory prefix of the entries and the search pattern from the path of
-// one level. False, with neither usable, when the pattern would not fit in 259
-// characters: nothing at that level can then be listed within the limit.
+// one level. Both separators split a path, as the listing splits it, so the prefix ends
+// where the listed directory does. False, with neither usable, when the pattern would
+// not fit in 259 characters: nothing at that level can then be listed within the limit.
 bool ComposeLevel(const char* strOriginalPath, size_t stLength, char (&strFilePath)[PATH_SIZE],
     char (&strPath)[PATH_SIZE])
 {
-    if (stLength > 0 && strOriginalPath[stLength - 1] == '\\')
+    if (stLength > 0 && IsSeparator(strOriginalPath[stLength - 1]))
     {
         if (stLength + 1 >= PATH_SIZE)
             return false;
@@ -111,8 +117,12 @@ bool ComposeLevel(const char* strOriginalPath, size_t stLength, char (&strFilePa
         return true;
     }
 
-    const char* pcLastSeparator = strrchr(strOriginalPath, '\\');
-    const char* pcLastPart = pcLastSeparator ? pcLastSeparator + 1 : strOriginalPath;
+    const char* pcLastPart = strOriginalPath;
+    for (const char* pc = strOriginalPath; *pc; ++pc)
+    {
+        if (IsSeparator(*pc))
+            pcLastPart = pc + 1;
+    }
     if (!strchr(pcLastPart, '.'))
     {
         if (stLength + 2 >= PATH_SIZE)

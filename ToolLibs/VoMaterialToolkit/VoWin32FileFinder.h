@@ -45,14 +45,16 @@ public:
     // Walks strOriginalPath (through every subdirectory when bRecurse is set) for the
     // files whose names end with strExtension, compared without regard to case; an empty
     // extension matches every file. The path takes three forms:
-    //   "C:\m\Lib\" (ends with a backslash) and "C:\m\Lib" (no dot after the last
-    //   backslash) name the directory to list;
-    //   "C:\m\Lib\*.dl9" (a dot after the last backslash) is a pattern for the top level
+    //   "C:\m\Lib\" (ends with a separator) and "C:\m\Lib" (no dot after the last
+    //   separator) name the directory to list;
+    //   "C:\m\Lib\*.dl9" (a dot after the last separator) is a pattern for the top level
     //   only, whose subdirectories are listed whole.
-    // Only the backslash separates parts of the path. A missing directory gives an empty
-    // finder without a word; a subdirectory that exists but cannot be listed contributes
-    // nothing and gets a log entry. Matching files the finder must leave out (below) are
-    // counted, and the first of each walk is logged with the reason.
+    // Both '\' and '/' separate the parts of the path, as the listing takes them; records
+    // start with the path up to its last separator, and the walk joins with '\'. A
+    // missing directory gives an empty finder without a word; a subdirectory that exists
+    // but cannot be listed contributes nothing and gets a log entry. Matching files the
+    // finder must leave out (below) are counted, and the first of each walk is logged
+    // with the reason.
     VoWin32FileFinder(const char* strOriginalPath, bool bRecurse, const char* strExtension);
 
     // Deletes every record.

@@ -286,6 +286,42 @@ TEST_F(VoWin32FileFinderTest, PatternFiltersTheTopLevelAndListsMatchingDirectori
     }
 }
 
+TEST_F(VoWin32FileFinderTest, RecordsNameTheFileFoundWhicheverSeparatorThePathUses)
+{
+    // Same names at two levels, told apart by their sizes.
+    m_kTree.File("a.dl9", 1);
+    m_kTree.File("sub/a.dl9", 7);
+    m_kTree.File("sub/in/b.dl9", 8);
+    m_kTree.File("v1.0/Lib/c.dl9", 9);
+
+    struct SeparatorCase
+    {
+        const char* m_pcName;
+        std::string m_kPath;
+        std::vector<std::pair<std::string, unsigned int>> m_kExpected;
+    };
+    const std::string kRoot = m_kTree.Root();
+    const SeparatorCase akCases[] = {
+        {"pattern after a slash", kRoot + "\\sub/*.dl9", {{kRoot + "\\sub/a.dl9", 7}}},
+        {"pattern after a slash, walked whole", kRoot + "\\sub/*.*", {{kRoot + "\\sub/a.dl9", 7},
+            {kRoot + "\\sub/in\\b.dl9", 8}}},
+        {"directory ending with a slash", kRoot + "\\sub/", {{kRoot + "\\sub/a.dl9", 7},
+            {kRoot + "\\sub/in\\b.dl9", 8}}},
+        {"slash after a dotted directory", kRoot + "\\v1.0/Lib",
+            {{kRoot + "\\v1.0/Lib\\c.dl9", 9}}},
+        {"file name after a slash", kRoot + "\\sub/A.DL9", {{kRoot + "\\sub/a.dl9", 7}}},
+    };
+    for (const SeparatorCase& kCase : akCases)
+    {
+        SCOPED_TRACE(kCase.m_pcName);
+        VoWin32FileFinder kFinder(kCase.m_kPath.c_str(), true, ".dl9");
+        std::vector<std::pair<std::string, unsigned int>> kFound;
+        for (const Record& kRecord : TakeRecords(kFinder))
+            kFound.emplace_back(kRecord.m_kPath, kRecord.m_uiSize);
+        EXPECT_THAT(kFound, UnorderedElementsAreArray(kCase.m_kExpected));
+    }
+}
+
 TEST_F(VoWin32FileFinderTest, MissingOrUnlistablePathsGiveAnEmptyFinder)
 {
     m_kTree.File("f.dl9");
