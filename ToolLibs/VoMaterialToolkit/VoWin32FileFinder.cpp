@@ -430,13 +430,12 @@ void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
         }
         VoStrcpy(strFull, sizeof(strFull), strFilePath);
         VoStrcat(strFull, sizeof(strFull), strFile);
-        if (bLink)
+        // A dangling link is recorded like any file: loading it fails and is reported.
+        if (!VoReadEntryDetails(hFind, pkData))
         {
-            VoFileIdentity kTarget;
-            if (!VoGetFileIdentity(strFull, kTarget))
-                continue;
+            LeaveOut(this, strFull, "", "its size and last-write time cannot be read");
+            continue;
         }
-        VoReadEntryDetails(hFind, pkData);
         AddFile(strFull, pkData->nFileSizeLow, pkData->ftLastWriteTime);
     } while (FindNextFileA(hFind, pkData));
 

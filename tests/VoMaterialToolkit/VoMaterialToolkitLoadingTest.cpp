@@ -186,6 +186,18 @@ TEST_F(VoMaterialToolkitLoadingTest, LibrariesAreMatchedByTheEndOfTheirNameInAny
     EXPECT_THAT(kAsked, UnorderedElementsAreArray(kFound));
 }
 
+TEST_F(VoMaterialToolkitLoadingTest, DanglingLibraryLinkIsTriedAndReportedAsFailed)
+{
+    if (!m_kTree.Link("m/Lib/VC80/gone.dl9", "nothere.dl9", false))
+        GTEST_SKIP() << "this test process cannot make links here";
+    std::string kGone = LibraryDirectory() + "gone.dl9";
+    EXPECT_FALSE(m_pkToolkit->LoadFromDLL(m_kMaterialPath.c_str()));
+    EXPECT_THAT(CallsStartingWith({"VoShaderFactory::LoadAndRegisterShaderLibrary"}),
+        ElementsAre(ShaderCall(kGone, false)));
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].m_kText, SHADER_HEADER + kGone + "\n");
+}
+
 TEST_F(VoMaterialToolkitLoadingTest, LongFailureReportIsCutAt1023Characters)
 {
     std::string kFull = SHADER_HEADER;

@@ -613,14 +613,21 @@ TEST_F(VoWin32FileFinderTest, LinksAreFollowedAndEachDirectoryIsListedOnce)
     ASSERT_TRUE(m_kTree.Link("r/back", "../p", true));     // each other's directories
     ASSERT_TRUE(m_kTree.Link("s/self", "self", true));     // a link to itself
     ASSERT_TRUE(m_kTree.Link("dead", "nothere", true));    // dangling
+    ASSERT_TRUE(m_kTree.Link("dead.dl9", "nothere.dl9", false));
     ASSERT_TRUE(m_kTree.Link("lnk.dl9", "a.dl9", false));
 
-    // The listing's order is a, dead, lnk.dl9, p, r, s: r is first reached through p\q,
-    // so its files are recorded there and r itself is not listed again.
-    EXPECT_THAT(FindPaths(m_kTree.Root(), true, ".dl9"),
-        ElementsAreArray(PathsBelow(m_kTree, {"a.dl9", "lnk.dl9", "p/pf.dl9", "p/q/rf.dl9",
-            "s/b.dl9"})));
+    // The listing's order is a, dead, dead.dl9, lnk.dl9, p, r, s: r is first reached
+    // through p\q, so its files are recorded there and r itself is not listed again. A
+    // dangling link is recorded as Windows lists it: whoever loads it learns it fails.
+    VoWin32FileFinder kFinder(m_kTree.Root().c_str(), true, ".dl9");
+    std::vector<Record> kRecords = TakeRecords(kFinder);
+    EXPECT_THAT(PathsOf(kRecords), ElementsAreArray(PathsBelow(m_kTree, {"a.dl9", "dead.dl9",
+        "lnk.dl9", "p/pf.dl9", "p/q/rf.dl9", "s/b.dl9"})));
+    EXPECT_EQ(kFinder.GetLeftOutCount(), 0u);
     EXPECT_THAT(Logs(), IsEmpty());
+    // A link to a file has its target's size.
+    ASSERT_EQ(kRecords.size(), 6u);
+    EXPECT_EQ(kRecords[2].m_uiSize, 5u);
 
     // A link given as the top level is listed like the directory it leads to.
     EXPECT_THAT(FindPaths(m_kTree.Path("p/q"), true, ".dl9"),
@@ -640,7 +647,9 @@ TEST_F(VoWin32FileFinderTest, TreesOfLinksEndAtOnceWithEachLibraryFoundOnce)
         std::string kNext = (i + 1 < 10 ? "../c0" : "../c") + std::to_string(i + 1);
         std::string kName = (i < 10 ? "chain/c0" : "chain/c") + std::to_string(i);
         if (i > 0)
+        {
             ASSERT_TRUE(m_kTree.Link(kName + "/a", kNext, true));
+        }
         ASSERT_TRUE(m_kTree.Link(kName + "/b", kNext, true));
     }
     m_kTree.File("m/Lib/VC80/x.dl9");
@@ -669,7 +678,6 @@ TEST_F(VoWin32FileFinderTest, TreesOfLinksEndAtOnceWithEachLibraryFoundOnce)
 // ---- An unreadable directory ----
 
 const char* const UNREADABLE_TREE_VARIABLE = "VO_FINDER_UNREADABLE_TREE";
-const char* const AS_NOBODY = "setpriv --reuid=65534 --regid=65534 --clear-groups";
 
 // The locked directory contributes nothing and gets one log entry; it is no loss the
 // finder counts, since it cannot know what the directory holds.
@@ -701,12 +709,7 @@ TEST_F(VoWin32FileFinderTest, UnreadableDirectoryContributesNothing)
     m_kTree.File("open/a.dl9");
     m_kTree.File("locked/b.dl9");
     m_kTree.File("z.dl9");
-    for (const char* pcDirectory : {"", "open", "locked"})
-    {
-        fs::permissions(m_kTree.Native(pcDirectory), fs::perms::owner_all |
-            fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
-            fs::perms::others_exec);
-    }
+    m_kTree.OpenToEveryone();
     m_kTree.Restrict("locked", fs::perms::none);
 
     std::vector<ListedEntry> kEntries;
@@ -718,14 +721,13 @@ TEST_F(VoWin32FileFinderTest, UnreadableDirectoryContributesNothing)
     }
 
     // This user reads every directory (root does): look again as an unprivileged user.
-    std::error_code kError;
-    fs::path kSelf = fs::read_symlink("/proc/self/exe", kError);
-    if (kError || std::system((std::string(AS_NOBODY) + " true").c_str()) != 0)
-        GTEST_SKIP() << "this user reads every directory and cannot run as another user";
-    std::string kCommand = std::string(UNREADABLE_TREE_VARIABLE) + "='" + m_kTree.Root() +
-        "' " + AS_NOBODY + " '" + kSelf.string() +
-        "' --gtest_filter=VoWin32FileFinderTest.UnreadableDirectoryContributesNothing";
-    EXPECT_EQ(std::system(kCommand.c_str()), 0) << kCommand;
+    std::string kWhyNot;
+    int iStatus = m_kTree.RerunAsOtherUser(
+        "VoWin32FileFinderTest.UnreadableDirectoryContributesNothing", UNREADABLE_TREE_VARIABLE,
+        kWhyNot);
+    if (iStatus < 0)
+        GTEST_SKIP() << "this user reads every directory and " << kWhyNot;
+    EXPECT_EQ(iStatus, 0);
 }
 
 // ---- The record limit and a refused slot block ----
@@ -922,13 +924,13 @@ TEST_F(VoFileListingTest, EntryDetailsGiveSizeAndLastWriteTime)
     EXPECT_NE(FindClose(hFind), 0);
 }
 
-TEST_F(VoFileListingTest, LinksCarryTheReparseFlagAndDanglingOnesAreLeftOut)
+TEST_F(VoFileListingTest, LinksCarryTheReparseFlagAndDanglingOnesAreFiles)
 {
     m_kTree.File("d/in.txt");
     m_kTree.File("f.txt", 4);
     if (!m_kTree.Link("dlink", "d", true))
         GTEST_SKIP() << "this test process cannot make links here";
-    ASSERT_TRUE(m_kTree.Link("dead", "nothere", true));
+    ASSERT_TRUE(m_kTree.Link("dead", "nothere", false));
     ASSERT_TRUE(m_kTree.Link("loop", "loop", false));
     ASSERT_TRUE(m_kTree.Link("flink", "f.txt", false));
 
@@ -937,14 +939,31 @@ TEST_F(VoFileListingTest, LinksCarryTheReparseFlagAndDanglingOnesAreLeftOut)
     std::map<std::string, DWORD> kAttributes;
     for (const ListedEntry& kEntry : kEntries)
         kAttributes[kEntry.m_kName] = kEntry.m_uiAttributes;
-    EXPECT_EQ(kAttributes.count("dead"), 0u);
-    EXPECT_EQ(kAttributes.count("loop"), 0u);
+    const DWORD uiKind = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    for (const char* pcFileLink : {"dead", "loop", "flink"})
+    {
+        SCOPED_TRACE(pcFileLink);
+        ASSERT_EQ(kAttributes.count(pcFileLink), 1u);
+        EXPECT_EQ(kAttributes[pcFileLink] & uiKind, static_cast<DWORD>(FILE_ATTRIBUTE_REPARSE_POINT));
+    }
     ASSERT_EQ(kAttributes.count("dlink"), 1u);
-    EXPECT_EQ(kAttributes["dlink"] & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT),
-        static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
-    ASSERT_EQ(kAttributes.count("flink"), 1u);
-    EXPECT_EQ(kAttributes["flink"] & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_EQ(kAttributes["dlink"] & uiKind, uiKind);
     EXPECT_THAT(ListNames(m_kTree.Path("dlink\\*")), ElementsAre(".", "..", "in.txt"));
+
+    // The details of a dangling link are the link's own; a file link's its target's.
+    for (const char* pcName : {"dead", "flink"})
+    {
+        SCOPED_TRACE(pcName);
+        WIN32_FIND_DATAA kData;
+        HANDLE hFind = FindFirstFileA(m_kTree.Path(pcName).c_str(), &kData);
+        ASSERT_NE(hFind, INVALID_HANDLE_VALUE);
+        EXPECT_TRUE(VoReadEntryDetails(hFind, &kData));
+        if (std::string(pcName) == "flink")
+        {
+            EXPECT_EQ(kData.nFileSizeLow, 4u);
+        }
+        FindClose(hFind);
+    }
 
     VoFileIdentity kDirectory, kLink, kOther;
     ASSERT_TRUE(VoGetFileIdentity(m_kTree.Path("d\\").c_str(), kDirectory));

@@ -1,5 +1,7 @@
 #include "VoFileListing.h"
 
+#include <VoSystemLib.h>
+
 #include <algorithm>
 #include <dirent.h>
 #include <errno.h>
@@ -33,6 +35,14 @@ struct ListedEntry
     unsigned char m_ucType;   // d_type of the directory entry
 };
 
+// What the entry last delivered is, for VoReadEntryDetails.
+enum DeliveredKind
+{
+    DELIVERED_FILE,          // a regular file, or a link to one: its target's details
+    DELIVERED_DIRECTORY,
+    DELIVERED_DANGLING_LINK  // a link that leads nowhere: the link's own details
+};
+
 struct Listing
 {
     int m_iDirectory;
@@ -41,6 +51,7 @@ struct Listing
     size_t m_stCount;
     size_t m_stNext;       // the entry that FindNextFileA looks at first
     size_t m_stCurrent;    // the entry last delivered
+    DeliveredKind m_eCurrentKind;
 };
 
 inline unsigned char FoldCase(unsigned char ucChar)
@@ -204,6 +215,8 @@ void Release(Listing* pkListing)
 }
 
 // Fills pkData with the first deliverable entry from m_stNext on; false at the end.
+// Only regular files, directories and links are delivered, as a Windows listing holds
+// nothing else: a FIFO or a device handed on as a file could block whoever opens it.
 bool DeliverNext(Listing* pkListing, WIN32_FIND_DATAA* pkData)
 {
     while (pkListing->m_stNext < pkListing->m_stCount)
@@ -219,29 +232,40 @@ bool DeliverNext(Listing* pkListing, WIN32_FIND_DATAA* pkData)
         struct stat kStatus;
         if (ucType == DT_UNKNOWN)
         {
+            // Unreadable details: delivered as a file, so VoReadEntryDetails says so.
             if (fstatat(pkListing->m_iDirectory, kEntry.m_pcName, &kStatus,
                     AT_SYMLINK_NOFOLLOW) != 0)
-                continue;
-            ucType = S_ISLNK(kStatus.st_mode) ? DT_LNK : S_ISDIR(kStatus.st_mode) ? DT_DIR : DT_REG;
-            if (ucType != DT_LNK)
-                FillDetails(kStatus, pkData);
+                ucType = DT_REG;
+            else
+                ucType = S_ISLNK(kStatus.st_mode) ? DT_LNK : S_ISDIR(kStatus.st_mode) ? DT_DIR
+                    : S_ISREG(kStatus.st_mode) ? DT_REG : DT_UNKNOWN;
         }
+        DeliveredKind eKind = DELIVERED_FILE;
         if (ucType == DT_LNK)
         {
-            // A link is listed as what it leads to; one that leads nowhere is left out.
+            // A link is listed as what it leads to; one that leads nowhere (or round in a
+            // loop) as a file, which is how Windows lists it.
+            pkData->dwFileAttributes = FILE_ATTRIBUTE_REPARSE_POINT;
             if (fstatat(pkListing->m_iDirectory, kEntry.m_pcName, &kStatus, 0) != 0)
+                eKind = DELIVERED_DANGLING_LINK;
+            else if (S_ISDIR(kStatus.st_mode))
+                eKind = DELIVERED_DIRECTORY;
+            else if (!S_ISREG(kStatus.st_mode))
                 continue;
-            pkData->dwFileAttributes = FILE_ATTRIBUTE_REPARSE_POINT |
-                (S_ISDIR(kStatus.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE);
-            FillDetails(kStatus, pkData);
         }
-        else
+        else if (ucType == DT_DIR)
         {
-            pkData->dwFileAttributes =
-                ucType == DT_DIR ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+            eKind = DELIVERED_DIRECTORY;
         }
+        else if (ucType != DT_REG)
+        {
+            continue;
+        }
+        pkData->dwFileAttributes |=
+            eKind == DELIVERED_DIRECTORY ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
         memcpy(pkData->cFileName, kEntry.m_pcName, stLength + 1);
         pkListing->m_stCurrent = stIndex;
+        pkListing->m_eCurrentKind = eKind;
         return true;
     }
     return false;
@@ -303,6 +327,13 @@ HANDLE FindFirstFileA(const char* pcFileName, WIN32_FIND_DATAA* pkData)
         if ((bRoot && IsDotEntry(pkEntry->d_name)) ||
             (!bAll && !MatchesPattern(pcPattern, pkEntry->d_name)))
             continue;
+        if (strchr(pkEntry->d_name, '\\'))
+        {
+            VoLogger("VoFileListing: %s/%s is left out: its name holds a backslash, so no "
+                "path joined with backslashes can name it\n", bRoot ? "" : pcDirectory,
+                pkEntry->d_name);
+            continue;
+        }
         ListedEntry& kListed = pkListing->m_pkEntries[pkListing->m_stCount++];
         kListed.m_pcName = pkEntry->d_name;
         kListed.m_uiSortKey = SortKey(pkEntry->d_name);
@@ -348,19 +379,25 @@ BOOL FindClose(HANDLE hFindFile)
     return 1;
 }
 
-void VoReadEntryDetails(HANDLE hFindFile, WIN32_FIND_DATAA* pkData)
+bool VoReadEntryDetails(HANDLE hFindFile, WIN32_FIND_DATAA* pkData)
 {
     if (!hFindFile || hFindFile == INVALID_HANDLE_VALUE || !pkData)
-        return;
+        return false;
     Listing* pkListing = static_cast<Listing*>(hFindFile);
     if (pkListing->m_stNext == 0)
-        return;
+        return false;
     struct stat kStatus;
+    bool bDangling = pkListing->m_eCurrentKind == DELIVERED_DANGLING_LINK;
     if (fstatat(pkListing->m_iDirectory, pkListing->m_pkEntries[pkListing->m_stCurrent].m_pcName,
-            &kStatus, 0) == 0)
-    {
-        FillDetails(kStatus, pkData);
-    }
+            &kStatus, bDangling ? AT_SYMLINK_NOFOLLOW : 0) != 0)
+        return false;
+    // What was a file when listed must still be one (or still the dangling link).
+    bool bAsListed = pkListing->m_eCurrentKind == DELIVERED_DIRECTORY ? S_ISDIR(kStatus.st_mode)
+        : bDangling ? S_ISLNK(kStatus.st_mode) : S_ISREG(kStatus.st_mode);
+    if (!bAsListed)
+        return false;
+    FillDetails(kStatus, pkData);
+    return true;
 }
 
 bool VoGetListedDirectoryIdentity(HANDLE hFindFile, const char*, VoFileIdentity& kIdentity)

@@ -7,9 +7,11 @@
 
 #include "VoFileTime.h"
 
-// Windows delivers the size and times with every entry, so there is nothing to read.
-inline void VoReadEntryDetails(HANDLE, WIN32_FIND_DATAA*)
+// Windows delivers the size and times with every entry, so there is nothing to read and
+// the answer is always true.
+inline bool VoReadEntryDetails(HANDLE, WIN32_FIND_DATAA*)
 {
+    return true;
 }
 
 // What tells one file or directory from every other on the machine.

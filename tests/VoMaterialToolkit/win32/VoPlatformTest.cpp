@@ -1,0 +1,1 @@
+// What only the Windows build can show.
