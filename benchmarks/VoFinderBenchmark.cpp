@@ -42,7 +42,7 @@ namespace
 const unsigned int DIRECTORY_COUNT = 3000;
 const unsigned int FILES_PER_DIRECTORY = 20;
 const unsigned int BRANCHING = 12;
-const unsigned int ROUNDS = 15;
+const unsigned int ROUNDS = 25;
 
 struct FoundFile
 {

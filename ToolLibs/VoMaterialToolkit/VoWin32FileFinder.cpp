@@ -141,8 +141,9 @@ bool ComposeLevel(const char* strOriginalPath, size_t stLength, char (&strFilePa
 }
 }
 
-// The identities of the directories one walk has listed, so that none is listed twice
-// whatever links lead to it. Open addressing over a power-of-two table that starts in
+// What one walk keeps across its levels: the entry record they share, and the identities
+// of the directories it has listed, so that none is listed twice whatever links lead to
+// it. Open addressing over a power-of-two table that starts in
 // the walk's own frame and moves to the heap when a tree has many directories.
 struct VoWin32FileFinder::WalkState
 {
@@ -154,13 +155,18 @@ struct VoWin32FileFinder::WalkState
         bool m_bUsed;
     };
 
-    WalkState() : m_pkSlots(m_akInline), m_uiCapacity(INLINE_SLOTS), m_uiCount(0)
+    WalkState()
+        : m_pkData(new (std::nothrow) WIN32_FIND_DATAA),
+          m_pkSlots(m_akInline),
+          m_uiCapacity(INLINE_SLOTS),
+          m_uiCount(0)
     {
         ClearSlots(m_akInline, INLINE_SLOTS);
     }
 
     ~WalkState()
     {
+        delete m_pkData;
         if (m_pkSlots != m_akInline)
             VoFree(m_pkSlots);
     }
@@ -232,6 +238,7 @@ struct VoWin32FileFinder::WalkState
         return true;
     }
 
+    WIN32_FIND_DATAA* m_pkData;  // the walk's one entry record, from the general heap
     Slot* m_pkSlots;
     unsigned int m_uiCapacity;
     unsigned int m_uiCount;
@@ -312,11 +319,16 @@ void VoWin32FileFinder::Find(const char* strOriginalPath, bool bRecurse,
     if (LeftOutNote* pkNote = FindNote(this))
         pkNote->m_bLoggedThisWalk = false;
     WalkState kWalk;
-    FindLevel(strOriginalPath, bRecurse, strExtension, kWalk, true);
+    if (!kWalk.m_pkData)
+    {
+        LeaveOut(this, strOriginalPath, "", "no memory to list it");
+        return;
+    }
+    FindLevel(strOriginalPath, bRecurse, strExtension, kWalk, 0, 0);
 }
 
 void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
-    const char* strExtension, WalkState& kWalk, bool bTopLevel)
+    const char* strExtension, WalkState& kWalk, HANDLE hParent, const char* pcName)
 {
     size_t stOriginalLength = strlen(strOriginalPath);
     VoAssert(strlen(strOriginalPath) < 260);
@@ -346,21 +358,17 @@ void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
     size_t stPrefixLength = strlen(strFilePath);
     size_t stExtensionLength = strlen(strExtension);
 
-    WIN32_FIND_DATAA* pkData = new (std::nothrow) WIN32_FIND_DATAA;
-    if (!pkData)
-    {
-        LeaveOut(this, strOriginalPath, "", "no memory to list it");
-        return;
-    }
-    HANDLE hFind = FindFirstFileA(strPath, pkData);
+    // One entry record serves the whole walk: a level reads it only before it descends,
+    // and refills it after. pcName lies in it and is read before it is filled again.
+    WIN32_FIND_DATAA* pkData = kWalk.m_pkData;
+    HANDLE hFind = VoFindFirstFileBelow(hParent, pcName, strPath, strExtension, pkData);
     if (hFind == INVALID_HANDLE_VALUE)
     {
         // A subdirectory was just listed by its parent; the top level may simply be
         // missing or match nothing, which the walk does not report.
-        if (!bTopLevel)
+        if (hParent)
             VoLogger("VoWin32FileFinder: %s cannot be listed; nothing below it is found\n",
                 strOriginalPath);
-        delete pkData;
         return;
     }
 
@@ -369,67 +377,63 @@ void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
     VoFileIdentity kIdentity;
     if (VoGetListedDirectoryIdentity(hFind, strFilePath, kIdentity))
     {
-        if (kWalk.Contains(kIdentity))
-        {
-            FindClose(hFind);
-            delete pkData;
-            return;
-        }
-        if (!kWalk.Add(kIdentity))
+        bool bKnown = kWalk.Contains(kIdentity);
+        if (!bKnown && !kWalk.Add(kIdentity))
         {
             // Listing it unremembered could walk a cycle of links for ever.
             LeaveOut(this, strFilePath, "", "no memory to remember that it was searched");
+            bKnown = true;
+        }
+        if (bKnown)
+        {
             FindClose(hFind);
-            delete pkData;
             return;
         }
     }
 
-    char strFile[PATH_SIZE];
-    char strExt[PATH_SIZE];
+    // The prefix stays in strFull; each entry's name is written after it.
     char strFull[PATH_SIZE];
+    VoStrcpy(strFull, sizeof(strFull), strFilePath);
+    char* pcEntry = strFull + stPrefixLength;
+    const size_t stEntryRoom = sizeof(strFull) - stPrefixLength;
     do
     {
-        VoStrcpy(strFile, sizeof(strFile), pkData->cFileName);
-        size_t stNameLength = strlen(strFile);
-        bool bLink = (pkData->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        const char* pcFile = pkData->cFileName;
+        size_t stNameLength = strlen(pcFile);
 
         if (pkData->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         {
-            if (!bRecurse || IsDotEntry(strFile))
+            if (!bRecurse || IsDotEntry(pcFile))
                 continue;
             // The subdirectory's path and a backslash must fit; a cut path would list
             // some other directory.
-            if (stPrefixLength + stNameLength + 1 >= PATH_SIZE)
+            if (stNameLength + 1 >= stEntryRoom)
             {
                 DescribeLength(acReason, stPrefixLength + stNameLength + 1);
-                LeaveOut(this, strFilePath, strFile, acReason);
+                LeaveOut(this, strFilePath, pcFile, acReason);
                 continue;
             }
-            VoStrcpy(strFull, sizeof(strFull), strFilePath);
-            VoStrcat(strFull, sizeof(strFull), strFile);
-            VoStrcat(strFull, sizeof(strFull), "\\");
+            VoStrncpy(pcEntry, stEntryRoom, pcFile, stNameLength);
+            VoStrcat(pcEntry + stNameLength, stEntryRoom - stNameLength, "\\");
             // A link to a directory listed before is passed over without opening it.
             VoFileIdentity kTarget;
-            if (bLink && VoGetFileIdentity(strFull, kTarget) && kWalk.Contains(kTarget))
+            if ((pkData->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+                VoGetFileIdentity(strFull, kTarget) && kWalk.Contains(kTarget))
                 continue;
-            FindLevel(strFull, bRecurse, strExtension, kWalk, false);
+            FindLevel(strFull, bRecurse, strExtension, kWalk, hFind, pcFile);
             continue;
         }
 
-        if (stNameLength < stExtensionLength)
+        if (stNameLength < stExtensionLength ||
+            VoStricmp(pcFile + stNameLength - stExtensionLength, strExtension) != 0)
             continue;
-        VoStrcpy(strExt, sizeof(strExt), strFile + stNameLength - stExtensionLength);
-        if (VoStricmp(strExt, strExtension) != 0)
-            continue;
-        if (stPrefixLength + stNameLength >= PATH_SIZE)
+        if (stNameLength >= stEntryRoom)
         {
             DescribeLength(acReason, stPrefixLength + stNameLength);
-            LeaveOut(this, strFilePath, strFile, acReason);
+            LeaveOut(this, strFilePath, pcFile, acReason);
             continue;
         }
-        VoStrcpy(strFull, sizeof(strFull), strFilePath);
-        VoStrcat(strFull, sizeof(strFull), strFile);
+        VoStrncpy(pcEntry, stEntryRoom, pcFile, stNameLength);
         // A dangling link is recorded like any file: loading it fails and is reported.
         if (!VoReadEntryDetails(hFind, pkData))
         {
@@ -440,7 +444,6 @@ void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
     } while (FindNextFileA(hFind, pkData));
 
     FindClose(hFind);
-    delete pkData;
 }
 
 void VoWin32FileFinder::AddFile(const char* strFullPath, unsigned int uiSize, FILETIME kTime)

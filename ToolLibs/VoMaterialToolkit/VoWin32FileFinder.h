@@ -97,8 +97,10 @@ private:
     VoWin32FileFinder& operator=(const VoWin32FileFinder&) = delete;
 
     struct WalkState;
+    // One level of a walk; hParent is the listing of the level above (null at the top)
+    // and pcName the level's name in it.
     void FindLevel(const char* strOriginalPath, bool bRecurse, const char* strExtension,
-        WalkState& kWalk, bool bTopLevel);
+        WalkState& kWalk, void* hParent, const char* pcName);
 };
 
 #endif

@@ -891,6 +891,54 @@ TEST_F(VoFileListingTest, PatternsMatchWithoutRegardToCaseAndEitherSeparator)
     EXPECT_THAT(ListNames(m_kTree.Root() + "\\sub/*"), ElementsAre(".", "..", "in.txt"));
 }
 
+TEST_F(VoFileListingTest, WalkListingOpensBelowItsParentAndKeepsWhatCanMatch)
+{
+    for (const char* pcFile : {"sub/a.dl9", "sub/B.DL9", "sub/c.txt", "sub/dl9", "sub/x.dl9/in",
+             "sub/inner/i.txt"})
+        m_kTree.File(pcFile);
+    WIN32_FIND_DATAA kParentData;
+    HANDLE hParent = FindFirstFileA(m_kTree.Path("*").c_str(), &kParentData);
+    ASSERT_NE(hParent, INVALID_HANDLE_VALUE);
+
+    // What a walk needs: every directory, every file that ends with the extension, in the
+    // listing's order; files that cannot match may be left out (Windows keeps them).
+    std::vector<std::string> kAll = ListNames(m_kTree.Path("sub\\*"));
+    std::vector<std::string> kNeeded;
+    for (const std::string& kName : kAll)
+    {
+        if (kName != "c.txt" && kName != "dl9")
+            kNeeded.push_back(kName);
+    }
+    WIN32_FIND_DATAA kData;
+    HANDLE hFind = VoFindFirstFileBelow(hParent, "sub", m_kTree.Path("sub\\*").c_str(), ".dl9",
+        &kData);
+    ASSERT_NE(hFind, INVALID_HANDLE_VALUE);
+    std::vector<std::string> kListed;
+    do
+    {
+        kListed.push_back(kData.cFileName);
+    } while (FindNextFileA(hFind, &kData));
+    FindClose(hFind);
+    FindClose(hParent);
+
+    std::vector<std::string> kWithoutExtra;
+    for (const std::string& kName : kListed)
+    {
+        if (kName != "c.txt" && kName != "dl9")
+            kWithoutExtra.push_back(kName);
+    }
+    EXPECT_THAT(kWithoutExtra, ElementsAreArray(kNeeded));
+    EXPECT_THAT(kNeeded, ElementsAre(".", "..", "a.dl9", "B.DL9", "inner", "x.dl9"));
+    // Each name that was kept stands where the full listing has it.
+    std::vector<std::string> kInFullOrder;
+    for (const std::string& kName : kAll)
+    {
+        if (std::find(kListed.begin(), kListed.end(), kName) != kListed.end())
+            kInFullOrder.push_back(kName);
+    }
+    EXPECT_EQ(kListed, kInFullOrder);
+}
+
 TEST_F(VoFileListingTest, UnlistablePatternsGiveAnInvalidHandle)
 {
     m_kTree.File("f.txt");

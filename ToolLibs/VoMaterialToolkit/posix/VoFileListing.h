@@ -67,6 +67,14 @@ typedef struct _WIN32_FIND_DATAA
 // with the first; INVALID_HANDLE_VALUE when nothing can be listed.
 HANDLE FindFirstFileA(const char* pcFileName, WIN32_FIND_DATAA* pkData);
 
+// FindFirstFileA for a walk: lists the subdirectory pcName of the directory that the open
+// listing hParent lists (opened relative to it here, without a path lookup), or with a
+// null hParent what pcFileName names. pcFileName is the full pattern either way. With
+// pcExtension not null, regular files whose names do not end with it (ASCII letters
+// folded) may be left out; directories and links are always delivered.
+HANDLE VoFindFirstFileBelow(HANDLE hParent, const char* pcName, const char* pcFileName,
+    const char* pcExtension, WIN32_FIND_DATAA* pkData);
+
 // Fills pkData with the next entry and answers nonzero; zero at the end of the listing.
 BOOL FindNextFileA(HANDLE hFindFile, WIN32_FIND_DATAA* pkData);
 

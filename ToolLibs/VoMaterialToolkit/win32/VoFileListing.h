@@ -7,6 +7,15 @@
 
 #include "VoFileTime.h"
 
+// FindFirstFileA for a walk, as the other platforms' listing supplies it: Windows opens
+// pcFileName itself (the parent listing and the name are of no use to it) and leaves
+// out nothing for pcExtension.
+inline HANDLE VoFindFirstFileBelow(HANDLE, const char*, const char* pcFileName, const char*,
+    WIN32_FIND_DATAA* pkData)
+{
+    return FindFirstFileA(pcFileName, pkData);
+}
+
 // Windows delivers the size and times with every entry, so there is nothing to read and
 // the answer is always true.
 inline bool VoReadEntryDetails(HANDLE, WIN32_FIND_DATAA*)
