@@ -1,5 +1,5 @@
-// What only the Windows build can show: the layout of the exported classes on the 32-bit
-// target. A host compiled against the headers allocates these objects itself (a finder
+// What only the Windows build can show: walks over trees of links that the host made
+// (VoLinkTrees.cmake), and the layout of the exported classes on the 32-bit target. A host compiled against the headers allocates these objects itself (a finder
 // on its stack, a derived toolkit), so a field added, moved or resized in the library
 // makes the library's constructor write outside the host's object.
 
@@ -10,12 +10,58 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <set>
 #include <stddef.h>
+#include <stdlib.h>
 #include <string>
 #include <vector>
 
+using ::testing::UnorderedElementsAre;
+
 namespace
 {
+std::vector<std::string> FindPaths(const std::string& kPath)
+{
+    VoWin32FileFinder kFinder(kPath.c_str(), true, ".dl9");
+    std::vector<std::string> kPaths;
+    while (VoWin32FoundFile* pkFile = kFinder.GetNextFile())
+        kPaths.push_back(pkFile->m_strPath);
+    EXPECT_EQ(kFinder.GetLeftOutCount(), 0u);
+    return kPaths;
+}
+
+class VoLinkTreeTest : public VoTest
+{
+};
+
+TEST_F(VoLinkTreeTest, TreesOfLinksEndAtOnceWithEachLibraryFoundOnce)
+{
+    const char* pcTrees = getenv("VO_LINK_TREES");
+    if (!pcTrees)
+        GTEST_SKIP() << "VO_LINK_TREES names no trees of links (CTest sets it)";
+    std::string kTrees = pcTrees;
+
+    // A walk that took the chain's 2^16 paths would not end within the test's time
+    // limit. Each c's f.dl9 is found once, through the links met first.
+    std::string kChain = kTrees + "\\chain\\c00\\";
+    std::vector<std::string> kPaths = FindPaths(kChain);
+    ASSERT_EQ(kPaths.size(), 17u);
+    std::set<size_t> kDepths;
+    for (const std::string& kPath : kPaths)
+    {
+        ASSERT_EQ(kPath.compare(0, kChain.size(), kChain), 0) << kPath;
+        ASSERT_GE(kPath.size(), kChain.size() + 5) << kPath;
+        EXPECT_EQ(kPath.substr(kPath.size() - 5), "f.dl9") << kPath;
+        kDepths.insert(std::count(kPath.begin() + kChain.size(), kPath.end(), '\\'));
+    }
+    EXPECT_EQ(kDepths.size(), 17u) << "one f.dl9 at each depth from 0 to 16";
+
+    EXPECT_THAT(FindPaths(kTrees + "\\m\\Lib\\VC80\\"),
+        UnorderedElementsAre(kTrees + "\\m\\Lib\\VC80\\x.dl9",
+            kTrees + "\\m\\Lib\\VC80\\up\\y.dl9"));
+}
+
 // Opens the protected fields of the finder and of its record array.
 class FinderFields : public VoWin32FileFinder
 {
