@@ -6,6 +6,7 @@
 #include "VoTestSupport.h"
 #include "../VoToolkitAccess.h"
 
+#include <VoMaterialHelpers.h>
 #include <VoWin32FileFinder.h>
 
 #include <gmock/gmock.h>
@@ -83,10 +84,25 @@ public:
 class ToolkitFields : public ToolkitAccess
 {
 public:
+    typedef VoMaterialDescContainer Container;
+    typedef VoTStringKeyMap<Container*> DescMap;
+
     using VoMaterialToolkit::m_pcMaterialPath;
     using VoMaterialToolkit::m_pcMaterialDirectory;
     using VoMaterialToolkit::m_bAppendSubdirectory;
     using VoMaterialToolkit::m_bMaterialDirectorySet;
+    using VoMaterialToolkit::m_kMaterialDescMap;
+};
+
+// The catalogue's map: its table behind the virtual functions' table, then the entry
+// count its allocator carries, then the key-copy flag.
+class MapFields : public ToolkitFields::DescMap
+{
+public:
+    using ToolkitFields::DescMap::m_uiBucketCount;
+    using ToolkitFields::DescMap::m_ppkHashTable;
+    using ToolkitFields::DescMap::m_kAllocator;
+    using ToolkitFields::DescMap::m_bCopyKeys;
 };
 
 // Where pkMember lies in kObject, in bytes from its start.
@@ -117,6 +133,8 @@ TEST_F(VoExportedLayoutTest, ExportedClassesKeepTheirSizesAndFieldOffsets)
     VoWin32FileFinder kFinder("Z:\\no\\such\\directory\\", true, "");
     VoTPrimitiveArray<VoWin32FoundFile*> kArray(50, 50);
     ToolkitAccess kToolkit;
+    const ToolkitFields::DescMap& kMap = kToolkit.*(&ToolkitFields::m_kMaterialDescMap);
+    ToolkitFields::Container kContainer;
 
     const LayoutEntry akLayout[] = {
         {"sizeof(VoWin32FoundFile)", sizeof(VoWin32FoundFile), 272},
@@ -139,7 +157,7 @@ TEST_F(VoExportedLayoutTest, ExportedClassesKeepTheirSizesAndFieldOffsets)
         {"VoWin32FileFinder::m_kFoundFiles", OffsetIn(kFinder, &FinderFields::m_kFoundFiles), 0},
         {"VoWin32FileFinder::m_uiIndex", OffsetIn(kFinder, &FinderFields::m_uiIndex), 16},
 
-        {"sizeof(VoMaterialToolkit)", sizeof(VoMaterialToolkit), 12},
+        {"sizeof(VoMaterialToolkit)", sizeof(VoMaterialToolkit), 32},
         {"VoMaterialToolkit::m_pcMaterialPath",
             OffsetIn(kToolkit, &ToolkitFields::m_pcMaterialPath), 0},
         {"VoMaterialToolkit::m_pcMaterialDirectory",
@@ -148,6 +166,24 @@ TEST_F(VoExportedLayoutTest, ExportedClassesKeepTheirSizesAndFieldOffsets)
             OffsetIn(kToolkit, &ToolkitFields::m_bAppendSubdirectory), 8},
         {"VoMaterialToolkit::m_bMaterialDirectorySet",
             OffsetIn(kToolkit, &ToolkitFields::m_bMaterialDirectorySet), 9},
+        {"VoMaterialToolkit::m_kMaterialDescMap",
+            OffsetIn(kToolkit, &ToolkitFields::m_kMaterialDescMap), 12},
+
+        {"sizeof(VoTStringKeyMap<VoMaterialDescContainer*>)", sizeof(ToolkitFields::DescMap), 20},
+        {"VoTMapBase::m_uiBucketCount", OffsetIn(kMap, &MapFields::m_uiBucketCount), 4},
+        {"VoTMapBase::m_ppkHashTable", OffsetIn(kMap, &MapFields::m_ppkHashTable), 8},
+        {"VoTMapBase::m_kAllocator", OffsetIn(kMap, &MapFields::m_kAllocator), 12},
+        {"VoTStringTemplateMap::m_bCopyKeys", OffsetIn(kMap, &MapFields::m_bCopyKeys), 16},
+
+        {"sizeof(VoMaterialToolkit::VoMaterialDescContainer)", sizeof(ToolkitFields::Container),
+            8},
+        {"VoMaterialDescContainer::m_pkShaderDesc",
+            OffsetIn(kContainer, &ToolkitFields::Container::m_pkShaderDesc), 0},
+        {"VoMaterialDescContainer::m_pcApplicationString",
+            OffsetIn(kContainer, &ToolkitFields::Container::m_pcApplicationString), 4},
+
+        // Static operations only: an empty class.
+        {"sizeof(VoMaterialHelpers)", sizeof(VoMaterialHelpers), 1},
     };
     for (const LayoutEntry& kEntry : akLayout)
         EXPECT_EQ(kEntry.m_stActual, kEntry.m_stExpected) << kEntry.m_kName;
