@@ -12,10 +12,12 @@
 //                                      mixed case) in a temporary folder, removed after
 //   VoFinderBenchmark TREE EXTENSION   walks an existing tree for EXTENSION
 //
-// First all three run once with their output kept, and must print the same files with
-// the same sizes and times; then they run ROUNDS times each, alternating, after one
-// warm-up, and the medians and their ratios are printed. Exit status 0 when the outputs
-// agree, 1 when not, 2 when a program cannot run.
+// First all three run once with their output kept, and should print the same files with
+// the same sizes and times (a tree with links differs: only the finder follows them);
+// then they run ROUNDS times each, alternating, after a few warm-up rounds. Printed are
+// each program's median time and the median of the ratios taken within each round, which
+// a machine whose load changes between rounds disturbs less than a ratio of medians. Exit status 0 when the outputs agree, 1 when not, 2 when a
+// program cannot run.
 
 #include <algorithm>
 #include <chrono>
@@ -42,6 +44,7 @@ namespace
 const unsigned int DIRECTORY_COUNT = 3000;
 const unsigned int FILES_PER_DIRECTORY = 20;
 const unsigned int BRANCHING = 12;
+const unsigned int WARM_UP_ROUNDS = 3;  // untimed: they fill the caches
 const unsigned int ROUNDS = 25;
 
 struct FoundFile
@@ -143,11 +146,15 @@ void RawWalk(int iDirectory, std::string& kPath, const char* pcExtension, size_t
                     kSubdirectories.push_back(pcName);
                 continue;
             }
+            // Regular files only, as find -type f takes them: no link is followed.
+            if (pkEntry->d_type != DT_REG && pkEntry->d_type != DT_UNKNOWN)
+                continue;
             size_t stLength = strlen(pcName);
             if (!EndsWithFolded(pcName, stLength, pcExtension, stExtension))
                 continue;
             struct stat kStatus;
-            if (fstatat(iDirectory, pcName, &kStatus, 0) != 0 || !S_ISREG(kStatus.st_mode))
+            if (fstatat(iDirectory, pcName, &kStatus, AT_SYMLINK_NOFOLLOW) != 0 ||
+                !S_ISREG(kStatus.st_mode))
                 continue;
             printf("%s/%s %lld %lld.%09ld0\n", kPath.c_str(), pcName,
                 static_cast<long long>(kStatus.st_size),
@@ -331,6 +338,8 @@ int main(int argc, char** argv)
             nftw(kRoot.c_str(), &RemoveEntry, 64, FTW_DEPTH | FTW_PHYS);
             return 2;
         }
+        // Writing the new tree back must not run into the timed walks.
+        sync();
     }
     else
     {
@@ -366,30 +375,43 @@ int main(int argc, char** argv)
             akFiles[1]);
         printf("matching files: raw walk %zu, finder %zu, find %zu: %s\n", akFiles[0].size(),
             akFiles[1].size(), akFiles[2].size(),
-            bSame ? "the same files, sizes and times" : "DIFFERENT");
+            bSame ? "the same files, sizes and times"
+                  : "DIFFERENT (the finder follows links, find and the raw walk do not); "
+                    "timed all the same");
         if (!bSame)
             iResult = 1;
     }
-    if (iResult == 0)
+    if (iResult != 2)
     {
-        for (unsigned int uiRound = 0; uiRound <= ROUNDS; ++uiRound)
+        for (unsigned int uiRound = 0; uiRound < WARM_UP_ROUNDS + ROUNDS; ++uiRound)
         {
             for (Program& kProgram : akPrograms)
             {
                 double dMilliseconds = 0.0;
                 Run(kProgram, "/dev/null", dMilliseconds);
-                if (uiRound > 0)  // round 0 warms the cache
+                if (uiRound >= WARM_UP_ROUNDS)
                     kProgram.m_kMilliseconds.push_back(dMilliseconds);
             }
         }
-        double dRaw = Median(akPrograms[0].m_kMilliseconds);
-        double dFinder = Median(akPrograms[1].m_kMilliseconds);
-        double dFind = Median(akPrograms[2].m_kMilliseconds);
-        printf("whole processes, median of %u runs each, warm cache:\n", ROUNDS);
-        printf("  raw walk: %8.2f ms  1.00\n", dRaw);
-        printf("  finder:   %8.2f ms  %.2f (goal: 1.15 or less)\n", dFinder, dFinder / dRaw);
-        printf("  find:     %8.2f ms  %.2f\n", dFind, dFind / dRaw);
-        printf("ratio finder/find: %.2f\n", dFinder / dFind);
+        // Ratios within each round: the three ran one after the other.
+        std::vector<double> kFinderToRaw, kFindToRaw, kFinderToFind;
+        for (unsigned int ui = 0; ui < ROUNDS; ++ui)
+        {
+            double dRawRound = akPrograms[0].m_kMilliseconds[ui];
+            double dFinderRound = akPrograms[1].m_kMilliseconds[ui];
+            double dFindRound = akPrograms[2].m_kMilliseconds[ui];
+            kFinderToRaw.push_back(dFinderRound / dRawRound);
+            kFindToRaw.push_back(dFindRound / dRawRound);
+            kFinderToFind.push_back(dFinderRound / dFindRound);
+        }
+        printf("whole processes, %u rounds, warm cache: median time, median ratio to the raw "
+            "walk\n", ROUNDS);
+        printf("  raw walk: %8.2f ms  1.00\n", Median(akPrograms[0].m_kMilliseconds));
+        printf("  finder:   %8.2f ms  %.2f (goal: 1.15 or less)\n",
+            Median(akPrograms[1].m_kMilliseconds), Median(kFinderToRaw));
+        printf("  find:     %8.2f ms  %.2f\n", Median(akPrograms[2].m_kMilliseconds),
+            Median(kFindToRaw));
+        printf("ratio finder/find: %.2f\n", Median(kFinderToFind));
     }
 
     rmdir(kOutputs.c_str());
