@@ -141,9 +141,17 @@ bool ComposeLevel(const char* strOriginalPath, size_t stLength, char (&strFilePa
 }
 }
 
-// What one walk keeps across its levels: the entry record they share, and the identities
-// of the directories it has listed, so that none is listed twice whatever links lead to
-// it. Open addressing over a power-of-two table that starts in
+// What one walk keeps across its levels: the entry record they share, and what keeps it
+// from listing a directory twice, whatever links lead there.
+//
+// Without links the directories below the top level form a tree, each reached once, so an
+// ordinary walk asks nothing about them. A directory link is passed over when it leads
+// into the top level's own tree (the walk lists that directory, or has listed it, by its
+// own path), or to a directory the walk already listed. Otherwise the walk follows it, and
+// from there on, below it, takes the identity of every directory it lists: the table of
+// those identities, which also holds the top level's, tells what was listed. A top level
+// given as a pattern (whose own tree is not walked whole), or whose final path cannot be
+// read, makes the walk take every directory's identity instead. Open addressing over a power-of-two table that starts in
 // the walk's own frame and moves to the heap when a tree has many directories.
 struct VoWin32FileFinder::WalkState
 {
@@ -157,6 +165,9 @@ struct VoWin32FileFinder::WalkState
 
     WalkState()
         : m_pkData(new (std::nothrow) WIN32_FIND_DATAA),
+          m_pcTopLevel(""),
+          m_bEveryIdentity(false),
+          m_bLinkMet(false),
           m_pkSlots(m_akInline),
           m_uiCapacity(INLINE_SLOTS),
           m_uiCount(0)
@@ -238,7 +249,42 @@ struct VoWin32FileFinder::WalkState
         return true;
     }
 
+    // Called for each directory link met: the first one looks up the top level's final
+    // path and enters the top level's identity in the table.
+    void NoteLinkMet()
+    {
+        if (m_bLinkMet)
+            return;
+        m_bLinkMet = true;
+        VoFileIdentity kTopLevel;
+        if (!VoGetFinalPath(m_pcTopLevel, m_acTopLevelFinal, sizeof(m_acTopLevelFinal)) ||
+            !VoGetFileIdentity(m_pcTopLevel, kTopLevel) || !Add(kTopLevel))
+            m_bEveryIdentity = true;
+    }
+
+    // True when pcPath leads into the top level's own tree: to the top level itself or
+    // below it, links resolved.
+    bool LeadsIntoTopLevel(const char* pcPath) const
+    {
+        if (m_bEveryIdentity)
+            return false;
+        char acFinal[FINAL_PATH_SIZE];
+        if (!VoGetFinalPath(pcPath, acFinal, sizeof(acFinal)))
+            return false;
+        size_t stTop = strlen(m_acTopLevelFinal);
+        if (strncmp(acFinal, m_acTopLevelFinal, stTop) != 0)
+            return false;
+        return acFinal[stTop] == '\0' || IsSeparator(acFinal[stTop]) ||
+            (stTop > 0 && IsSeparator(m_acTopLevelFinal[stTop - 1]));
+    }
+
+    enum { FINAL_PATH_SIZE = 1024 };
+
     WIN32_FIND_DATAA* m_pkData;  // the walk's one entry record, from the general heap
+    const char* m_pcTopLevel;    // the top level's directory prefix, in its frame
+    bool m_bEveryIdentity;       // take the identity of every directory listed
+    bool m_bLinkMet;             // a directory link was met: m_acTopLevelFinal is read
+    char m_acTopLevelFinal[FINAL_PATH_SIZE];
     Slot* m_pkSlots;
     unsigned int m_uiCapacity;
     unsigned int m_uiCount;
@@ -324,11 +370,12 @@ void VoWin32FileFinder::Find(const char* strOriginalPath, bool bRecurse,
         LeaveOut(this, strOriginalPath, "", "no memory to list it");
         return;
     }
-    FindLevel(strOriginalPath, bRecurse, strExtension, kWalk, 0, 0);
+    FindLevel(strOriginalPath, bRecurse, strExtension, kWalk, 0, 0, false);
 }
 
 void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
-    const char* strExtension, WalkState& kWalk, HANDLE hParent, const char* pcName)
+    const char* strExtension, WalkState& kWalk, HANDLE hParent, const char* pcName,
+    bool bThroughLink)
 {
     size_t stOriginalLength = strlen(strOriginalPath);
     VoAssert(strlen(strOriginalPath) < 260);
@@ -357,6 +404,13 @@ void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
     }
     size_t stPrefixLength = strlen(strFilePath);
     size_t stExtensionLength = strlen(strExtension);
+    if (!hParent)
+    {
+        kWalk.m_pcTopLevel = strFilePath;
+        // A pattern lists only part of the top level's own tree.
+        if (strcmp(strPath + stPrefixLength, "*") != 0)
+            kWalk.m_bEveryIdentity = true;
+    }
 
     // One entry record serves the whole walk: a level reads it only before it descends,
     // and refills it after. pcName lies in it and is read before it is filled again.
@@ -372,10 +426,11 @@ void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
         return;
     }
 
-    // A directory already listed by this walk, reached again through a link, is not
-    // listed twice. One whose identity cannot be read is listed all the same.
+    // Where identities are taken (see WalkState), a directory already listed is not
+    // listed again. One whose identity cannot be read is listed all the same.
     VoFileIdentity kIdentity;
-    if (VoGetListedDirectoryIdentity(hFind, strFilePath, kIdentity))
+    if ((kWalk.m_bEveryIdentity || bThroughLink) &&
+        VoGetListedDirectoryIdentity(hFind, strFilePath, kIdentity))
     {
         bool bKnown = kWalk.Contains(kIdentity);
         if (!bKnown && !kWalk.Add(kIdentity))
@@ -415,12 +470,20 @@ void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
             }
             VoStrncpy(pcEntry, stEntryRoom, pcFile, stNameLength);
             VoStrcat(pcEntry + stNameLength, stEntryRoom - stNameLength, "\\");
-            // A link to a directory listed before is passed over without opening it.
-            VoFileIdentity kTarget;
-            if ((pkData->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-                VoGetFileIdentity(strFull, kTarget) && kWalk.Contains(kTarget))
-                continue;
-            FindLevel(strFull, bRecurse, strExtension, kWalk, hFind, pcFile);
+            bool bLink = (pkData->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+            if (bLink)
+            {
+                // Passed over without opening it when it leads to a directory listed
+                // before, or into the top level's own tree. A link whose target cannot
+                // be told is followed: its listing then tells.
+                kWalk.NoteLinkMet();
+                VoFileIdentity kTarget;
+                if ((VoGetFileIdentity(strFull, kTarget) && kWalk.Contains(kTarget)) ||
+                    kWalk.LeadsIntoTopLevel(strFull))
+                    continue;
+            }
+            FindLevel(strFull, bRecurse, strExtension, kWalk, hFind, pcFile,
+                bThroughLink || bLink);
             continue;
         }
 

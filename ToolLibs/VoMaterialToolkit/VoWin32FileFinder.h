@@ -81,7 +81,8 @@ protected:
     // each match after any records already held; the cursor does not move. Entries whose
     // path would not fit in 259 characters are left out, never cut. Each call is one
     // walk: its first left-out entry gets one log entry, and it lists each directory at
-    // most once, whatever links lead there (the first path that reaches it is recorded).
+    // most once, whatever links lead there: a directory of the top level's own tree is
+    // recorded under its own path, one outside it under the first link that reached it.
     void Find(const char* strOriginalPath, bool bRecurse, const char* strExtension);
 
     // Appends a record of the three values (a path beyond 259 characters is cut). Once
@@ -98,9 +99,9 @@ private:
 
     struct WalkState;
     // One level of a walk; hParent is the listing of the level above (null at the top)
-    // and pcName the level's name in it.
+    // and pcName the level's name in it; bThroughLink: a link led to it or above it.
     void FindLevel(const char* strOriginalPath, bool bRecurse, const char* strExtension,
-        WalkState& kWalk, void* hParent, const char* pcName);
+        WalkState& kWalk, void* hParent, const char* pcName, bool bThroughLink);
 };
 
 #endif

@@ -616,22 +616,64 @@ TEST_F(VoWin32FileFinderTest, LinksAreFollowedAndEachDirectoryIsListedOnce)
     ASSERT_TRUE(m_kTree.Link("dead.dl9", "nothere.dl9", false));
     ASSERT_TRUE(m_kTree.Link("lnk.dl9", "a.dl9", false));
 
-    // The listing's order is a, dead, dead.dl9, lnk.dl9, p, r, s: r is first reached
-    // through p\q, so its files are recorded there and r itself is not listed again. A
-    // dangling link is recorded as Windows lists it: whoever loads it learns it fails.
+    // Every link here but the dangling ones leads into the walk's own tree, so each
+    // directory is listed once, by its own path: p\q, r\back, s\up and s\self add nothing.
+    // A dangling link is recorded as Windows lists it: whoever loads it learns it fails.
     VoWin32FileFinder kFinder(m_kTree.Root().c_str(), true, ".dl9");
     std::vector<Record> kRecords = TakeRecords(kFinder);
     EXPECT_THAT(PathsOf(kRecords), ElementsAreArray(PathsBelow(m_kTree, {"a.dl9", "dead.dl9",
-        "lnk.dl9", "p/pf.dl9", "p/q/rf.dl9", "s/b.dl9"})));
+        "lnk.dl9", "p/pf.dl9", "r/rf.dl9", "s/b.dl9"})));
     EXPECT_EQ(kFinder.GetLeftOutCount(), 0u);
     EXPECT_THAT(Logs(), IsEmpty());
     // A link to a file has its target's size.
     ASSERT_EQ(kRecords.size(), 6u);
     EXPECT_EQ(kRecords[2].m_uiSize, 5u);
 
+    // Below p alone, r lies outside the walk's tree: it is listed once, through p\q, and
+    // its link back to p leads into the tree again.
+    EXPECT_THAT(FindPaths(m_kTree.Path("p"), true, ".dl9"),
+        ElementsAreArray(PathsBelow(m_kTree, {"p/pf.dl9", "p/q/rf.dl9"})));
+
     // A link given as the top level is listed like the directory it leads to.
     EXPECT_THAT(FindPaths(m_kTree.Path("p/q"), true, ".dl9"),
         ElementsAreArray(PathsBelow(m_kTree, {"p/q/back/pf.dl9", "p/q/rf.dl9"})));
+}
+
+TEST_F(VoWin32FileFinderTest, DirectoriesOutsideTheTreeAreListedOnceInEitherOrderOfLinks)
+{
+    // x holds y; the walk below w reaches both through links only, in both orders. And a
+    // top level given as a pattern, whose own tree is not walked whole.
+    m_kTree.File("x/fx.dl9");
+    m_kTree.File("x/y/fy.dl9");
+    m_kTree.File("pat/s.a/fa.dl9");
+    m_kTree.File("pat/s.b/fb.dl9");
+    m_kTree.Dir("w1");
+    m_kTree.Dir("w2");
+    if (!m_kTree.Link("w1/l1", "../x/y", true))
+        GTEST_SKIP() << "this test process cannot make links here";
+    ASSERT_TRUE(m_kTree.Link("w1/l2", "../x", true));
+    ASSERT_TRUE(m_kTree.Link("w2/l1", "../x", true));
+    ASSERT_TRUE(m_kTree.Link("w2/l2", "../x/y", true));
+    ASSERT_TRUE(m_kTree.Link("pat/s.a/to-b", "../s.b", true));
+
+    struct OrderCase
+    {
+        const char* m_pcName;
+        std::string m_kPath;
+        std::vector<std::string> m_kExpected;
+    };
+    const OrderCase akCases[] = {
+        {"the inner directory first", m_kTree.Path("w1"), {"w1/l1/fy.dl9", "w1/l2/fx.dl9"}},
+        {"the outer directory first", m_kTree.Path("w2"), {"w2/l1/fx.dl9", "w2/l1/y/fy.dl9"}},
+        {"pattern at the top", m_kTree.Path("pat\\s.*"),
+            {"pat/s.a/fa.dl9", "pat/s.a/to-b/fb.dl9"}},
+    };
+    for (const OrderCase& kCase : akCases)
+    {
+        SCOPED_TRACE(kCase.m_pcName);
+        EXPECT_THAT(FindPaths(kCase.m_kPath, true, ".dl9"),
+            ElementsAreArray(PathsBelow(m_kTree, kCase.m_kExpected)));
+    }
 }
 
 TEST_F(VoWin32FileFinderTest, TreesOfLinksEndAtOnceWithEachLibraryFoundOnce)

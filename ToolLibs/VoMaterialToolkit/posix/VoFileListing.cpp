@@ -514,6 +514,22 @@ bool VoReadEntryDetails(HANDLE hFindFile, WIN32_FIND_DATAA* pkData)
     return true;
 }
 
+bool VoGetFinalPath(const char* pcPath, char* pcFinal, size_t stFinalSize)
+{
+    char acPath[MAX_PATH];
+    if (!pcPath || !pcFinal || stFinalSize == 0 || !ToPosixPath(pcPath, acPath))
+        return false;
+    char* pcResolved = realpath(acPath[0] ? acPath : ".", 0);
+    if (!pcResolved)
+        return false;
+    size_t stLength = strlen(pcResolved);
+    bool bFits = stLength < stFinalSize;
+    if (bFits)
+        memcpy(pcFinal, pcResolved, stLength + 1);
+    free(pcResolved);
+    return bFits;
+}
+
 bool VoGetListedDirectoryIdentity(HANDLE hFindFile, const char*, VoFileIdentity& kIdentity)
 {
     if (!hFindFile || hFindFile == INVALID_HANDLE_VALUE)

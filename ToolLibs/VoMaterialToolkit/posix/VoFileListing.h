@@ -36,6 +36,7 @@
 
 #include "VoFileTime.h"
 
+#include <stddef.h>
 #include <stdint.h>
 
 typedef int BOOL;
@@ -103,6 +104,11 @@ inline bool VoIsSameFile(const VoFileIdentity& kA, const VoFileIdentity& kB)
 {
     return kA.m_uiDevice == kB.m_uiDevice && kA.m_uiInode == kB.m_uiInode;
 }
+
+// Writes the final path of what pcPath leads to (every link resolved, in the one form
+// that two paths to the same directory share) into pcFinal and answers true; false when
+// it cannot be read or does not fit in stFinalSize bytes.
+bool VoGetFinalPath(const char* pcPath, char* pcFinal, size_t stFinalSize);
 
 // Fills kIdentity for the directory that the open listing hFindFile lists, whose path
 // (as given to FindFirstFileA, without the pattern) is pcDirectory; false when it cannot

@@ -21,3 +21,18 @@ bool VoGetFileIdentity(const char* pcPath, VoFileIdentity& kIdentity)
     kIdentity.m_uiIndexLow = kInformation.nFileIndexLow;
     return true;
 }
+
+bool VoGetFinalPath(const char* pcPath, char* pcFinal, size_t stFinalSize)
+{
+    if (!pcPath || !pcFinal || stFinalSize == 0 || stFinalSize > 0x7fffffff)
+        return false;
+    HANDLE hFile = CreateFileA(pcPath[0] ? pcPath : ".", 0,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS, 0);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD uiLength = GetFinalPathNameByHandleA(hFile, pcFinal, static_cast<DWORD>(stFinalSize),
+        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    CloseHandle(hFile);
+    return uiLength != 0 && uiLength < stFinalSize;
+}

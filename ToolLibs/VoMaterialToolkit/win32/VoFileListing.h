@@ -36,6 +36,11 @@ struct VoFileIdentity
 // directory.
 bool VoGetFileIdentity(const char* pcPath, VoFileIdentity& kIdentity);
 
+// Writes the final path of what pcPath leads to (every link resolved, in the one form
+// that two paths to the same directory share) into pcFinal and answers true; false when
+// it cannot be read or does not fit in stFinalSize bytes.
+bool VoGetFinalPath(const char* pcPath, char* pcFinal, size_t stFinalSize);
+
 // Fills kIdentity for the directory that the open listing hFindFile lists, whose path
 // (as given to FindFirstFileA, without the pattern) is pcDirectory; false when it cannot
 // be read. A search handle cannot tell, so the directory is opened by its path.

@@ -63,6 +63,24 @@ TEST_F(VoLinkTreeTest, TreesOfLinksEndAtOnceWithEachLibraryFoundOnce)
             kTrees + "\\m\\Lib\\VC80\\up\\y.dl9"));
 }
 
+TEST_F(VoLinkTreeTest, EachDirectoryIsListedOnceUnderItsOwnPathOrItsFirstLink)
+{
+    const char* pcTrees = getenv("VO_LINK_TREES");
+    if (!pcTrees)
+        GTEST_SKIP() << "VO_LINK_TREES names no trees of links (CTest sets it)";
+    std::string kTrees = std::string(pcTrees) + "\\";
+
+    // Links into the walk's own tree add nothing; outside it, the first link listed wins.
+    EXPECT_THAT(FindPaths(kTrees + "inside"),
+        UnorderedElementsAre(kTrees + "inside\\p\\pf.dl9", kTrees + "inside\\r\\rf.dl9"));
+    EXPECT_THAT(FindPaths(kTrees + "inside\\p"),
+        UnorderedElementsAre(kTrees + "inside\\p\\pf.dl9", kTrees + "inside\\p\\q\\rf.dl9"));
+    EXPECT_THAT(FindPaths(kTrees + "w1"),
+        UnorderedElementsAre(kTrees + "w1\\l1\\fy.dl9", kTrees + "w1\\l2\\fx.dl9"));
+    EXPECT_THAT(FindPaths(kTrees + "w2"),
+        UnorderedElementsAre(kTrees + "w2\\l1\\fx.dl9", kTrees + "w2\\l1\\y\\fy.dl9"));
+}
+
 // Opens the protected fields of the finder and of its record array.
 class FinderFields : public VoWin32FileFinder
 {
