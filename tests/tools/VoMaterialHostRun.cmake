@@ -1,7 +1,7 @@
 # Runs the host program with the command lines of one case and checks its exit status
 # and output. CTest calls it as
 #   cmake -DHOST=<program> [-DEMULATOR=<runner>] -DCASE=<case> -P VoMaterialHostRun.cmake
-# Cases: usage, text, json, catalogue, empty-tree, scene. Without a material path the
+# Cases: usage, text, json, catalogue, empty-tree, scene, left-out. Without a material path the
 # program runs on the sample tree of its build.
 
 if(NOT HOST OR NOT CASE)
@@ -94,9 +94,9 @@ elseif(CASE STREQUAL "text")
       "VoVelvetShaders.dl9\n"
       "[log] Shader program file Velvet.vsh was not found below the shader directories\n"
       "  LoadFromDLL: failed\n"
-      "  parser libraries:   2 found, 1 parsed shaders, 1 parsed none; 5 shaders parsed\n"
-      "  shader libraries:   4 found, 2 loaded, 2 failed\n"
-      "  material libraries: 3 found, 3 loaded, 0 failed\n"
+      "  parser libraries:   2 found, 1 parsed shaders, 1 parsed none; 5 shaders parsed; 0 left out of the search\n"
+      "  shader libraries:   4 found, 2 loaded, 2 failed; 0 left out of the search\n"
+      "  material libraries: 3 found, 3 loaded, 0 failed; 0 left out of the search\n"
       "  material libraries in the engine: 3\n"
       "    Stone: found in library "
       "    Water: found in library "
@@ -123,8 +123,9 @@ elseif(CASE STREQUAL "json")
   string(JSON exit_status GET "${out}" exitStatus)
   expect_equal("exitStatus" "${exit_status}" "1")
   foreach(entry "parser;found;2" "parser;parsedShaders;1" "parser;parsedNone;1"
-      "parser;shadersParsed;5" "shader;found;4" "shader;loaded;2" "shader;failed;2"
-      "material;found;3" "material;loaded;3" "material;failed;0")
+      "parser;shadersParsed;5" "parser;leftOut;0" "shader;found;4" "shader;loaded;2"
+      "shader;failed;2" "shader;leftOut;0" "material;found;3" "material;loaded;3"
+      "material;failed;0" "material;leftOut;0")
     list(GET entry 0 kind)
     list(GET entry 1 key)
     list(GET entry 2 expected)
@@ -245,6 +246,42 @@ elseif(CASE STREQUAL "scene")
   if(NOT no_scene)
     fail("a scene without --scene")
   endif()
+
+elseif(CASE STREQUAL "left-out")
+  # A material path of 245 characters: "\Lib\VC80\" and a five-character name come to
+  # 260, one more than a path may have, so every library below it is left out.
+  if(NOT WORK_DIR)
+    message(FATAL_ERROR "WORK_DIR is needed")
+  endif()
+  file(REMOVE_RECURSE "${WORK_DIR}")
+  if(EMULATOR)
+    string(REPLACE "/" "\\" host_root "Z:${WORK_DIR}")
+  else()
+    string(REPLACE "/" "\\" host_root "${WORK_DIR}")
+  endif()
+  string(LENGTH "${host_root}\\" root_length)
+  math(EXPR name_length "245 - ${root_length}")
+  string(REPEAT "m" ${name_length} name)
+  foreach(file a.dp9 a.dl9 a.dlm)
+    file(WRITE "${WORK_DIR}/${name}/Lib/VC80/${file}" "")
+  endforeach()
+  run(--json "${host_root}\\${name}")
+  expect_status(1)
+  foreach(kind parser shader material)
+    string(JSON value GET "${out}" libraries ${kind} leftOut)
+    expect_equal("libraries.${kind}.leftOut" "${value}" "1")
+    string(JSON value GET "${out}" libraries ${kind} found)
+    expect_equal("libraries.${kind}.found" "${value}" "0")
+  endforeach()
+  box_titles(titles)
+  expect_equal("box titles" "${titles}"
+    "Failure Parsing Files For Shader Libraries;Failure Loading Shader Libraries;Failure Loading Material Libraries")
+  # Each search's log entry is shown once, though the host searched again to count.
+  string(JSON log_count LENGTH "${out}" log)
+  expect_equal("number of log entries" "${log_count}" "3")
+  run("${host_root}\\${name}")
+  expect_holds("standard output" "${out}" "  shader libraries:   0 found, 0 loaded, 0 failed; 1 left out of the search\n")
+  file(REMOVE_RECURSE "${WORK_DIR}")
 
 else()
   message(FATAL_ERROR "unknown case ${CASE}")

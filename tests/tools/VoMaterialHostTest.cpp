@@ -284,6 +284,8 @@ TEST_F(VoMaterialHostTest, ReportAsJsonHoldsEveryPart)
     kReport.m_kParsers.m_uiFailed = 1;
     kReport.m_kShaders.m_uiFound = 2;
     kReport.m_kShaders.m_uiLoaded = 2;
+    kReport.m_kShaders.m_uiLeftOut = 3;
+    kReport.m_kMaterials.m_uiLeftOut = 4;
     kReport.m_kRegisteredShaderLibraries = {"C:\\m\\a.dl9"};
     kReport.m_kMaterialLibraries = {{"C:\\m\\s.dlm", {"Stone"}}};
     kReport.m_kLookups = {{"Stone", 0}, {"Chrome", -1}};
@@ -291,8 +293,9 @@ TEST_F(VoMaterialHostTest, ReportAsJsonHoldsEveryPart)
         "{\"materialPath\":\"C:\\\\m\",\"materialDirectory\":null,"
         "\"appendSubdirectory\":false,\"messageBoxes\":false,\"loadFromDLL\":true,"
         "\"libraries\":{\"parser\":{\"found\":1,\"parsedShaders\":0,\"parsedNone\":1,"
-        "\"shadersParsed\":0},\"shader\":{\"found\":2,\"loaded\":2,\"failed\":0},"
-        "\"material\":{\"found\":0,\"loaded\":0,\"failed\":0}},"
+        "\"shadersParsed\":0,\"leftOut\":0},\"shader\":{\"found\":2,\"loaded\":2,"
+        "\"failed\":0,\"leftOut\":3},\"material\":{\"found\":0,\"loaded\":0,\"failed\":0,"
+        "\"leftOut\":4}},"
         "\"registeredShaderLibraries\":[\"C:\\\\m\\\\a.dl9\"],"
         "\"materialLibraries\":[{\"file\":\"C:\\\\m\\\\s.dlm\",\"descriptions\":[\"Stone\"]}],"
         "\"shaderProgramDirectories\":[],\"workingDirectory\":\"\","

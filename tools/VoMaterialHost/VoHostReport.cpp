@@ -107,12 +107,14 @@ std::string VoFormatHostSummary(const VoHostReport& kReport)
     kOut += std::string("  LoadFromDLL: ") + (kReport.m_bLoaded ? "succeeded" : "failed") + "\n";
     kOut += "  parser libraries:   " + Count(kParsers.m_uiFound, "found, ") +
         Count(kParsers.m_uiLoaded, "parsed shaders, ") + Count(kParsers.m_uiFailed,
-        "parsed none; ") + Count(kParsers.m_uiShadersParsed, "shaders parsed") + "\n";
+        "parsed none; ") + Count(kParsers.m_uiShadersParsed, "shaders parsed; ") +
+        Count(kParsers.m_uiLeftOut, "left out of the search") + "\n";
     kOut += "  shader libraries:   " + Count(kShaders.m_uiFound, "found, ") +
-        Count(kShaders.m_uiLoaded, "loaded, ") + Count(kShaders.m_uiFailed, "failed") + "\n";
+        Count(kShaders.m_uiLoaded, "loaded, ") + Count(kShaders.m_uiFailed, "failed; ") +
+        Count(kShaders.m_uiLeftOut, "left out of the search") + "\n";
     kOut += "  material libraries: " + Count(kMaterials.m_uiFound, "found, ") +
-        Count(kMaterials.m_uiLoaded, "loaded, ") + Count(kMaterials.m_uiFailed, "failed") +
-        "\n";
+        Count(kMaterials.m_uiLoaded, "loaded, ") + Count(kMaterials.m_uiFailed, "failed; ") +
+        Count(kMaterials.m_uiLeftOut, "left out of the search") + "\n";
     kOut += Listed("registered shader libraries", kReport.m_kRegisteredShaderLibraries);
 
     std::vector<std::string> kLibraries;
@@ -192,6 +194,7 @@ std::string VoFormatHostJson(const VoHostReport& kReport)
     WriteCount(kJson, "parsedShaders", kReport.m_kParsers.m_uiLoaded);
     WriteCount(kJson, "parsedNone", kReport.m_kParsers.m_uiFailed);
     WriteCount(kJson, "shadersParsed", kReport.m_kParsers.m_uiShadersParsed);
+    WriteCount(kJson, "leftOut", kReport.m_kParsers.m_uiLeftOut);
     kJson.EndObject();
     const VoHostKindCount* apkCounts[] = {&kReport.m_kShaders, &kReport.m_kMaterials};
     const char* apcKinds[] = {"shader", "material"};
@@ -202,6 +205,7 @@ std::string VoFormatHostJson(const VoHostReport& kReport)
         WriteCount(kJson, "found", apkCounts[i]->m_uiFound);
         WriteCount(kJson, "loaded", apkCounts[i]->m_uiLoaded);
         WriteCount(kJson, "failed", apkCounts[i]->m_uiFailed);
+        WriteCount(kJson, "leftOut", apkCounts[i]->m_uiLeftOut);
         kJson.EndObject();
     }
     kJson.EndObject();

@@ -26,6 +26,7 @@ struct VoHostKindCount
     unsigned int m_uiLoaded = 0;
     unsigned int m_uiFailed = 0;
     unsigned int m_uiShadersParsed = 0;  // parser libraries only
+    unsigned int m_uiLeftOut = 0;        // entries the toolkit's search had to leave out
 };
 
 struct VoHostMaterialLibrary

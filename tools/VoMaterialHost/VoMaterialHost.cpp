@@ -11,6 +11,7 @@
 #include <VoMaterialToolkit.h>
 #include <VoSamplePaths.h>
 #include <VoSystemStandIn.h>
+#include <VoWin32FileFinder.h>
 
 #include <stdio.h>
 
@@ -19,12 +20,15 @@ namespace
 struct Listener
 {
     VoHostReport* m_pkReport;
-    bool m_bPrint;  // print each event as it happens
+    bool m_bPrint;          // print each event as it happens
+    bool m_bMuted = false;  // drop events: they repeat what was already shown
 };
 
 void ReceiveOutput(VoOutputKind eKind, const char* pcText, const char* pcTitle, void* pvUser)
 {
     Listener& kListener = *static_cast<Listener*>(pvUser);
+    if (kListener.m_bMuted)
+        return;
     VoHostEvent kEvent{eKind == VO_OUTPUT_MESSAGE_BOX, pcTitle ? pcTitle : "",
         pcText ? pcText : ""};
     kListener.m_pkReport->m_kEvents.push_back(kEvent);
@@ -72,6 +76,27 @@ int LibraryOf(const std::vector<std::vector<const VoShaderDesc*>>& kDescs,
         }
     }
     return -1;
+}
+
+// The toolkit tells no caller how many entries its searches left out; the same searches
+// made again with the exported finder do. Their log entries repeat the toolkit's and are
+// not shown twice.
+void CountLeftOut(const std::string& kMaterialPath, Listener& kListener, VoHostReport& kReport)
+{
+    std::string kLibraryDirectory = kMaterialPath + "\\Lib\\VC80\\";
+    struct Kind
+    {
+        const char* m_pcExtension;
+        VoHostKindCount* m_pkCount;
+    };
+    kListener.m_bMuted = true;
+    for (const Kind& kKind : {Kind{".dp9", &kReport.m_kParsers}, Kind{".dl9", &kReport.m_kShaders},
+             Kind{".dlm", &kReport.m_kMaterials}})
+    {
+        VoWin32FileFinder kFinder(kLibraryDirectory.c_str(), true, kKind.m_pcExtension);
+        kKind.m_pkCount->m_uiLeftOut = kFinder.GetLeftOutCount();
+    }
+    kListener.m_bMuted = false;
 }
 
 // Every description of every library in GetMaterialDesc's search order. A description
@@ -142,6 +167,8 @@ bool Run(const VoHostOptions& kOptions, VoHostReport& kReport)
     kReport.m_kParsers = kLoader.GetParsers();
     kReport.m_kShaders = kLoader.GetShaders();
     kReport.m_kMaterials = kLoader.GetMaterials();
+    if (pkToolkit)
+        CountLeftOut(kOptions.m_kMaterialPath, kListener, kReport);
     kReport.m_kRegisteredShaderLibraries = VoMainStandIn::GetRegisteredShaderLibraries();
     kReport.m_kShaderProgramDirectories = VoMainStandIn::GetShaderProgramDirectories();
     const char* pcWorkingDirectory = VoMaterial::GetDefaultWorkingDirectory();
