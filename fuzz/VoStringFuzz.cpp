@@ -92,6 +92,9 @@ void ModelStrncpy(Expected& kExpected, const char* pcArena, size_t stDest, size_
 {
     if (!ModelCopyStart(kExpected, stDest, stDestSize, pcSrc))
         return;
+    // All bits set is no count: the whole source.
+    if (stCount == static_cast<size_t>(-1))
+        stCount = stDestSize;
     if (stCount > VO_RSIZE_MAX)
         return ModelViolation(kExpected, stDest);
     size_t stLength = strlen(pcSrc);
@@ -177,8 +180,9 @@ std::vector<char> FullText(size_t stFormat, const FormatValues& kValues)
 
 // A print stores at most its limit - 1 characters and a NUL: the limit is the size, or
 // the count plus one when a count below the size is given. A cut text answers -1 without
-// a count and the count with one. A size of 0 writes nothing and answers 0; a count not
-// below the size is a broken precondition, and the size alone then holds.
+// a count and the count with one. A size of 0 writes nothing and answers 0, a size
+// beyond VO_RSIZE_MAX is refused with -1; a count not below the size is a broken
+// precondition, and the size alone then holds.
 void ModelPrint(Expected& kExpected, size_t stDest, size_t stDestSize, size_t stCount,
     bool bNullFormat, const std::vector<char>& kText)
 {
@@ -186,6 +190,13 @@ void ModelPrint(Expected& kExpected, size_t stDest, size_t stDestSize, size_t st
     if (stDestSize == 0)
     {
         kExpected.m_iResult = 0;
+        return;
+    }
+    if (stDestSize > VO_RSIZE_MAX)
+    {
+        // No buffer has that size: reported, nothing written.
+        kExpected.m_bViolation = true;
+        kExpected.m_iResult = -1;
         return;
     }
     bool bCounted = stCount != static_cast<size_t>(-1);
@@ -235,7 +246,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pucData, size_t stSize)
         size_t stDest = kData.ConsumeIntegralInRange<size_t>(0, MAX_OFFSET);
         size_t stRoom = ARENA_SIZE - 1 - stDest;
         size_t stDestSize = kData.ConsumeIntegralInRange<size_t>(0, stRoom);
-        bool bImpossibleSize = eCall <= STRCAT && kData.ConsumeIntegralInRange<int>(0, 15) == 0;
+        bool bImpossibleSize = kData.ConsumeIntegralInRange<int>(0, 15) == 0;
         if (bImpossibleSize)
             stDestSize = ImpossibleSize(kData);
 
@@ -272,9 +283,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pucData, size_t stSize)
             break;
         case STRNCPY:
         {
-            size_t stCount = kData.ConsumeIntegralInRange<int>(0, 15) == 0
-                ? ImpossibleSize(kData)
-                : kData.ConsumeIntegralInRange<size_t>(0, ARENA_SIZE + 20);
+            size_t stCount;
+            switch (kData.ConsumeIntegralInRange<int>(0, 15))
+            {
+            case 0: stCount = ImpossibleSize(kData); break;
+            case 1: stCount = static_cast<size_t>(-1); break;
+            default: stCount = kData.ConsumeIntegralInRange<size_t>(0, ARENA_SIZE + 20);
+            }
             ModelStrncpy(kExpected, pcArena, stDest, stDestSize, pcSrc, stCount);
             pcReturned = VoStrncpy(pcDest, stDestSize, pcSrc, stCount);
             break;
@@ -297,7 +312,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pucData, size_t stSize)
             bool bNullFormat = false;
             if (eCall == VSNPRINTF)
             {
-                if (kData.ConsumeBool())
+                if (kData.ConsumeBool() && stDestSize <= VO_RSIZE_MAX)
                     stCount = kData.ConsumeIntegralInRange<size_t>(0, stDestSize + 2);
                 bNullFormat = kData.ConsumeIntegralInRange<int>(0, 31) == 0;
             }
