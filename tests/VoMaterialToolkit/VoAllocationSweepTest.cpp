@@ -6,6 +6,7 @@
 // Whatever a failed run leaves out must reach the user: a false result, a box or a log
 // entry that the run without failures does not show.
 
+#include "VoTempTree.h"
 #include "VoTestSupport.h"
 
 #include <VoMainStandIn.h>
@@ -14,18 +15,27 @@
 #include <VoMaterialLibrary.h>
 #include <VoMaterialToolkit.h>
 #include <VoRenderer.h>
+#include <VoSamplePaths.h>
 #include <VoScene.h>
+#include <VoWin32FileFinder.h>
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
+using ::testing::IsSubsetOf;
+
 namespace
 {
+const char SHADER_TITLE[] = "Failure Loading Shader Libraries";
+const char PARSER_TITLE[] = "Failure Parsing Files For Shader Libraries";
+const char MATERIAL_TITLE[] = "Failure Loading Material Libraries";
+
 // What one run of a scenario shows: its result and what the engine holds afterwards,
 // each as a list of texts, and every box and log entry it produced.
 struct Outcome
@@ -36,9 +46,35 @@ struct Outcome
     std::vector<std::string> m_kParserLibraries;    // run, with their counts
     std::vector<std::string> m_kMaterialLibraries;  // loaded
     std::vector<std::string> m_kDirectories;        // shader program directories
-    std::vector<std::string> m_kAnswers;            // lookups and application strings
+    std::vector<std::string> m_kAnswers;            // lookups, strings, records
+    unsigned int m_uiLeftOut = 0;                   // what a finder says it left out
     std::vector<VoOutputEvent> m_kOutputs;
 };
+
+// The call-log lines that start with pcPrefix and end with pcSuffix.
+std::vector<std::string> Calls(const char* pcPrefix, const std::string& kSuffix)
+{
+    std::vector<std::string> kCalls;
+    for (const std::string& kCall : VoMainStandIn::GetCalls())
+    {
+        if (kCall.rfind(pcPrefix, 0) == 0 && kCall.size() >= kSuffix.size() &&
+            kCall.compare(kCall.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0)
+            kCalls.push_back(kCall);
+    }
+    return kCalls;
+}
+
+// The texts of the boxes titled pcTitle.
+std::vector<std::string> BoxTexts(const Outcome& kOutcome, const char* pcTitle)
+{
+    std::vector<std::string> kTexts;
+    for (const VoOutputEvent& kEvent : kOutcome.m_kOutputs)
+    {
+        if (kEvent.m_eKind == VO_OUTPUT_MESSAGE_BOX && kEvent.m_kTitle == pcTitle)
+            kTexts.push_back(kEvent.m_kText);
+    }
+    return kTexts;
+}
 
 // Whether kOutcome said something that kBase did not: a box or log entry of its own.
 bool SaidMore(const Outcome& kOutcome, const Outcome& kBase)
@@ -54,6 +90,11 @@ bool SaidMore(const Outcome& kOutcome, const Outcome& kBase)
         kBaseTexts.erase(kIt);
     }
     return false;
+}
+
+bool Fewer(const std::vector<std::string>& kSome, const std::vector<std::string>& kAll)
+{
+    return kSome.size() < kAll.size();
 }
 
 class VoAllocationSweepTest : public VoTest
@@ -105,6 +146,118 @@ protected:
         return kOutcome;
     }
 
+    // Loads the material path with a material directory set, then hands the directories
+    // over, as a host does.
+    static Outcome LoadScenario(const std::string& kMaterialPath,
+        const std::string& kMaterialDirectory)
+    {
+        Outcome kOutcome;
+        VoMaterialToolkit* pkToolkit = VoMaterialToolkit::CreateToolkit();
+        if (!pkToolkit)
+            return kOutcome;
+        kOutcome.m_bToolkit = true;
+        pkToolkit->SetMaterialDirectory(kMaterialDirectory.c_str(), false);
+        kOutcome.m_bResult = pkToolkit->LoadFromDLL(kMaterialPath.c_str());
+        VoMaterialToolkit::UpdateMaterialDirectory();
+        kOutcome.m_kShaderLibraries = VoMainStandIn::GetRegisteredShaderLibraries();
+        kOutcome.m_kParserLibraries = Calls("VoShaderFactory::LoadAndRunParserLibrary(", "");
+        kOutcome.m_kMaterialLibraries =
+            Calls("VoMaterialLibrary::LoadMaterialLibraryDLL(", " -> true");
+        kOutcome.m_kDirectories = VoMainStandIn::GetShaderProgramDirectories();
+        return kOutcome;
+    }
+
+    // What every run of LoadScenario must keep to.
+    static void LoadRules(const Outcome& kBase, const Outcome& kFailed)
+    {
+        if (!kFailed.m_bToolkit)
+        {
+            // CreateToolkit answered null, which the host sees: nothing else happened.
+            EXPECT_FALSE(kFailed.m_bResult);
+            EXPECT_TRUE(kFailed.m_kShaderLibraries.empty() && kFailed.m_kParserLibraries.empty() &&
+                kFailed.m_kMaterialLibraries.empty() && kFailed.m_kDirectories.empty());
+            return;
+        }
+        EXPECT_THAT(kFailed.m_kShaderLibraries, IsSubsetOf(kBase.m_kShaderLibraries));
+        EXPECT_THAT(kFailed.m_kParserLibraries, IsSubsetOf(kBase.m_kParserLibraries));
+        EXPECT_THAT(kFailed.m_kMaterialLibraries, IsSubsetOf(kBase.m_kMaterialLibraries));
+        if (kFailed.m_bResult)
+        {
+            EXPECT_TRUE(kBase.m_bResult) << "a success the run without failures does not give";
+            EXPECT_EQ(kFailed.m_kShaderLibraries, kBase.m_kShaderLibraries)
+                << "a success with fewer shader libraries";
+        }
+        // Nothing loaded at all: the path could not be kept, which the log says.
+        bool bNothing = kFailed.m_kShaderLibraries.empty() &&
+            kFailed.m_kParserLibraries.empty() && kFailed.m_kMaterialLibraries.empty();
+        bool bRefusedWhole = bNothing && !kFailed.m_bResult && SaidMore(kFailed, kBase);
+        // Each kind that lost a library says so in its own box (a shader library also
+        // fails the result), unless the whole load was refused.
+        if (Fewer(kFailed.m_kShaderLibraries, kBase.m_kShaderLibraries))
+        {
+            EXPECT_FALSE(kFailed.m_bResult);
+        }
+        const struct
+        {
+            const std::vector<std::string>& m_kFailed;
+            const std::vector<std::string>& m_kBase;
+            const char* m_pcTitle;
+        } akKinds[] = {
+            {kFailed.m_kShaderLibraries, kBase.m_kShaderLibraries, SHADER_TITLE},
+            {kFailed.m_kParserLibraries, kBase.m_kParserLibraries, PARSER_TITLE},
+            {kFailed.m_kMaterialLibraries, kBase.m_kMaterialLibraries, MATERIAL_TITLE},
+        };
+        for (const auto& kKind : akKinds)
+        {
+            if (!Fewer(kKind.m_kFailed, kKind.m_kBase) || bRefusedWhole)
+                continue;
+            EXPECT_NE(BoxTexts(kFailed, kKind.m_pcTitle), BoxTexts(kBase, kKind.m_pcTitle))
+                << kKind.m_pcTitle << ": a library left out without a word";
+        }
+        if (kFailed.m_kDirectories != kBase.m_kDirectories)
+        {
+            EXPECT_TRUE(SaidMore(kFailed, kBase)) << "directories left out without a word";
+        }
+    }
+
+    // Makes a fresh tree of nParsers parser libraries (3 shaders each), nShaders shader
+    // libraries and nMaterials material libraries, spread over the library directory and
+    // one sub-directory, and answers what scripts all of them to load; the engine's reset
+    // after each run empties the script, so each run scripts them again.
+    std::function<void()> ScriptedTree(unsigned int uiParsers, unsigned int uiShaders,
+        unsigned int uiMaterials)
+    {
+        std::string kLibraryPath = MaterialPath() + "\\Lib\\VC80\\";
+        m_kTree.Dir("m/Lib/VC80/sub");
+        auto kAdd = [&](unsigned int ui, const char* pcExtension) {
+            std::string kName = (ui % 2 ? "sub/lib" : "lib") + std::to_string(ui) + pcExtension;
+            m_kTree.File("m/Lib/VC80/" + kName);
+            std::replace(kName.begin(), kName.end(), '/', '\\');
+            return kLibraryPath + kName;
+        };
+        std::vector<std::string> kParsers, kShaders, kMaterials;
+        for (unsigned int ui = 0; ui < uiParsers; ++ui)
+            kParsers.push_back(kAdd(ui, ".dp9"));
+        for (unsigned int ui = 0; ui < uiShaders; ++ui)
+            kShaders.push_back(kAdd(ui, ".dl9"));
+        for (unsigned int ui = 0; ui < uiMaterials; ++ui)
+            kMaterials.push_back(kAdd(ui, ".dlm"));
+        return [=] {
+            VoScriptedLoader& kScript = VoMainStandIn::GetScriptedLoader();
+            for (const std::string& kPath : kParsers)
+                kScript.SetParserLibrary(kPath.c_str(), 3);
+            for (const std::string& kPath : kShaders)
+                kScript.SetShaderLibrary(kPath.c_str(), true);
+            for (size_t st = 0; st < kMaterials.size(); ++st)
+            {
+                kScript.SetMaterialLibrary(kMaterials[st].c_str(), true,
+                    {"Desc" + std::to_string(st)});
+            }
+        };
+    }
+
+    std::string MaterialPath() const { return m_kTree.Path("m"); }
+
     // A fresh engine that keeps the library loader the test installed.
     static void ResetEngine()
     {
@@ -112,9 +265,109 @@ protected:
         VoMainStandIn::Reset();
         VoMainStandIn::SetLibraryLoader(pkLoader);
     }
+
+    VoTempTree m_kTree;
 };
 
 // ---- Loading and the material directory ----
+
+TEST_F(VoAllocationSweepTest, LoadingTheSampleTree)
+{
+    // The sample's real plugins, through the engine's own loader.
+    VoMainStandIn::SetLibraryLoader(0);
+    std::string kMaterialPath = VO_SAMPLE_MATERIAL_PATH;
+    std::string kDirectory = VO_SAMPLE_MATERIAL_DIRECTORY;
+    Sweep([&] { return LoadScenario(kMaterialPath, kDirectory); }, &LoadRules);
+}
+
+TEST_F(VoAllocationSweepTest, LoadingATreeWhoseLibrariesAllLoad)
+{
+    std::function<void()> kScript = ScriptedTree(2, 3, 3);
+    Sweep(
+        [&] {
+            kScript();
+            return LoadScenario(MaterialPath(), m_kTree.Path("dir"));
+        },
+        [](const Outcome& kBase, const Outcome& kFailed) {
+            ASSERT_TRUE(kBase.m_bResult);
+            ASSERT_EQ(kBase.m_kMaterialLibraries.size(), 3u);
+            LoadRules(kBase, kFailed);
+        });
+}
+
+TEST_F(VoAllocationSweepTest, LoadingSixtyMaterialLibrariesPastTheFindersFirstGrowth)
+{
+    std::function<void()> kScript = ScriptedTree(1, 1, 60);
+    Sweep(
+        [&] {
+            kScript();
+            return LoadScenario(MaterialPath(), m_kTree.Path("dir"));
+        },
+        [](const Outcome& kBase, const Outcome& kFailed) {
+            ASSERT_EQ(kBase.m_kMaterialLibraries.size(), 60u);
+            LoadRules(kBase, kFailed);
+        });
+}
+
+// ---- A finder walk ----
+
+TEST_F(VoAllocationSweepTest, FinderWalkOverSixtyDirectories)
+{
+    // Sixty directories with more records than the first slot block holds. Where this
+    // platform's tests can make links, they lie outside the walked directory and are
+    // reached through a link, below which the walk remembers every directory it lists:
+    // more than it remembers without the heap.
+    std::string kSixty = "top/";
+    m_kTree.Dir("top");
+    if (m_kTree.Link("top/via", "../outside", true))
+        kSixty = "outside/";
+    for (unsigned int ui = 0; ui < 60; ++ui)
+    {
+        std::string kDirectory = kSixty + "d" + std::to_string(ui) + "/";
+        m_kTree.File(kDirectory + "f.dl9", ui);
+        m_kTree.File(kDirectory + "x.txt");
+        if (ui % 10 == 0)
+            m_kTree.File(kDirectory + "deeper/g.DL9", 7);
+    }
+    std::string kRoot = m_kTree.Path("top") + "\\";
+    if (kSixty == "outside/")
+    {
+        // The walk's table of directories moves to the heap: that allocation is swept.
+        unsigned int uiBefore = VoMemTracker::GetAllocationCount("VoWin32FileFinder::Find");
+        VoWin32FileFinder kFinder(kRoot.c_str(), true, ".dl9");
+        ASSERT_GT(VoMemTracker::GetAllocationCount("VoWin32FileFinder::Find"), uiBefore);
+    }
+    auto kScenario = [&] {
+        Outcome kOutcome;
+        VoWin32FileFinder kFinder(kRoot.c_str(), true, ".dl9");
+        while (VoWin32FoundFile* pkFile = kFinder.GetNextFile())
+        {
+            kOutcome.m_kAnswers.push_back(
+                std::string(pkFile->m_strPath) + " " + std::to_string(pkFile->m_uiSize));
+        }
+        kOutcome.m_uiLeftOut = kFinder.GetLeftOutCount();
+        return kOutcome;
+    };
+    Sweep(kScenario, [](const Outcome& kBase, const Outcome& kFailed) {
+        ASSERT_EQ(kBase.m_kAnswers.size(), 66u);
+        ASSERT_EQ(kBase.m_uiLeftOut, 0u);
+        EXPECT_THAT(kFailed.m_kAnswers, IsSubsetOf(kBase.m_kAnswers));
+        size_t stMissing = kBase.m_kAnswers.size() - kFailed.m_kAnswers.size();
+        if (stMissing == 0)
+            return;
+        // What is missing is logged and counted (a file, or a directory with all below
+        // it), unless not even the count could be kept, which the log then says.
+        EXPECT_TRUE(SaidMore(kFailed, kBase)) << stMissing << " records left out silently";
+        bool bCountLost = false;
+        for (const VoOutputEvent& kEvent : kFailed.m_kOutputs)
+        {
+            if (kEvent.m_kText.find("no memory is left to keep count") != std::string::npos)
+                bCountLost = true;
+        }
+        EXPECT_TRUE(kFailed.m_uiLeftOut > 0 || bCountLost)
+            << stMissing << " records missing, none counted";
+    });
+}
 
 // ---- The description catalogue and application strings ----
 
