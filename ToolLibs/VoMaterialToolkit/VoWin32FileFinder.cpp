@@ -165,15 +165,19 @@ struct VoWin32FileFinder::WalkState
 
     WalkState()
         : m_pkData(new (std::nothrow) WIN32_FIND_DATAA),
-          m_pcTopLevel(""),
           m_bEveryIdentity(false),
           m_bLinkMet(false),
           m_pkSlots(m_akInline),
           m_uiCapacity(INLINE_SLOTS),
-          m_uiCount(0)
+          m_uiCount(0),
+          m_akInline()  // every slot unused
     {
-        ClearSlots(m_akInline, INLINE_SLOTS);
+        m_acTopLevel[0] = '\0';
+        m_acTopLevelFinal[0] = '\0';
     }
+
+    WalkState(const WalkState&) = delete;
+    WalkState& operator=(const WalkState&) = delete;
 
     ~WalkState()
     {
@@ -257,8 +261,8 @@ struct VoWin32FileFinder::WalkState
             return;
         m_bLinkMet = true;
         VoFileIdentity kTopLevel;
-        if (!VoGetFinalPath(m_pcTopLevel, m_acTopLevelFinal, sizeof(m_acTopLevelFinal)) ||
-            !VoGetFileIdentity(m_pcTopLevel, kTopLevel) || !Add(kTopLevel))
+        if (!VoGetFinalPath(m_acTopLevel, m_acTopLevelFinal, sizeof(m_acTopLevelFinal)) ||
+            !VoGetFileIdentity(m_acTopLevel, kTopLevel) || !Add(kTopLevel))
             m_bEveryIdentity = true;
     }
 
@@ -281,7 +285,7 @@ struct VoWin32FileFinder::WalkState
     enum { FINAL_PATH_SIZE = 1024 };
 
     WIN32_FIND_DATAA* m_pkData;  // the walk's one entry record, from the general heap
-    const char* m_pcTopLevel;    // the top level's directory prefix, in its frame
+    char m_acTopLevel[PATH_SIZE];  // the top level's directory prefix
     bool m_bEveryIdentity;       // take the identity of every directory listed
     bool m_bLinkMet;             // a directory link was met: m_acTopLevelFinal is read
     char m_acTopLevelFinal[FINAL_PATH_SIZE];
@@ -296,6 +300,10 @@ struct VoWin32FileFinder::WalkState
 VoWin32FoundFile::VoWin32FoundFile() : m_uiSize(0)
 {
     m_strPath[0] = '\0';
+    // No time is promised, but a record copied by assignment must not read an
+    // indeterminate one.
+    m_kLastWriteTime.dwLowDateTime = 0;
+    m_kLastWriteTime.dwHighDateTime = 0;
 }
 
 VoWin32FoundFile& VoWin32FoundFile::operator=(const VoWin32FoundFile& kSource)
@@ -406,7 +414,7 @@ void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
     size_t stExtensionLength = strlen(strExtension);
     if (!hParent)
     {
-        kWalk.m_pcTopLevel = strFilePath;
+        VoStrcpy(kWalk.m_acTopLevel, sizeof(kWalk.m_acTopLevel), strFilePath);
         // A pattern lists only part of the top level's own tree.
         if (strcmp(strPath + stPrefixLength, "*") != 0)
             kWalk.m_bEveryIdentity = true;

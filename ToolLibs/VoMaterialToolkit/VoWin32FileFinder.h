@@ -23,7 +23,7 @@ struct VoTMallocTag<VoWin32FoundFile*>
 class VOMATERIALTOOLKIT_ENTRY VoWin32FoundFile : public VoMemObject
 {
 public:
-    // An empty path and size 0; the time is left unset.
+    // An empty path, size 0 and a zero time (no time is promised).
     VoWin32FoundFile();
 
     // Both copy the whole path buffer, the size and the time.

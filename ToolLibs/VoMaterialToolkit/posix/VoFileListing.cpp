@@ -173,7 +173,8 @@ uint64_t SortKey(const char* pcName)
     size_t st = 0;
     for (; st < 8 && pcName[st]; ++st)
         uiKey = (uiKey << 8) | FoldCase(static_cast<unsigned char>(pcName[st]));
-    return uiKey << (8 * (8 - st));
+    // An empty name is all padding; shifting by the key's whole width is undefined.
+    return st == 0 ? 0 : uiKey << (8 * (8 - st));
 }
 
 FILETIME ToFileTime(const struct timespec& kTime)
@@ -409,7 +410,7 @@ HANDLE VoFindFirstFileBelow(HANDLE hParent, const char* pcName, const char* pcFi
     }
     // Each entry takes at least 20 bytes of the batch.
     size_t stMaxEntries = stUsed / 20 + 1;
-    if (pkListing->m_stEntryCapacity < stMaxEntries)
+    if (!pkListing->m_pkEntries || pkListing->m_stEntryCapacity < stMaxEntries)
     {
         ListedEntry* pkEntries = static_cast<ListedEntry*>(
             realloc(pkListing->m_pkEntries, stMaxEntries * sizeof(ListedEntry)));
@@ -438,7 +439,7 @@ HANDLE VoFindFirstFileBelow(HANDLE hParent, const char* pcName, const char* pcFi
         // A drive root has no "." and ".." on Windows; neither does this root.
         if ((bRoot && IsDotEntry(pcEntry)) || (!bAll && !MatchesPattern(pcPattern, pcEntry)))
             continue;
-        if (memchr(pcEntry, '\\', stLength))
+        if (strchr(pcEntry, '\\'))
         {
             VoLogger("VoFileListing: %s/%s is left out: its name holds a backslash, so no "
                 "path joined with backslashes can name it\n", bRoot ? "" : pcDirectory,
