@@ -42,8 +42,8 @@ double MedianNanoseconds(unsigned int uiLookups, Lookup kLookup)
         auto kStart = std::chrono::steady_clock::now();
         kLookup(uiLookups);
         auto kEnd = std::chrono::steady_clock::now();
-        kRounds.push_back(std::chrono::duration<double, std::nano>(kEnd - kStart).count() /
-            uiLookups);
+        kRounds.push_back(
+            std::chrono::duration<double, std::nano>(kEnd - kStart).count() / uiLookups);
         VoMainStandIn::ClearCalls();  // the stand-in's call log grows with every miss
     }
     std::sort(kRounds.begin(), kRounds.end());
@@ -66,7 +66,8 @@ void PrintRow(const char* pcKind, unsigned int uiNames, const Row& kRow)
 int main()
 {
     printf("GetMaterialDesc against std::unordered_map<std::string, ...>::find, "
-        "ns per lookup (median of %u rounds)\n", ROUNDS);
+           "ns per lookup (median of %u rounds)\n",
+        ROUNDS);
     printf("%-6s %6s %14s %14s %8s\n", "lookup", "names", "catalogue", "unordered_map",
         "ratio");
     bool bAllFound = true;
@@ -85,8 +86,9 @@ int main()
             std::vector<std::string> kOffered;
             for (unsigned int ui = uiLibrary; ui < uiNames; ui += LIBRARY_COUNT)
                 kOffered.push_back(kNames[ui]);
-            VoMainStandIn::AddMaterialLibrary(
-                ("library" + std::to_string(uiLibrary) + ".dlm").c_str(), kOffered);
+            VoMainStandIn::AddMaterialLibrary(("library" + std::to_string(uiLibrary) + ".dlm")
+                                                  .c_str(),
+                kOffered);
         }
 
         VoMaterialToolkit* pkToolkit = VoMaterialToolkit::CreateToolkit();
@@ -103,8 +105,9 @@ int main()
             return [&, pkToolkit](unsigned int uiLookups) {
                 for (unsigned int ui = 0; ui < uiLookups; ++ui)
                 {
-                    g_uiSink = g_uiSink + reinterpret_cast<uintptr_t>(
-                        pkToolkit->GetMaterialDesc(kQueries[ui % kQueries.size()].c_str()));
+                    g_uiSink = g_uiSink +
+                        reinterpret_cast<uintptr_t>(pkToolkit->GetMaterialDesc(
+                            kQueries[ui % kQueries.size()].c_str()));
                 }
             };
         };
@@ -120,8 +123,9 @@ int main()
         };
         if (pkToolkit)
         {
-            PrintRow("hit", uiNames, Row{MedianNanoseconds(HIT_LOOKUPS, kCatalogue(kNames)),
-                MedianNanoseconds(HIT_LOOKUPS, kStandardFind(kNames))});
+            PrintRow("hit", uiNames,
+                Row{MedianNanoseconds(HIT_LOOKUPS, kCatalogue(kNames)),
+                    MedianNanoseconds(HIT_LOOKUPS, kStandardFind(kNames))});
             PrintRow("miss", uiNames,
                 Row{MedianNanoseconds(MISS_LOOKUPS, kCatalogue(kMissing)),
                     MedianNanoseconds(HIT_LOOKUPS, kStandardFind(kMissing))});

@@ -119,7 +119,8 @@ char g_acRawOut[1 << 16];
 bool EndsWithFolded(const char* pcName, size_t stLength, const char* pcExtension,
     size_t stExtension)
 {
-    return stLength >= stExtension && strcasecmp(pcName + stLength - stExtension, pcExtension) == 0;
+    return stLength >= stExtension &&
+        strcasecmp(pcName + stLength - stExtension, pcExtension) == 0;
 }
 
 // Lists iDirectory (whose path is kPath) with large getdents64 calls, prints each match
@@ -164,7 +165,8 @@ void RawWalk(int iDirectory, std::string& kPath, const char* pcExtension, size_t
     size_t stPath = kPath.size();
     for (const std::string& kName : kSubdirectories)
     {
-        int iSubdirectory = openat(iDirectory, kName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int iSubdirectory =
+            openat(iDirectory, kName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (iSubdirectory < 0)
             continue;
         kPath += "/" + kName;
@@ -204,7 +206,8 @@ bool Run(const Program& kProgram, const char* pcOutput, double& dMilliseconds)
     kArgv.push_back(0);
     posix_spawn_file_actions_t kActions;
     posix_spawn_file_actions_init(&kActions);
-    posix_spawn_file_actions_addopen(&kActions, 1, pcOutput, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&kActions, 1, pcOutput, O_WRONLY | O_CREAT | O_TRUNC,
+        0644);
     auto kStart = std::chrono::steady_clock::now();
     pid_t iChild = 0;
     int iError = posix_spawnp(&iChild, kArgv[0], &kActions, 0, kArgv.data(), environ);
@@ -212,7 +215,8 @@ bool Run(const Program& kProgram, const char* pcOutput, double& dMilliseconds)
     if (iError == 0)
         waitpid(iChild, &iStatus, 0);
     dMilliseconds =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kStart).count();
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kStart)
+            .count();
     posix_spawn_file_actions_destroy(&kActions);
     return iError == 0 && WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0;
 }
@@ -353,8 +357,10 @@ int main(int argc, char** argv)
     Program akPrograms[] = {
         {"raw walk", {kSelf, "--raw-walk", kRoot, kExtension}, {}},
         {"finder", {OwnDirectory() + "/VoFinderPrint", kRoot, kExtension}, {}},
-        {"find", {"find", kRoot, "-type", "f", "-iname", "*" + kExtension, "-printf",
-            "%p %s %T@\\n"}, {}},
+        {"find",
+            {"find", kRoot, "-type", "f", "-iname", "*" + kExtension, "-printf",
+                "%p %s %T@\\n"},
+            {}},
     };
     int iResult = 0;
     FileSet akFiles[3];
@@ -362,7 +368,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < 3 && iResult == 0; ++i)
     {
         std::string kOutput = kOutputs + "/" + std::to_string(i);
-        if (!Run(akPrograms[i], kOutput.c_str(), dIgnored) || !ReadOutput(kOutput.c_str(), akFiles[i]))
+        if (!Run(akPrograms[i], kOutput.c_str(), dIgnored) ||
+            !ReadOutput(kOutput.c_str(), akFiles[i]))
         {
             fprintf(stderr, "%s failed on %s\n", akPrograms[i].m_pcName, kRoot.c_str());
             iResult = 2;
@@ -371,8 +378,8 @@ int main(int argc, char** argv)
     }
     if (iResult == 0)
     {
-        bool bSame = Compare("find", akFiles[2], akFiles[1]) & Compare("the raw walk", akFiles[0],
-            akFiles[1]);
+        bool bSame = Compare("find", akFiles[2], akFiles[1]) &
+            Compare("the raw walk", akFiles[0], akFiles[1]);
         printf("matching files: raw walk %zu, finder %zu, find %zu: %s\n", akFiles[0].size(),
             akFiles[1].size(), akFiles[2].size(),
             bSame ? "the same files, sizes and times"
@@ -405,7 +412,8 @@ int main(int argc, char** argv)
             kFinderToFind.push_back(dFinderRound / dFindRound);
         }
         printf("whole processes, %u rounds, warm cache: median time, median ratio to the raw "
-            "walk\n", ROUNDS);
+               "walk\n",
+            ROUNDS);
         printf("  raw walk: %8.2f ms  1.00\n", Median(akPrograms[0].m_kMilliseconds));
         printf("  finder:   %8.2f ms  %.2f (goal: 1.15 or less)\n",
             Median(akPrograms[1].m_kMilliseconds), Median(kFinderToRaw));

@@ -33,7 +33,8 @@ int main(int argc, char** argv)
             if (*pc == '\\')
                 *pc = '/';
         }
-        uint64_t uiTicks = (static_cast<uint64_t>(pkFile->m_kLastWriteTime.dwHighDateTime) << 32) |
+        uint64_t uiTicks =
+            (static_cast<uint64_t>(pkFile->m_kLastWriteTime.dwHighDateTime) << 32) |
             pkFile->m_kLastWriteTime.dwLowDateTime;
         // 100 ns ticks since 1601; 11,644,473,600 seconds lie between 1601 and 1970.
         long long llSeconds = static_cast<long long>(uiTicks / 10000000u) - 11644473600LL;

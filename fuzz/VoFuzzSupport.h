@@ -63,9 +63,7 @@ inline unsigned int LiveBlocks(const char* pcExcept = 0)
     return kCounter.m_uiCount;
 }
 
-inline void DropOutput(VoOutputKind, const char*, const char*, void*)
-{
-}
+inline void DropOutput(VoOutputKind, const char*, const char*, void*) {}
 
 // Installs the recording handler (and drops log entries and boxes) once; every input
 // starts with no assertion and no pending allocation failure.
@@ -83,7 +81,7 @@ inline void StartInput()
 }
 }
 
-#define VO_FUZZ_CHECK(condition) \
-    ((condition) ? (void)0 : ::VoFuzz::Fail(#condition, __FILE__, __LINE__))
+#define VO_FUZZ_CHECK(condition)                                                              \
+  ((condition) ? (void)0 : ::VoFuzz::Fail(#condition, __FILE__, __LINE__))
 
 #endif

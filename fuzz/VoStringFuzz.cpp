@@ -255,8 +255,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pucData, size_t stSize)
         const char* pcSrc = 0;
         switch (kData.ConsumeIntegralInRange<int>(0, 7))
         {
-        case 0:
-            break;
+        case 0: break;
         case 1:
         case 2:
             pcSrc = kArena.data() + kData.ConsumeIntegralInRange<size_t>(0, ARENA_SIZE - 1);
@@ -324,16 +323,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pucData, size_t stSize)
             }
             else
             {
-                iResult = WithValues(stFormat, kValues, [&](const char* pcFormat, auto... values) {
-                    return eCall == SPRINTF
-                        ? VoSprintf(pcDest, stDestSize, pcFormat, values...)
-                        : VoCallVsnprintf(pcDest, stDestSize, stCount, pcFormat, values...);
-                });
+                iResult =
+                    WithValues(stFormat, kValues, [&](const char* pcFormat, auto... values) {
+                        return eCall == SPRINTF
+                            ? VoSprintf(pcDest, stDestSize, pcFormat, values...)
+                            : VoCallVsnprintf(pcDest, stDestSize, stCount, pcFormat,
+                                  values...);
+                    });
             }
             break;
         }
-        default:
-            break;
+        default: break;
         }
 
         VO_FUZZ_CHECK(pcReturned == pcDest);

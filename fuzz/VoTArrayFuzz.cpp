@@ -94,8 +94,7 @@ unsigned int Index(FuzzedDataProvider& kData, const VoTArrayModel<Element>& kMod
     case 0: return kData.ConsumeIntegral<unsigned int>();
     case 1: return kData.ConsumeIntegralInRange<unsigned int>(0xfff0, 0x1000f);
     case 2:
-    case 3:
-        return kModel.m_uiMaxSize + kData.ConsumeIntegralInRange<unsigned int>(0, 3) - 1;
+    case 3: return kModel.m_uiMaxSize + kData.ConsumeIntegralInRange<unsigned int>(0, 3) - 1;
     default:
         return kData.ConsumeIntegralInRange<unsigned int>(0,
             static_cast<unsigned int>(kModel.m_kSlots.size()) + 8);
@@ -130,7 +129,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pucData, size_t stSize)
             switch (kData.ConsumeIntegralInRange<int>(0, 5))
             {
             case 0:
-                VO_FUZZ_CHECK(kArray.AddToFirstEmpty(element) == kModel.AddToFirstEmpty(element));
+                VO_FUZZ_CHECK(
+                    kArray.AddToFirstEmpty(element) == kModel.AddToFirstEmpty(element));
                 break;
             case 1:
             {
@@ -142,14 +142,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pucData, size_t stSize)
             case 2:
             {
                 unsigned int uiIndex = Index(kData, kModel);
-                VO_FUZZ_CHECK(kArray.SetAtGrow(uiIndex, element) ==
-                    kModel.SetAtGrow(uiIndex, element));
+                VO_FUZZ_CHECK(
+                    kArray.SetAtGrow(uiIndex, element) == kModel.SetAtGrow(uiIndex, element));
                 break;
             }
             case 3:
             {
-                unsigned int uiMaxSize = kData.ConsumeBool() ? Index(kData, kModel)
-                                                             : Capacity(kData);
+                unsigned int uiMaxSize =
+                    kData.ConsumeBool() ? Index(kData, kModel) : Capacity(kData);
                 kArray.SetSize(uiMaxSize);
                 kModel.SetSize(uiMaxSize);
                 break;

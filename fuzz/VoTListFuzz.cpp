@@ -44,8 +44,8 @@ public:
         for (auto kIt = kModel.rbegin(); kIt != kModel.rend(); ++kIt)
         {
             VO_FUZZ_CHECK(pkItem && pkItem->m_element == *kIt);
-            VO_FUZZ_CHECK(pkItem->m_pkPrev ? pkItem->m_pkPrev->m_pkNext == pkItem
-                                           : pkItem == m_pkHead);
+            VO_FUZZ_CHECK(
+                pkItem->m_pkPrev ? pkItem->m_pkPrev->m_pkNext == pkItem : pkItem == m_pkHead);
             pkItem = pkItem->m_pkPrev;
         }
         VO_FUZZ_CHECK(pkItem == 0);

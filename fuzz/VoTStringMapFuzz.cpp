@@ -28,8 +28,8 @@ struct ModelEntry
 {
     void* m_pvValue;
     unsigned int m_uiBucket;
-    unsigned long m_ulSerial;  // when the key went in; replacing its value keeps it
-    const char* m_pcStoredKey; // the caller's pointer, for a map that does not copy keys
+    unsigned long m_ulSerial;   // when the key went in; replacing its value keeps it
+    const char* m_pcStoredKey;  // the caller's pointer, for a map that does not copy keys
 };
 
 // h = h * 33 + c over the bytes read as signed, modulo 2^32, then modulo the count.
@@ -37,7 +37,8 @@ unsigned int ReferenceBucket(const std::string& kKey, unsigned int uiBucketCount
 {
     uint32_t uiHash = 0;
     for (char c : kKey)
-        uiHash = uiHash * 33u + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(c)));
+        uiHash =
+            uiHash * 33u + static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(c)));
     return uiHash % uiBucketCount;
 }
 
@@ -69,7 +70,7 @@ void ExpectMatches(const Probe& kMap, const Model& kModel, unsigned int uiPoolBa
     VO_FUZZ_CHECK(Pool::ms_uiMaxAllocated >= Pool::ms_uiAllocated);
 
     // The walk order the map must give.
-    std::vector<std::pair<const std::string*, const ModelEntry*> > kOrder;
+    std::vector<std::pair<const std::string*, const ModelEntry*>> kOrder;
     for (const auto& kEntry : kModel.m_kEntries)
         kOrder.push_back(std::make_pair(&kEntry.first, &kEntry.second));
     std::sort(kOrder.begin(), kOrder.end(), [](const auto& kA, const auto& kB) {
@@ -110,7 +111,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pucData, size_t stSize)
         switch (kData.ConsumeIntegralInRange<int>(0, 31))
         {
         case 0: kModel.m_uiBucketCount = 0; break;
-        case 1: kModel.m_uiBucketCount = 0x40000000u; break;  // a table beyond VoMalloc's count
+        case 1:
+            kModel.m_uiBucketCount = 0x40000000u;
+            break;  // a table beyond VoMalloc's count
         default: kModel.m_uiBucketCount = kData.ConsumeIntegralInRange<unsigned int>(1, 70);
         }
         kModel.m_bCopyKeys = kData.ConsumeBool();
@@ -132,7 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pucData, size_t stSize)
         {
             std::string kKey;
             if (!kKnownKeys.empty() && kData.ConsumeBool())
-                kKey = kKnownKeys[kData.ConsumeIntegralInRange<size_t>(0, kKnownKeys.size() - 1)];
+                kKey =
+                    kKnownKeys[kData.ConsumeIntegralInRange<size_t>(0, kKnownKeys.size() - 1)];
             else
                 kKey = kData.ConsumeRandomLengthString(24).c_str();
             int iOperation = kData.ConsumeIntegralInRange<int>(0, 15);
@@ -140,10 +144,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pucData, size_t stSize)
             if (iOperation < 8)
             {
                 void* pvValue = ValueOf(kData.ConsumeIntegralInRange<unsigned int>(0, 1000));
-                bool bRefuse = kModel.m_bCopyKeys && kData.ConsumeIntegralInRange<int>(0, 15) == 0;
+                bool bRefuse =
+                    kModel.m_bCopyKeys && kData.ConsumeIntegralInRange<int>(0, 15) == 0;
                 auto kIt = kModel.m_kEntries.find(kKey);
-                bool bExpected = kModel.m_bHasTable && (kIt != kModel.m_kEntries.end() || !bRefuse);
-                bExpectAssert = kModel.m_bHasTable && kIt == kModel.m_kEntries.end() && bRefuse;
+                bool bExpected =
+                    kModel.m_bHasTable && (kIt != kModel.m_kEntries.end() || !bRefuse);
+                bExpectAssert =
+                    kModel.m_bHasTable && kIt == kModel.m_kEntries.end() && bRefuse;
 
                 bool bResult;
                 if (kModel.m_bCopyKeys)

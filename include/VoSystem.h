@@ -48,8 +48,8 @@ inline bool DestinationUsable(char* pcDest, size_t stDestSize, const char* pcSrc
 {
     if (!pcDest || stDestSize == 0 || stDestSize > VO_RSIZE_MAX)
     {
-        VoReportAssert("pcDest && stDestSize != 0 && stDestSize <= VO_RSIZE_MAX",
-            pcFile, iLine);
+        VoReportAssert("pcDest && stDestSize != 0 && stDestSize <= VO_RSIZE_MAX", pcFile,
+            iLine);
         return false;
     }
     if (!pcSrc)
@@ -61,8 +61,7 @@ inline bool DestinationUsable(char* pcDest, size_t stDestSize, const char* pcSrc
     return true;
 }
 
-inline char* Violation(char* pcDest, const char* pcExpression, const char* pcFile,
-    int iLine)
+inline char* Violation(char* pcDest, const char* pcExpression, const char* pcFile, int iLine)
 {
     pcDest[0] = '\0';
     VoReportAssert(pcExpression, pcFile, iLine);
@@ -136,11 +135,11 @@ inline char* VoStrcat(char* pcDest, size_t stDestSize, const char* pcSrc)
 // is read, so it must not be one of the values. stDestSize 0 writes nothing, returns 0;
 // a size above VO_RSIZE_MAX (a negative number gone unsigned) is refused as the bounded
 // copies refuse it: reported, nothing written, -1.
-inline int VoVsnprintf(char* pcDest, size_t stDestSize, size_t stCount,
-    const char* pcFormat, va_list kArgs) VO_PRINTF_FORMAT(4, 0);
+inline int VoVsnprintf(char* pcDest, size_t stDestSize, size_t stCount, const char* pcFormat,
+    va_list kArgs) VO_PRINTF_FORMAT(4, 0);
 
-inline int VoVsnprintf(char* pcDest, size_t stDestSize, size_t stCount,
-    const char* pcFormat, va_list kArgs)
+inline int VoVsnprintf(char* pcDest, size_t stDestSize, size_t stCount, const char* pcFormat,
+    va_list kArgs)
 {
     if (stDestSize == 0)
         return 0;
@@ -175,11 +174,10 @@ inline int VoVsnprintf(char* pcDest, size_t stDestSize, size_t stCount,
     return iWritten;
 }
 
-inline int VoVsprintf(char* pcDest, size_t stDestSize, const char* pcFormat,
-    va_list kArgs) VO_PRINTF_FORMAT(3, 0);
+inline int VoVsprintf(char* pcDest, size_t stDestSize, const char* pcFormat, va_list kArgs)
+    VO_PRINTF_FORMAT(3, 0);
 
-inline int VoVsprintf(char* pcDest, size_t stDestSize, const char* pcFormat,
-    va_list kArgs)
+inline int VoVsprintf(char* pcDest, size_t stDestSize, const char* pcFormat, va_list kArgs)
 {
     return VoVsnprintf(pcDest, stDestSize, ((size_t)-1), pcFormat, kArgs);
 }

@@ -60,11 +60,11 @@ public:
     T RemoveAt(unsigned int uiIndex);
 
 protected:
-    T* m_pBase;                    // the slot block; null while the capacity is 0
-    unsigned short m_usMaxSize;    // capacity: slots in the block
-    unsigned short m_usSize;       // one past the highest slot in use
+    T* m_pBase;                      // the slot block; null while the capacity is 0
+    unsigned short m_usMaxSize;      // capacity: slots in the block
+    unsigned short m_usSize;         // one past the highest slot in use
     unsigned short m_usFilledCount;  // non-null slots below m_usSize
-    unsigned short m_usGrowBy;     // slots a growth adds beyond the index that needs room
+    unsigned short m_usGrowBy;       // slots a growth adds beyond the index that needs room
 
 private:
     VoTArray(const VoTArray&) = delete;
@@ -75,7 +75,7 @@ private:
 
 // The array with its slot block from the engine heap through VoTMallocInterface.
 template <class T>
-class VoTPrimitiveArray : public VoTArray<T, VoTMallocInterface<T> >
+class VoTPrimitiveArray : public VoTArray<T, VoTMallocInterface<T>>
 {
 public:
     VoTPrimitiveArray(unsigned int uiMaxSize, unsigned int uiGrowBy);
@@ -254,7 +254,7 @@ inline void VoTArray<T, TAlloc>::ClearSlots(T* pBase, unsigned int uiFrom, unsig
 
 template <class T>
 inline VoTPrimitiveArray<T>::VoTPrimitiveArray(unsigned int uiMaxSize, unsigned int uiGrowBy)
-    : VoTArray<T, VoTMallocInterface<T> >(uiMaxSize, uiGrowBy)
+    : VoTArray<T, VoTMallocInterface<T>>(uiMaxSize, uiGrowBy)
 {
 }
 

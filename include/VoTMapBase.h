@@ -103,7 +103,7 @@ protected:
     };
 
     unsigned int m_uiBucketCount;
-    Item** m_ppkHashTable;   // m_uiBucketCount chain heads; null if it could not be made
+    Item** m_ppkHashTable;  // m_uiBucketCount chain heads; null if it could not be made
     EntryCountingAllocator m_kAllocator;
 
 private:
@@ -120,8 +120,7 @@ class VoTPointerMap
     : public VoTMapBase<VoTPointerAllocator<unsigned int>, TKEY, TVAL, THASH, TEQUALS>
 {
 public:
-    typedef VoTMapBase<VoTPointerAllocator<unsigned int>, TKEY, TVAL, THASH, TEQUALS>
-        BaseMap;
+    typedef VoTMapBase<VoTPointerAllocator<unsigned int>, TKEY, TVAL, THASH, TEQUALS> BaseMap;
     typedef typename BaseMap::Item Item;
 
     explicit VoTPointerMap(unsigned int uiBucketCount);
@@ -174,14 +173,15 @@ inline void VoTPointerAllocator<unsigned int>::FreeNode(void* pvNode)
 
 template <class TALLOC, class TKEY, class TVAL, class THASH, class TEQUALS>
 inline VoTMapBase<TALLOC, TKEY, TVAL, THASH, TEQUALS>::VoTMapBase(unsigned int uiBucketCount)
-    : m_uiBucketCount(uiBucketCount != 0 ? uiBucketCount : 1), m_ppkHashTable(0)
+    : m_uiBucketCount(uiBucketCount != 0 ? uiBucketCount : 1),
+      m_ppkHashTable(0)
 {
     m_kAllocator.m_uiEntryCount = 0;
     if (m_uiBucketCount <= UINT_MAX / sizeof(Item*))
     {
-        m_ppkHashTable = static_cast<Item**>(VoMalloc(
-            m_uiBucketCount * static_cast<unsigned int>(sizeof(Item*)),
-            VO_TAG("VoTMapBase::VoTMapBase")));
+        m_ppkHashTable = static_cast<Item**>(
+            VoMalloc(m_uiBucketCount * static_cast<unsigned int>(sizeof(Item*)),
+                VO_TAG("VoTMapBase::VoTMapBase")));
     }
     VoAssert(m_ppkHashTable);
     if (m_ppkHashTable)
@@ -218,8 +218,7 @@ inline unsigned int VoTMapBase<TALLOC, TKEY, TVAL, THASH, TEQUALS>::BucketOf(TKE
 }
 
 template <class TALLOC, class TKEY, class TVAL, class THASH, class TEQUALS>
-inline bool VoTMapBase<TALLOC, TKEY, TVAL, THASH, TEQUALS>::Lookup(TKEY key,
-    TVAL& value) const
+inline bool VoTMapBase<TALLOC, TKEY, TVAL, THASH, TEQUALS>::Lookup(TKEY key, TVAL& value) const
 {
     if (!m_ppkHashTable || !key)
         return false;
@@ -351,8 +350,8 @@ inline VoTPointerMap<TKEY, TVAL, THASH, TEQUALS>::~VoTPointerMap()
 }
 
 template <class TKEY, class TVAL, class THASH, class TEQUALS>
-inline typename VoTPointerMap<TKEY, TVAL, THASH, TEQUALS>::Item*
-VoTPointerMap<TKEY, TVAL, THASH, TEQUALS>::AcquireItem()
+inline typename VoTPointerMap<TKEY, TVAL, THASH, TEQUALS>::Item* VoTPointerMap<TKEY, TVAL,
+    THASH, TEQUALS>::AcquireItem()
 {
     static_assert(sizeof(Item) == sizeof(VoTPointerAllocator<unsigned int>::Pool::AllocNode),
         "a map item is exactly one pool node");

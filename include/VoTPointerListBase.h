@@ -32,9 +32,9 @@ protected:
     // Clears the item's m_element and frees the item, which must be unlinked.
     virtual void DestroyItem(Node* pkItem) = 0;
 
-    Node* m_pkHead;        // the first item, or null
-    Node* m_pkTail;        // the last item, or null
-    TAlloc m_kAllocator;   // stateless; carries the item count m_uiCount
+    Node* m_pkHead;       // the first item, or null
+    Node* m_pkTail;       // the last item, or null
+    TAlloc m_kAllocator;  // stateless; carries the item count m_uiCount
 
 private:
     VoTAbstractList(const VoTAbstractList&) = delete;
@@ -145,7 +145,8 @@ inline void VoTPointerListBase<TAlloc, T>::RemoveAll()
 }
 
 template <class TAlloc, class T>
-inline typename VoTPointerListBase<TAlloc, T>::Node* VoTPointerListBase<TAlloc, T>::CreateItem()
+inline typename VoTPointerListBase<TAlloc, T>::Node* VoTPointerListBase<TAlloc,
+    T>::CreateItem()
 {
     return this->m_kAllocator.Allocate();
 }

@@ -61,8 +61,7 @@ inline unsigned int VoStringHashFunctor::BucketIndex(const char* pcKey,
     unsigned int uiBucketCount)
 {
     unsigned int uiHash = 0;
-    for (const unsigned char* puc = reinterpret_cast<const unsigned char*>(pcKey); *puc;
-         ++puc)
+    for (const unsigned char* puc = reinterpret_cast<const unsigned char*>(pcKey); *puc; ++puc)
     {
         int iByte = *puc >= 0x80 ? static_cast<int>(*puc) - 0x100 : static_cast<int>(*puc);
         uiHash = uiHash * 33u + static_cast<unsigned int>(iByte);
@@ -78,9 +77,10 @@ inline bool VoStringEqualsFunctor::AreEqual(const char* pcA, const char* pcB)
 // ---- VoTStringTemplateMap ----
 
 template <class TPARENT, class TVAL, class THASH, class TEQUALS>
-inline VoTStringTemplateMap<TPARENT, TVAL, THASH, TEQUALS>::VoTStringTemplateMap(
-    unsigned int uiBucketCount, bool bCopyKeys)
-    : TPARENT(uiBucketCount), m_bCopyKeys(bCopyKeys)
+inline VoTStringTemplateMap<TPARENT, TVAL, THASH,
+    TEQUALS>::VoTStringTemplateMap(unsigned int uiBucketCount, bool bCopyKeys)
+    : TPARENT(uiBucketCount),
+      m_bCopyKeys(bCopyKeys)
 {
 }
 
@@ -109,8 +109,8 @@ inline void VoTStringTemplateMap<TPARENT, TVAL, THASH, TEQUALS>::SetValue(Item* 
         char* pcCopy = 0;
         if (uiSize == stSize)
         {
-            pcCopy = static_cast<char*>(
-                VoMalloc(uiSize, VO_TAG("VoTStringTemplateMap::SetValue")));
+            pcCopy =
+                static_cast<char*>(VoMalloc(uiSize, VO_TAG("VoTStringTemplateMap::SetValue")));
         }
         pkItem->m_key = pcCopy;
         VoAssert(pkItem->m_key);

@@ -33,7 +33,8 @@ void BuildReport(const VoTList<const char*>& kErrorMaterials, ReportBuffer& acSt
     VoStrcpy(acString, sizeof(acString), "The following shaders failed to load:\n");
     for (VoTListIterator kIter = kErrorMaterials.GetHeadPos(); kIter;)
         AppendToReport(acString, "%s\n", kErrorMaterials.GetNext(kIter));
-    AppendToReport(acString, "%s", "\nPossible Problems:\n"
+    AppendToReport(acString, "%s",
+        "\nPossible Problems:\n"
         "Please verify that these shaders can be found in the directory specified by your "
         "ORV_SHADER_LIBRARY_PATH\n"
         "This shader potentially uses Pixel/Vertex shaders that your video card cannot "

@@ -44,8 +44,8 @@ protected:
 
     // Clears the cached shader of every material slot below pkObject; bFlag is handed
     // down unchanged. Returns at once for a null renderer or object.
-    static void RecursivelyReleaseMaterialsHelper(VoRenderer* pkRenderer,
-        VoAVObject* pkObject, bool bFlag);
+    static void RecursivelyReleaseMaterialsHelper(VoRenderer* pkRenderer, VoAVObject* pkObject,
+        bool bFlag);
 };
 
 #endif

@@ -63,9 +63,9 @@ bool BuildLibraryPath(const char* pcMaterialPath, PathBuffer& acLibraryPath,
     if (stLength > stMaxLength)
     {
         VoLogger("%s: the material path has %u characters, more than the %u that leave "
-            "room for \"%s\"; nothing below it is searched\n", pcCaller,
-            static_cast<unsigned int>(stLength), static_cast<unsigned int>(stMaxLength),
-            LIBRARY_SUBDIRECTORY);
+                 "room for \"%s\"; nothing below it is searched\n",
+            pcCaller, static_cast<unsigned int>(stLength),
+            static_cast<unsigned int>(stMaxLength), LIBRARY_SUBDIRECTORY);
         return false;
     }
     VoStrcpy(acLibraryPath, sizeof(acLibraryPath), pcMaterialPath);
@@ -106,8 +106,8 @@ void AddShaderProgramDirectory(const char* pcDirectory, bool bAppendSubdirectory
     if (!pkFactory)
     {
         VoLogger("VoMaterialToolkit::UpdateMaterialDirectory: no shader factory names the "
-            "sub-directory to append; no shader program directory is handed to the "
-            "engine\n");
+                 "sub-directory to append; no shader program directory is handed to the "
+                 "engine\n");
         return;
     }
     const char* pcSubdirectory = pkFactory->GetSubdirectoryName();
@@ -116,8 +116,9 @@ void AddShaderProgramDirectory(const char* pcDirectory, bool bAppendSubdirectory
             pcSubdirectory ? pcSubdirectory : "") < 0)
     {
         VoLogger("VoMaterialToolkit::UpdateMaterialDirectory: the shader program directory "
-            "below \"%s\" does not fit in %u characters; it is not handed to the "
-            "engine\n", pcDirectory, static_cast<unsigned int>(sizeof(acNewDir) - 1));
+                 "below \"%s\" does not fit in %u characters; it is not handed to the "
+                 "engine\n",
+            pcDirectory, static_cast<unsigned int>(sizeof(acNewDir) - 1));
         return;
     }
     VoShaderFactory::AddShaderProgramFileDirectory(acNewDir);
@@ -148,8 +149,10 @@ void AddLeftOutToReport(ReportBuffer& strErrors, unsigned int uiLeftOut, bool& b
         return;
     bFailed = true;
     char acLine[128];
-    VoSprintf(acLine, sizeof(acLine), "Entries left out of the search: %u (the log names "
-        "the first)", uiLeftOut);
+    VoSprintf(acLine, sizeof(acLine),
+        "Entries left out of the search: %u (the log names "
+        "the first)",
+        uiLeftOut);
     AddToReport(strErrors, acLine);
 }
 
@@ -257,8 +260,7 @@ bool VoMaterialToolkit::LoadFromDLL(const char* pcMaterialPath)
     return bShadersLoaded;
 }
 
-void VoMaterialToolkit::SetMaterialDirectory(const char* pcDirectory,
-    bool bAppendSubdirectory)
+void VoMaterialToolkit::SetMaterialDirectory(const char* pcDirectory, bool bAppendSubdirectory)
 {
     VoFree(m_pcMaterialDirectory);
     m_pcMaterialDirectory = 0;
@@ -269,7 +271,7 @@ void VoMaterialToolkit::SetMaterialDirectory(const char* pcDirectory,
         if (!m_pcMaterialDirectory)
         {
             VoLogger("VoMaterialToolkit::SetMaterialDirectory: no memory to copy the "
-                "material directory; none is set\n");
+                     "material directory; none is set\n");
         }
     }
     m_bAppendSubdirectory = bAppendSubdirectory;
@@ -291,7 +293,7 @@ void VoMaterialToolkit::UpdateMaterialDirectory()
     if (!pcDirectory)
     {
         VoLogger("VoMaterialToolkit::UpdateMaterialDirectory: no material directory is "
-            "set; no directory is handed to the engine\n");
+                 "set; no directory is handed to the engine\n");
     }
     else
     {
@@ -302,8 +304,8 @@ void VoMaterialToolkit::UpdateMaterialDirectory()
         {
             // New caches would land in the engine's previous working directory.
             VoLogger("VoMaterialToolkit::UpdateMaterialDirectory: the working directory "
-                "below \"%s\" does not fit in %u characters; it is not handed to the "
-                "engine, and no fragment material caches are created or loaded\n",
+                     "below \"%s\" does not fit in %u characters; it is not handed to the "
+                     "engine, and no fragment material caches are created or loaded\n",
                 pcDirectory, static_cast<unsigned int>(sizeof(acNewDir) - 1));
             return;
         }
@@ -360,15 +362,16 @@ bool VoMaterialToolkit::LoadShaders()
     StartReport(strErrors, "The following Orvanta Shader Libraries failed to load:\n");
     bool bFailed = false;
     const char* apszDirectories[] = {m_pcMaterialPath};
-    unsigned int uiLeftOut = ForEachLibraryFile(acLibraryPath, SHADER_LIBRARY_EXTENSION,
-        [&](const char* pcPath) {
-        if (!VoShaderFactory::LoadAndRegisterShaderLibrary(pcPath, 1, apszDirectories, true))
-        {
-            VoLogger("Failed to load shader library!");
-            bFailed = true;
-            AddToReport(strErrors, pcPath);
-        }
-    });
+    unsigned int uiLeftOut =
+        ForEachLibraryFile(acLibraryPath, SHADER_LIBRARY_EXTENSION, [&](const char* pcPath) {
+            if (!VoShaderFactory::LoadAndRegisterShaderLibrary(pcPath, 1, apszDirectories,
+                    true))
+            {
+                VoLogger("Failed to load shader library!");
+                bFailed = true;
+                AddToReport(strErrors, pcPath);
+            }
+        });
     AddLeftOutToReport(strErrors, uiLeftOut, bFailed);
     if (bFailed)
         VoMessageBox(strErrors, SHADER_FAILURE_TITLE, 0);
@@ -388,17 +391,17 @@ bool VoMaterialToolkit::ParseNPShaders(const char* pcLibraryDirectory,
     bool bFailed = false;
     unsigned int uiLeftOut = ForEachLibraryFile(pcLibraryDirectory, PARSER_LIBRARY_EXTENSION,
         [&](const char* pcPath) {
-        unsigned int uiParsed =
-            VoShaderFactory::LoadAndRunParserLibrary(pcPath, pcParseDirectory, true);
-        char strTemp[256];
-        VoSprintf(strTemp, sizeof(strTemp), "Parsed %u shaders!\n", uiParsed);
-        VoLogger("%s", strTemp);
-        if (uiParsed == 0)
-        {
-            bFailed = true;
-            AddToReport(strErrors, pcPath);
-        }
-    });
+            unsigned int uiParsed =
+                VoShaderFactory::LoadAndRunParserLibrary(pcPath, pcParseDirectory, true);
+            char strTemp[256];
+            VoSprintf(strTemp, sizeof(strTemp), "Parsed %u shaders!\n", uiParsed);
+            VoLogger("%s", strTemp);
+            if (uiParsed == 0)
+            {
+                bFailed = true;
+                AddToReport(strErrors, pcPath);
+            }
+        });
     AddLeftOutToReport(strErrors, uiLeftOut, bFailed);
     if (bFailed)
         VoMessageBox(strErrors, PARSER_FAILURE_TITLE, 0);
@@ -417,8 +420,7 @@ void VoMaterialToolkit::LoadMaterials()
     }
     VoAssert(strlen(m_pcMaterialPath) < 260);
     PathBuffer acLibraryPath;
-    if (!BuildLibraryPath(m_pcMaterialPath, acLibraryPath,
-            "VoMaterialToolkit::LoadMaterials"))
+    if (!BuildLibraryPath(m_pcMaterialPath, acLibraryPath, "VoMaterialToolkit::LoadMaterials"))
     {
         return;
     }
@@ -426,15 +428,15 @@ void VoMaterialToolkit::LoadMaterials()
     ReportBuffer strErrors;
     StartReport(strErrors, "The following Orvanta Material Libraries failed to load:\n");
     bool bFailed = false;
-    unsigned int uiLeftOut = ForEachLibraryFile(acLibraryPath, MATERIAL_LIBRARY_EXTENSION,
-        [&](const char* pcPath) {
-        if (!VoMaterialLibrary::LoadMaterialLibraryDLL(pcPath))
-        {
-            VoLogger("Failed to load material library!");
-            bFailed = true;
-            AddToReport(strErrors, pcPath);
-        }
-    });
+    unsigned int uiLeftOut =
+        ForEachLibraryFile(acLibraryPath, MATERIAL_LIBRARY_EXTENSION, [&](const char* pcPath) {
+            if (!VoMaterialLibrary::LoadMaterialLibraryDLL(pcPath))
+            {
+                VoLogger("Failed to load material library!");
+                bFailed = true;
+                AddToReport(strErrors, pcPath);
+            }
+        });
     AddLeftOutToReport(strErrors, uiLeftOut, bFailed);
     if (bFailed)
         VoMessageBox(strErrors, MATERIAL_FAILURE_TITLE, 0);
@@ -468,7 +470,8 @@ void VoMaterialToolkit::LoadFragmentMaterialCaches()
 // ---- Description catalogue ----
 
 VoMaterialToolkit::VoMaterialDescContainer::VoMaterialDescContainer()
-    : m_pkShaderDesc(0), m_pcApplicationString(0)
+    : m_pkShaderDesc(0),
+      m_pcApplicationString(0)
 {
 }
 
@@ -500,8 +503,8 @@ VoShaderDesc* VoMaterialToolkit::GetMaterialDesc(const char* pcName)
             if (!pcDescName || strcmp(pcDescName, pcName) != 0)
                 continue;
 
-            pkRecord = new (VO_TAG("VoMaterialToolkit::GetMaterialDesc"))
-                VoMaterialDescContainer;
+            pkRecord =
+                new (VO_TAG("VoMaterialToolkit::GetMaterialDesc")) VoMaterialDescContainer;
             if (pkRecord)
             {
                 pkRecord->m_pkShaderDesc = pkDesc;
@@ -516,7 +519,8 @@ VoShaderDesc* VoMaterialToolkit::GetMaterialDesc(const char* pcName)
             if (!pkRecord)
             {
                 VoLogger("VoMaterialToolkit::GetMaterialDesc: \"%s\" is found but cannot "
-                    "be recorded; the next lookup searches the libraries again\n", pcName);
+                         "be recorded; the next lookup searches the libraries again\n",
+                    pcName);
             }
             return pkDesc;
         }
@@ -533,12 +537,13 @@ bool VoMaterialToolkit::SetAppStringForMaterialDesc(const char* pcName,
     if (!pcAppString || pcAppString[0] == '\0')
         return false;
     // Copied before the old string is freed, so a failed copy keeps what was there.
-    char* pcCopy = CopyString(pcAppString,
-        VO_TAG("VoMaterialToolkit::SetAppStringForMaterialDesc"));
+    char* pcCopy =
+        CopyString(pcAppString, VO_TAG("VoMaterialToolkit::SetAppStringForMaterialDesc"));
     if (!pcCopy)
     {
         VoLogger("VoMaterialToolkit::SetAppStringForMaterialDesc: no memory to copy the "
-            "string for \"%s\"; the previous one stays\n", pcName);
+                 "string for \"%s\"; the previous one stays\n",
+            pcName);
         return false;
     }
     VoFree(pkRecord->m_pcApplicationString);

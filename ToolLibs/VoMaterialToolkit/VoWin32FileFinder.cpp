@@ -65,7 +65,8 @@ void LeaveOut(const VoWin32FileFinder* pkFinder, const char* pcPrefix, const cha
         if (!pkNote)
         {
             VoLogger("VoWin32FileFinder: %s%s is left out: %s; no memory is left to keep "
-                "count of what this finder leaves out\n", pcPrefix, pcName, pcReason);
+                     "count of what this finder leaves out\n",
+                pcPrefix, pcName, pcReason);
             return;
         }
         pkNote->m_pkFinder = pkFinder;
@@ -79,7 +80,8 @@ void LeaveOut(const VoWin32FileFinder* pkFinder, const char* pcPrefix, const cha
     {
         pkNote->m_bLoggedThisWalk = true;
         VoLogger("VoWin32FileFinder: %s%s is left out: %s; later entries this walk leaves "
-            "out are counted without a log entry\n", pcPrefix, pcName, pcReason);
+                 "out are counted without a log entry\n",
+            pcPrefix, pcName, pcReason);
     }
 }
 
@@ -155,7 +157,10 @@ bool ComposeLevel(const char* strOriginalPath, size_t stLength, char (&strFilePa
 // the walk's own frame and moves to the heap when a tree has many directories.
 struct VoWin32FileFinder::WalkState
 {
-    enum { INLINE_SLOTS = 64 };
+    enum
+    {
+        INLINE_SLOTS = 64
+    };
 
     struct Slot
     {
@@ -206,7 +211,8 @@ struct VoWin32FileFinder::WalkState
     static Slot& Place(Slot* pkSlots, unsigned int uiCapacity, const VoFileIdentity& kIdentity)
     {
         unsigned int uiIndex = Hash(kIdentity) & (uiCapacity - 1);
-        while (pkSlots[uiIndex].m_bUsed && !VoIsSameFile(pkSlots[uiIndex].m_kIdentity, kIdentity))
+        while (
+            pkSlots[uiIndex].m_bUsed && !VoIsSameFile(pkSlots[uiIndex].m_kIdentity, kIdentity))
             uiIndex = (uiIndex + 1) & (uiCapacity - 1);
         return pkSlots[uiIndex];
     }
@@ -236,8 +242,8 @@ struct VoWin32FileFinder::WalkState
         unsigned int uiCapacity = m_uiCapacity * 2;
         if (uiCapacity > 0x10000000u)
             return false;
-        Slot* pkSlots = static_cast<Slot*>(VoMalloc(uiCapacity * sizeof(Slot),
-            VO_TAG("VoWin32FileFinder::Find")));
+        Slot* pkSlots = static_cast<Slot*>(
+            VoMalloc(uiCapacity * sizeof(Slot), VO_TAG("VoWin32FileFinder::Find")));
         if (!pkSlots)
             return false;
         ClearSlots(pkSlots, uiCapacity);
@@ -282,12 +288,15 @@ struct VoWin32FileFinder::WalkState
             (stTop > 0 && IsSeparator(m_acTopLevelFinal[stTop - 1]));
     }
 
-    enum { FINAL_PATH_SIZE = 1024 };
+    enum
+    {
+        FINAL_PATH_SIZE = 1024
+    };
 
-    WIN32_FIND_DATAA* m_pkData;  // the walk's one entry record, from the general heap
+    WIN32_FIND_DATAA* m_pkData;    // the walk's one entry record, from the general heap
     char m_acTopLevel[PATH_SIZE];  // the top level's directory prefix
-    bool m_bEveryIdentity;       // take the identity of every directory listed
-    bool m_bLinkMet;             // a directory link was met: m_acTopLevelFinal is read
+    bool m_bEveryIdentity;         // take the identity of every directory listed
+    bool m_bLinkMet;               // a directory link was met: m_acTopLevelFinal is read
     char m_acTopLevelFinal[FINAL_PATH_SIZE];
     Slot* m_pkSlots;
     unsigned int m_uiCapacity;
@@ -326,7 +335,8 @@ VoWin32FoundFile& VoWin32FoundFile::operator=(VoWin32FoundFile&& kSource)
 
 VoWin32FileFinder::VoWin32FileFinder(const char* strOriginalPath, bool bRecurse,
     const char* strExtension)
-    : m_kFoundFiles(RECORD_CAPACITY, RECORD_GROWTH), m_uiIndex(0)
+    : m_kFoundFiles(RECORD_CAPACITY, RECORD_GROWTH),
+      m_uiIndex(0)
 {
     // A note left behind by a finder that lived at this address and was destroyed on
     // another thread is not this finder's.
@@ -404,8 +414,10 @@ void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
         VoFileIdentity kExists;
         if (VoGetFileIdentity(strOriginalPath, kExists))
         {
-            VoSprintf(acReason, sizeof(acReason), "its search pattern would have more "
-                "than %u characters", static_cast<unsigned int>(PATH_SIZE - 1));
+            VoSprintf(acReason, sizeof(acReason),
+                "its search pattern would have more "
+                "than %u characters",
+                static_cast<unsigned int>(PATH_SIZE - 1));
             LeaveOut(this, strOriginalPath, "", acReason);
         }
         return;

@@ -30,9 +30,9 @@ public:
     VoWin32FoundFile& operator=(const VoWin32FoundFile& kSource);
     VoWin32FoundFile& operator=(VoWin32FoundFile&& kSource);
 
-    char m_strPath[260];          // the walk's directory prefix and the file's name
-    unsigned int m_uiSize;        // the low 32 bits of the file's size in bytes
-    FILETIME m_kLastWriteTime;    // 100-nanosecond intervals since 1 January 1601 UTC
+    char m_strPath[260];        // the walk's directory prefix and the file's name
+    unsigned int m_uiSize;      // the low 32 bits of the file's size in bytes
+    FILETIME m_kLastWriteTime;  // 100-nanosecond intervals since 1 January 1601 UTC
 };
 
 // Lists the files below one directory whose names end with an extension, walking the

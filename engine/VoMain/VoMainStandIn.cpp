@@ -61,9 +61,7 @@ void VoRecordCall(const std::string& kLine)
 
 // ---- VoLibraryLoader, VoScriptedLoader ----
 
-VoLibraryLoader::~VoLibraryLoader()
-{
-}
+VoLibraryLoader::~VoLibraryLoader() {}
 
 void VoScriptedLoader::SetShaderLibrary(const char* pcLibraryFile, bool bLoads)
 {
@@ -112,9 +110,7 @@ bool VoScriptedLoader::LoadMaterialLibrary(const char* pcLibraryFile,
     return true;
 }
 
-void VoScriptedLoader::UnloadShaderLibraries()
-{
-}
+void VoScriptedLoader::UnloadShaderLibraries() {}
 
 // ---- VoMainStandIn ----
 
@@ -177,8 +173,8 @@ VoMaterial* VoMainStandIn::CreateMaterial(const char* pcName)
     return pkMaterial;
 }
 
-VoFragmentMaterial* VoMainStandIn::CreateFragmentMaterial(const char* pcName,
-    bool bCache0, bool bCache1, bool bCache2)
+VoFragmentMaterial* VoMainStandIn::CreateFragmentMaterial(const char* pcName, bool bCache0,
+    bool bCache1, bool bCache2)
 {
     VoFragmentMaterial* pkMaterial = new VoFragmentMaterial(pcName);
     const bool abCaches[VoFragmentMaterial::CACHE_COUNT] = {bCache0, bCache1, bCache2};

@@ -57,10 +57,8 @@ public:
 
     bool LoadShaderLibrary(const char* pcLibraryFile, int iDirectoryCount,
         const char* const* apcDirectories) override;
-    unsigned int RunParserLibrary(const char* pcLibraryFile,
-        const char* pcDirectory) override;
-    bool LoadMaterialLibrary(const char* pcLibraryFile,
-        VoMaterialLibrary& kLibrary) override;
+    unsigned int RunParserLibrary(const char* pcLibraryFile, const char* pcDirectory) override;
+    bool LoadMaterialLibrary(const char* pcLibraryFile, VoMaterialLibrary& kLibrary) override;
     void UnloadShaderLibraries() override;
 
     // The files of the shader libraries loaded now, in the order they were loaded.
@@ -91,10 +89,8 @@ public:
 
     bool LoadShaderLibrary(const char* pcLibraryFile, int iDirectoryCount,
         const char* const* apcDirectories) override;
-    unsigned int RunParserLibrary(const char* pcLibraryFile,
-        const char* pcDirectory) override;
-    bool LoadMaterialLibrary(const char* pcLibraryFile,
-        VoMaterialLibrary& kLibrary) override;
+    unsigned int RunParserLibrary(const char* pcLibraryFile, const char* pcDirectory) override;
+    bool LoadMaterialLibrary(const char* pcLibraryFile, VoMaterialLibrary& kLibrary) override;
     void UnloadShaderLibraries() override;
 
 private:

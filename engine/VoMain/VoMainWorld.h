@@ -22,9 +22,9 @@ struct VoMainWorld
     std::vector<std::string> m_kShaderProgramDirectories;
     std::vector<std::string> m_kRegisteredShaderLibraries;
     std::string m_kDefaultWorkingDirectory;
-    std::vector<VoMaterial*> m_kMaterials;          // owned
-    std::vector<VoMaterialLibrary*> m_kLibraries;   // owned
-    VoLibraryLoader* m_pkLoader = 0;                // null: the plugin loader
+    std::vector<VoMaterial*> m_kMaterials;         // owned
+    std::vector<VoMaterialLibrary*> m_kLibraries;  // owned
+    VoLibraryLoader* m_pkLoader = 0;               // null: the plugin loader
     std::vector<std::string> m_kCalls;
 };
 
@@ -32,7 +32,7 @@ VoMainWorld& GetWorld();
 VoLibraryLoader& GetLoader();
 
 // Call log lines are built from these pieces.
-std::string VoQuote(const char* pcText);   // "text" or null
+std::string VoQuote(const char* pcText);  // "text" or null
 std::string VoBool(bool bValue);
 void VoRecordCall(const std::string& kLine);
 

@@ -9,13 +9,9 @@ const VoRTTI VoFragmentMaterial::ms_RTTI("VoFragmentMaterial", &VoMaterial::ms_R
 
 // ---- VoMaterial ----
 
-VoMaterial::VoMaterial(const char* pcName) : m_kName(pcName)
-{
-}
+VoMaterial::VoMaterial(const char* pcName) : m_kName(pcName) {}
 
-VoMaterial::~VoMaterial()
-{
-}
+VoMaterial::~VoMaterial() {}
 
 const VoRTTI* VoMaterial::GetRTTI() const
 {
@@ -33,9 +29,10 @@ const VoFixedString& VoMaterial::GetName() const
 VoMaterialIterator VoMaterial::GetFirstMaterialIter()
 {
     VoMaterialIterator kIter = GetWorld().m_kMaterials.empty()
-        ? 0 : reinterpret_cast<VoMaterialIterator>(static_cast<uintptr_t>(1));
-    VoRecordCall(std::string("VoMaterial::GetFirstMaterialIter() -> ") +
-        (kIter ? "iterator" : "null"));
+        ? 0
+        : reinterpret_cast<VoMaterialIterator>(static_cast<uintptr_t>(1));
+    VoRecordCall(
+        std::string("VoMaterial::GetFirstMaterialIter() -> ") + (kIter ? "iterator" : "null"));
     return kIter;
 }
 
@@ -48,7 +45,8 @@ VoMaterial* VoMaterial::GetNextMaterial(VoMaterialIterator& kIter)
         pkMaterial = kMaterials[stPosition - 1];
     ++stPosition;
     kIter = (pkMaterial && stPosition <= kMaterials.size())
-        ? reinterpret_cast<VoMaterialIterator>(static_cast<uintptr_t>(stPosition)) : 0;
+        ? reinterpret_cast<VoMaterialIterator>(static_cast<uintptr_t>(stPosition))
+        : 0;
     VoRecordCall("VoMaterial::GetNextMaterial(iterator) -> " +
         VoQuote(pkMaterial ? static_cast<const char*>(pkMaterial->m_kName) : 0));
     return pkMaterial;
@@ -63,15 +61,14 @@ void VoMaterial::SetDefaultWorkingDirectory(const char* pcDirectory)
 const char* VoMaterial::GetDefaultWorkingDirectory()
 {
     const std::string& kDirectory = GetWorld().m_kDefaultWorkingDirectory;
-    VoRecordCall("VoMaterial::GetDefaultWorkingDirectory() -> " +
-        VoQuote(kDirectory.c_str()));
+    VoRecordCall("VoMaterial::GetDefaultWorkingDirectory() -> " + VoQuote(kDirectory.c_str()));
     return kDirectory.c_str();
 }
 
 void VoMaterial::SetWorkingDirectoryForAllMaterials(const char* pcDirectory)
 {
-    VoRecordCall("VoMaterial::SetWorkingDirectoryForAllMaterials(" + VoQuote(pcDirectory) +
-        ")");
+    VoRecordCall(
+        "VoMaterial::SetWorkingDirectoryForAllMaterials(" + VoQuote(pcDirectory) + ")");
     for (VoMaterial* pkMaterial : GetWorld().m_kMaterials)
         pkMaterial->m_kWorkingDirectory = pcDirectory ? pcDirectory : "";
 }
@@ -89,23 +86,23 @@ const char* VoMaterial::GetWorkingDirectory() const
 // ---- VoMaterialCache ----
 
 VoMaterialCache::VoMaterialCache(VoFragmentMaterial* pkOwner, unsigned int uiIndex)
-    : m_pkOwner(pkOwner), m_uiIndex(uiIndex), m_uiLoadCount(0)
+    : m_pkOwner(pkOwner),
+      m_uiIndex(uiIndex),
+      m_uiLoadCount(0)
 {
 }
 
 bool VoMaterialCache::LoadCache()
 {
     ++m_uiLoadCount;
-    VoRecordCall("VoMaterialCache::LoadCache(" +
-        VoQuote(m_pkOwner->GetNameText()) + "[" +
+    VoRecordCall("VoMaterialCache::LoadCache(" + VoQuote(m_pkOwner->GetNameText()) + "[" +
         std::to_string(m_uiIndex) + "]) -> true");
     return true;
 }
 
 // ---- VoFragmentMaterial ----
 
-VoFragmentMaterial::VoFragmentMaterial(const char* pcName)
-    : VoMaterial(pcName), m_apkCaches()
+VoFragmentMaterial::VoFragmentMaterial(const char* pcName) : VoMaterial(pcName), m_apkCaches()
 {
 }
 

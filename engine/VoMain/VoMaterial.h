@@ -70,7 +70,10 @@ public:
     static const VoRTTI ms_RTTI;
     const VoRTTI* GetRTTI() const override;
 
-    enum { CACHE_COUNT = 3 };
+    enum
+    {
+        CACHE_COUNT = 3
+    };
 
     explicit VoFragmentMaterial(const char* pcName);
     ~VoFragmentMaterial() override;

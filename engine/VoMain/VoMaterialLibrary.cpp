@@ -4,9 +4,7 @@
 
 // ---- VoShaderDesc ----
 
-VoShaderDesc::VoShaderDesc(const char* pcName) : m_kName(pcName ? pcName : "")
-{
-}
+VoShaderDesc::VoShaderDesc(const char* pcName) : m_kName(pcName ? pcName : "") {}
 
 const char* VoShaderDesc::GetName() const
 {
@@ -36,8 +34,7 @@ bool VoMaterialLibrary::LoadMaterialLibraryDLL(const char* pcLibraryFile)
 unsigned int VoMaterialLibrary::GetMaterialLibraryCount()
 {
     unsigned int uiCount = static_cast<unsigned int>(GetWorld().m_kLibraries.size());
-    VoRecordCall("VoMaterialLibrary::GetMaterialLibraryCount() -> " +
-        std::to_string(uiCount));
+    VoRecordCall("VoMaterialLibrary::GetMaterialLibraryCount() -> " + std::to_string(uiCount));
     return uiCount;
 }
 
@@ -45,8 +42,8 @@ VoMaterialLibrary* VoMaterialLibrary::GetMaterialLibrary(unsigned int uiIndex)
 {
     const std::vector<VoMaterialLibrary*>& kLibraries = GetWorld().m_kLibraries;
     VoMaterialLibrary* pkLibrary = uiIndex < kLibraries.size() ? kLibraries[uiIndex] : 0;
-    VoRecordCall("VoMaterialLibrary::GetMaterialLibrary(" + std::to_string(uiIndex) +
-        ") -> " + (pkLibrary ? VoQuote(pkLibrary->m_kLibraryFile.c_str()) : "null"));
+    VoRecordCall("VoMaterialLibrary::GetMaterialLibrary(" + std::to_string(uiIndex) + ") -> " +
+        (pkLibrary ? VoQuote(pkLibrary->m_kLibraryFile.c_str()) : "null"));
     return pkLibrary;
 }
 
@@ -69,7 +66,8 @@ VoShaderDesc* VoMaterialLibrary::GetNextDescription()
 }
 
 VoMaterialLibrary::VoMaterialLibrary(const char* pcLibraryFile)
-    : m_kLibraryFile(pcLibraryFile ? pcLibraryFile : ""), m_stCursor(0)
+    : m_kLibraryFile(pcLibraryFile ? pcLibraryFile : ""),
+      m_stCursor(0)
 {
 }
 

@@ -6,9 +6,7 @@
 
 const VoRTTI VoObject::ms_RTTI("VoObject", 0);
 
-VoObject::~VoObject()
-{
-}
+VoObject::~VoObject() {}
 
 const VoRTTI* VoObject::GetRTTI() const
 {
@@ -59,9 +57,7 @@ VoFixedString::VoFixedString(const char* pcText)
     memcpy(m_pcText, pcSource, stLength + 1);
 }
 
-VoFixedString::VoFixedString(const VoFixedString& kOther) : VoFixedString(kOther.m_pcText)
-{
-}
+VoFixedString::VoFixedString(const VoFixedString& kOther) : VoFixedString(kOther.m_pcText) {}
 
 VoFixedString& VoFixedString::operator=(const VoFixedString& kOther)
 {

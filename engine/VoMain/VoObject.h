@@ -8,7 +8,8 @@ class VOMAIN_ENTRY VoRTTI
 {
 public:
     constexpr VoRTTI(const char* pcName, const VoRTTI* pkBaseRTTI)
-        : m_pcName(pcName), m_pkBaseRTTI(pkBaseRTTI)
+        : m_pcName(pcName),
+          m_pkBaseRTTI(pkBaseRTTI)
     {
     }
 

@@ -19,8 +19,8 @@
 // Raises a shader error with the shader factory, which hands it to every registered error
 // callback: the error's text, its code, and whether the factory can go on. Answers what
 // the last callback answered (0 without callbacks).
-typedef unsigned int (*VoPluginErrorReporter)(const char* pcError, unsigned int uiErrorCode,
-    bool bRecoverable);
+typedef unsigned int (
+    *VoPluginErrorReporter)(const char* pcError, unsigned int uiErrorCode, bool bRecoverable);
 
 // ---- Shader library (.dl9) ------------------------------------------------------------
 

@@ -16,7 +16,8 @@ public:
     // Opens pcFile and looks up pcEntry; a failure of either is logged with the system's
     // reason, and leaves the entry null and nothing open.
     OpenedLibrary(const char* pcFile, const char* pcKind, const char* pcEntry)
-        : m_pkLibrary(0), m_pvEntry(0)
+        : m_pkLibrary(0),
+          m_pvEntry(0)
     {
         std::string kReason;
         m_pkLibrary = VoOpenSharedLibrary(pcFile, kReason);
@@ -35,10 +36,7 @@ public:
         }
     }
 
-    ~OpenedLibrary()
-    {
-        VoCloseSharedLibrary(m_pkLibrary);
-    }
+    ~OpenedLibrary() { VoCloseSharedLibrary(m_pkLibrary); }
 
     // The entry point as a function of type Function, or null.
     template <typename Function>
@@ -70,9 +68,7 @@ void ReceiveName(const char* pcName, void* pvReceiver)
 }
 }
 
-VoPluginLoader::VoPluginLoader()
-{
-}
+VoPluginLoader::VoPluginLoader() {}
 
 VoPluginLoader::~VoPluginLoader()
 {
@@ -96,7 +92,7 @@ bool VoPluginLoader::LoadShaderLibrary(const char* pcLibraryFile, int iDirectory
         kPointers.push_back(kDirectory.c_str());
 
     if (!pfnRegister(static_cast<int>(kPointers.size()), kPointers.data(),
-        &VoMainStandIn::RaiseShaderError))
+            &VoMainStandIn::RaiseShaderError))
     {
         VoLogger("The shader library \"%s\" did not register", pcLibraryFile);
         return false;

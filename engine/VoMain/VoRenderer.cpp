@@ -11,16 +11,15 @@ VoRenderer g_kRenderer;
 VoRenderer* VoRenderer::GetRenderer()
 {
     VoRenderer* pkRenderer = GetWorld().m_bRendererPresent ? &g_kRenderer : 0;
-    VoRecordCall(std::string("VoRenderer::GetRenderer() -> ") +
-        (pkRenderer ? "renderer" : "null"));
+    VoRecordCall(
+        std::string("VoRenderer::GetRenderer() -> ") + (pkRenderer ? "renderer" : "null"));
     return pkRenderer;
 }
 
 bool VoRenderer::CreateCachesForMaterial(VoFragmentMaterial* pkMaterial)
 {
     VoRecordCall("VoRenderer::CreateCachesForMaterial(" +
-        VoQuote(pkMaterial ? pkMaterial->GetNameText() : 0) +
-        ") -> true");
+        VoQuote(pkMaterial ? pkMaterial->GetNameText() : 0) + ") -> true");
     if (pkMaterial)
     {
         for (unsigned int ui = 0; ui < VoFragmentMaterial::CACHE_COUNT; ++ui)

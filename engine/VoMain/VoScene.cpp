@@ -44,9 +44,7 @@ void VoNode::SetAt(unsigned int uiIndex, VoAVObject* pkChild)
 
 // ---- VoMaterialInstance ----
 
-VoMaterialInstance::VoMaterialInstance(VoMaterial* pkMaterial) : m_pkMaterial(pkMaterial)
-{
-}
+VoMaterialInstance::VoMaterialInstance(VoMaterial* pkMaterial) : m_pkMaterial(pkMaterial) {}
 
 VoMaterial* VoMaterialInstance::GetMaterial() const
 {

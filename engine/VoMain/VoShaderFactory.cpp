@@ -13,8 +13,8 @@ VoShaderFactory g_kFactory;
 VoShaderFactory* VoShaderFactory::GetInstance()
 {
     VoShaderFactory* pkFactory = GetWorld().m_bFactoryPresent ? &g_kFactory : 0;
-    VoRecordCall(std::string("VoShaderFactory::GetInstance() -> ") +
-        (pkFactory ? "factory" : "null"));
+    VoRecordCall(
+        std::string("VoShaderFactory::GetInstance() -> ") + (pkFactory ? "factory" : "null"));
     return pkFactory;
 }
 
@@ -52,17 +52,18 @@ unsigned int VoShaderFactory::LoadAndRunParserLibrary(const char* pcLibraryFile,
     const char* pcDirectory, bool bRecurseDirectories)
 {
     unsigned int uiParsed = pcLibraryFile && pcDirectory
-        ? GetLoader().RunParserLibrary(pcLibraryFile, pcDirectory) : 0;
-    VoRecordCall("VoShaderFactory::LoadAndRunParserLibrary(" + VoQuote(pcLibraryFile) +
-        ", " + VoQuote(pcDirectory) + ", " + VoBool(bRecurseDirectories) + ") -> " +
+        ? GetLoader().RunParserLibrary(pcLibraryFile, pcDirectory)
+        : 0;
+    VoRecordCall("VoShaderFactory::LoadAndRunParserLibrary(" + VoQuote(pcLibraryFile) + ", " +
+        VoQuote(pcDirectory) + ", " + VoBool(bRecurseDirectories) + ") -> " +
         std::to_string(uiParsed));
     return uiParsed;
 }
 
 void VoShaderFactory::AddShaderProgramFileDirectory(const char* pcDirectory)
 {
-    VoRecordCall("VoShaderFactory::AddShaderProgramFileDirectory(" + VoQuote(pcDirectory) +
-        ")");
+    VoRecordCall(
+        "VoShaderFactory::AddShaderProgramFileDirectory(" + VoQuote(pcDirectory) + ")");
     if (pcDirectory)
         GetWorld().m_kShaderProgramDirectories.push_back(pcDirectory);
 }

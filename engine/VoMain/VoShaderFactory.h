@@ -5,8 +5,8 @@
 
 // Receives a shader error: its NUL-terminated text, its code and whether the factory
 // can go on. The result is handed back to the reporting code.
-typedef unsigned int (*VoShaderErrorCallback)(const char* pcError, unsigned int uiErrorCode,
-    bool bRecoverable);
+typedef unsigned int (
+    *VoShaderErrorCallback)(const char* pcError, unsigned int uiErrorCode, bool bRecoverable);
 
 // The engine's shader factory. It exists while a shader-capable renderer library is
 // loaded; GetInstance answers null otherwise.

@@ -15,13 +15,14 @@ const unsigned int NODES_PER_CHUNK = 256;
 VoPool::AllocNode* g_pkChunks = 0;
 }
 
-const char* const VoPool::ms_pcRefillTag = "VoTAbstractPoolAllocator<unsigned int>::CreateFreeMem";
+const char* const VoPool::ms_pcRefillTag =
+    "VoTAbstractPoolAllocator<unsigned int>::CreateFreeMem";
 
 void VoPool::CreateFreeMem()
 {
-    AllocNode* pkChunk = static_cast<AllocNode*>(VoMalloc(
-        (NODES_PER_CHUNK + 1) * static_cast<unsigned int>(sizeof(AllocNode)),
-        VO_TAG(ms_pcRefillTag)));
+    AllocNode* pkChunk = static_cast<AllocNode*>(
+        VoMalloc((NODES_PER_CHUNK + 1) * static_cast<unsigned int>(sizeof(AllocNode)),
+            VO_TAG(ms_pcRefillTag)));
     if (!pkChunk)
     {
         VoLogger("%s: no memory for %u more map items\n", ms_pcRefillTag, NODES_PER_CHUNK);

@@ -32,7 +32,7 @@ VOSYSTEM_ENTRY void VoReportAssert(const char* pcExpression, const char* pcFile,
 #endif
 
 #if VO_ASSERTS_ENABLED
-#  define VoAssert(expression) \
+#  define VoAssert(expression)                                                                \
     ((expression) ? (void)0 : VoReportAssert(#expression, __FILE__, __LINE__))
 #else
 #  define VoAssert(expression) ((void)0)

@@ -15,7 +15,7 @@
 
 // Lets the compiler check a printf-style format against its values.
 #if defined(__GNUC__)
-#  define VO_PRINTF_FORMAT(uiFormat, uiFirstValue) \
+#  define VO_PRINTF_FORMAT(uiFormat, uiFirstValue)                                            \
     __attribute__((format(printf, uiFormat, uiFirstValue)))
 #else
 #  define VO_PRINTF_FORMAT(uiFormat, uiFirstValue)

@@ -14,10 +14,10 @@
 struct VoMemBlockInfo
 {
     size_t m_stSize;
-    const char* m_pcFile;      // the tag's strings, as the allocating code passed them
+    const char* m_pcFile;  // the tag's strings, as the allocating code passed them
     int m_iLine;
     const char* m_pcFunction;
-    bool m_bObject;            // from VoMemObject::operator new rather than VoMalloc
+    bool m_bObject;  // from VoMemObject::operator new rather than VoMalloc
 };
 
 // Knows every live block with its size and tag. Releasing a block that is not live, a
@@ -33,8 +33,7 @@ public:
     static bool GetBlockInfo(const void* pvMemory, VoMemBlockInfo& kInfo);
 
     // Calls pfnVisit for each live block, in no particular order.
-    typedef void (*Visitor)(const void* pvMemory, const VoMemBlockInfo& kInfo,
-        void* pvUser);
+    typedef void (*Visitor)(const void* pvMemory, const VoMemBlockInfo& kInfo, void* pvUser);
     static void ForEachLiveBlock(Visitor pfnVisit, void* pvUser);
 
     // Allocations attempted since the start of the process (failed ones included).
@@ -56,8 +55,8 @@ enum VoOutputKind
 };
 
 // Receives each log entry (pcTitle null) and each message box, in the order they occur.
-typedef void (*VoOutputListener)(VoOutputKind eKind, const char* pcText,
-    const char* pcTitle, void* pvUser);
+typedef void (*VoOutputListener)(VoOutputKind eKind, const char* pcText, const char* pcTitle,
+    void* pvUser);
 
 // While a listener is installed it alone receives the output; null returns to the
 // default sinks (log entries to standard error or the log file, boxes to standard error).

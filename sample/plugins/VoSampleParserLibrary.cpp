@@ -55,15 +55,15 @@ VO_PLUGIN_EXPORT unsigned int VoRunShaderParser(const char* pcDirectory)
     {
         if (pcDirectory)
         {
-            VoSample::ForEachFile(pcDirectory, [&uiParsed](const std::filesystem::path& kPath)
-            {
-                if (VoSample::EndsWithNoCase(kPath.filename().string(),
-                    VO_SAMPLE_SOURCE_EXTENSION))
-                {
-                    uiParsed += CountDeclarations(kPath);
-                }
-                return true;
-            });
+            VoSample::ForEachFile(pcDirectory,
+                [&uiParsed](const std::filesystem::path& kPath) {
+                    if (VoSample::EndsWithNoCase(kPath.filename().string(),
+                            VO_SAMPLE_SOURCE_EXTENSION))
+                    {
+                        uiParsed += CountDeclarations(kPath);
+                    }
+                    return true;
+                });
         }
     }
     catch (...)

@@ -13,8 +13,9 @@ const unsigned int PROGRAM_NOT_FOUND = 0x201;
 
 bool HoldsProgram(const char* pcDirectory)
 {
-    return !VoSample::ForEachFile(pcDirectory, [](const std::filesystem::path& kPath)
-        { return kPath.filename().string() != VO_SAMPLE_SHADER_PROGRAM; });
+    return !VoSample::ForEachFile(pcDirectory, [](const std::filesystem::path& kPath) {
+        return kPath.filename().string() != VO_SAMPLE_SHADER_PROGRAM;
+    });
 }
 }
 
@@ -31,7 +32,8 @@ VO_PLUGIN_EXPORT int VoRegisterShaderLibrary(int iDirectoryCount,
         if (pfnReportError)
         {
             pfnReportError("Shader program file " VO_SAMPLE_SHADER_PROGRAM
-                " was not found below the shader directories", PROGRAM_NOT_FOUND, true);
+                           " was not found below the shader directories",
+                PROGRAM_NOT_FOUND, true);
         }
     }
     catch (...)

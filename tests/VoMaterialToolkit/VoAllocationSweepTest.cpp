@@ -117,8 +117,8 @@ protected:
 
         for (unsigned int uiFail = 1; uiFail <= uiAllocations; ++uiFail)
         {
-            SCOPED_TRACE(::testing::Message() << "allocation " << uiFail << " of "
-                                              << uiAllocations << " fails");
+            SCOPED_TRACE(::testing::Message()
+                << "allocation " << uiFail << " of " << uiAllocations << " fails");
             unsigned int uiStart = VoMemTracker::GetAllocationCount();
             VoMemTracker::FailAllocation(uiFail);
             Outcome kFailed = RunOnce(kScenario);
@@ -174,8 +174,9 @@ protected:
         {
             // CreateToolkit answered null, which the host sees: nothing else happened.
             EXPECT_FALSE(kFailed.m_bResult);
-            EXPECT_TRUE(kFailed.m_kShaderLibraries.empty() && kFailed.m_kParserLibraries.empty() &&
-                kFailed.m_kMaterialLibraries.empty() && kFailed.m_kDirectories.empty());
+            EXPECT_TRUE(kFailed.m_kShaderLibraries.empty() &&
+                kFailed.m_kParserLibraries.empty() && kFailed.m_kMaterialLibraries.empty() &&
+                kFailed.m_kDirectories.empty());
             return;
         }
         EXPECT_THAT(kFailed.m_kShaderLibraries, IsSubsetOf(kBase.m_kShaderLibraries));
@@ -230,7 +231,8 @@ protected:
         std::string kLibraryPath = MaterialPath() + "\\Lib\\VC80\\";
         m_kTree.Dir("m/Lib/VC80/sub");
         auto kAdd = [&](unsigned int ui, const char* pcExtension) {
-            std::string kName = (ui % 2 ? "sub/lib" : "lib") + std::to_string(ui) + pcExtension;
+            std::string kName =
+                (ui % 2 ? "sub/lib" : "lib") + std::to_string(ui) + pcExtension;
             m_kTree.File("m/Lib/VC80/" + kName);
             std::replace(kName.begin(), kName.end(), '/', '\\');
             return kLibraryPath + kName;
@@ -398,8 +400,8 @@ TEST_F(VoAllocationSweepTest, CatalogueLookupsAndApplicationStrings)
                         kFrom = pkLibrary->GetLibraryFile();
                 }
             }
-            kOutcome.m_kAnswers.push_back(std::string(pcName) + " from " +
-                (pkDesc ? kFrom : "nowhere"));
+            kOutcome.m_kAnswers.push_back(
+                std::string(pcName) + " from " + (pkDesc ? kFrom : "nowhere"));
         }
         for (const char* pcName : {"Stone", "Water"})
         {
@@ -409,10 +411,8 @@ TEST_F(VoAllocationSweepTest, CatalogueLookupsAndApplicationStrings)
                 " reads " + (pcString ? pcString : "null"));
         }
         VoMaterialToolkit::UnloadShaders();
-        kOutcome.m_kAnswers.push_back(
-            std::string("after unloading ") + (pkToolkit->GetAppStringForMaterialDesc("Stone")
-                                                     ? "a string"
-                                                     : "no string"));
+        kOutcome.m_kAnswers.push_back(std::string("after unloading ") +
+            (pkToolkit->GetAppStringForMaterialDesc("Stone") ? "a string" : "no string"));
         return kOutcome;
     };
     Sweep(kScenario, [](const Outcome& kBase, const Outcome& kFailed) {
@@ -456,8 +456,7 @@ TEST_F(VoAllocationSweepTest, RegisteringMaterialsWithFailingShaders)
         std::deque<VoGeometry> kGeometries(3);
         for (size_t st = 0; st < 6; ++st)
         {
-            kGeometries[st % 2].AddMaterialSlot(
-                VoMainStandIn::CreateMaterial(apcFailing[st]));
+            kGeometries[st % 2].AddMaterialSlot(VoMainStandIn::CreateMaterial(apcFailing[st]));
         }
         kGeometries[2].AddMaterialSlot(VoMainStandIn::CreateMaterial("Stone"));
         kGeometries[2].AddMaterialSlot(0);
@@ -495,10 +494,12 @@ TEST_F(VoAllocationSweepTest, RegisteringMaterialsWithFailingShaders)
             for (const VoOutputEvent& kEvent : kFailed.m_kOutputs)
             {
                 if (kEvent.m_eKind == VO_OUTPUT_LOG &&
-                    kEvent.m_kText.find(std::string("\"") + pcName + "\"") != std::string::npos)
+                    kEvent.m_kText.find(std::string("\"") + pcName + "\"") !=
+                        std::string::npos)
                     bLogged = true;
                 if (kEvent.m_eKind == VO_OUTPUT_LOG &&
-                    kEvent.m_kText.find(std::string("\n") + pcName + "\n") != std::string::npos)
+                    kEvent.m_kText.find(std::string("\n") + pcName + "\n") !=
+                        std::string::npos)
                     bLogged = true;
             }
             EXPECT_TRUE(bLogged) << pcName;

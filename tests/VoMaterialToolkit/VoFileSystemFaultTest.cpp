@@ -116,13 +116,17 @@ bool MakeFile(const fs::path& kPath)
 struct FaultRow
 {
     std::string m_kName;
-    enum Kind { LOAD, FIND } m_eKind;
+    enum Kind
+    {
+        LOAD,
+        FIND
+    } m_eKind;
     // Builds the tree (and may set the loader's hook); answers the path to run on, or
     // the empty string when this platform cannot build the row.
     std::function<std::string(VoTempTree&, ExistingFilesLoader&)> m_kBuild;
-    bool m_bResult;                          // LOAD rows
-    std::vector<std::string> m_kFound;       // libraries loaded, or records found
-    unsigned int m_uiLeftOut;                // FIND rows
+    bool m_bResult;                     // LOAD rows
+    std::vector<std::string> m_kFound;  // libraries loaded, or records found
+    unsigned int m_uiLeftOut;           // FIND rows
     std::vector<std::string> m_kLogParts;
     std::vector<std::string> m_kBoxParts;
     std::vector<std::string> m_kAsserts;
@@ -195,15 +199,16 @@ std::vector<FaultRow> Rows()
                 kLoader.m_bRefuseAll = true;
                 return kPath;
             },
-            false, {}, 0, {"Parsed 0 shaders!\n", "Failed to load shader library!",
+            false, {}, 0,
+            {"Parsed 0 shaders!\n", "Failed to load shader library!",
                 "Failed to load material library!"},
             {}, {}};
         for (const char* pcName : ODD_NAMES)
         {
             std::string kName = pcName;
             const char* pcTitle = kName.find(".dp9") != std::string::npos ? PARSER_TITLE
-                : kName.find(".dl9") != std::string::npos                ? SHADER_TITLE
-                                                                         : MATERIAL_TITLE;
+                : kName.find(".dl9") != std::string::npos                 ? SHADER_TITLE
+                                                                          : MATERIAL_TITLE;
             kRow.m_kBoxParts.push_back(pcTitle + std::string("\n"));
             kRow.m_kBoxParts.push_back("\\Lib\\VC80\\" + kName + "\n");
         }
@@ -212,22 +217,24 @@ std::vector<FaultRow> Rows()
     kRows.push_back({"an entry that disappears between listing and loading", FaultRow::LOAD,
         [](VoTempTree& kTree, ExistingFilesLoader& kLoader) {
             std::string kPath = LibraryTree(kTree, {"a.dl9", "b.dl9", "c.dlm"});
-            kLoader.m_kBeforeFirstLoad = [&kTree] { fs::remove(kTree.Native("m/Lib/VC80/b.dl9")); };
+            kLoader.m_kBeforeFirstLoad = [&kTree] {
+                fs::remove(kTree.Native("m/Lib/VC80/b.dl9"));
+            };
             return kPath;
         },
         false, {"a.dl9", "c.dlm"}, 0, {"Failed to load shader library!"},
         {BoxPart(SHADER_TITLE, "The following Orvanta Shader Libraries failed to load:\n"),
             "\\Lib\\VC80\\b.dl9\n"},
         {}});
-    kRows.push_back({"a link cycle: a link to the directory itself and one to its parent",
-        FaultRow::LOAD,
-        [](VoTempTree& kTree, ExistingFilesLoader&) {
-            std::string kPath = LibraryTree(kTree, {"a.dl9", "sub/b.dl9"});
-            bool bLinks = kTree.Link("m/Lib/VC80/loop", ".", true) &&
-                kTree.Link("m/Lib/VC80/sub/up", "..", true);
-            return bLinks ? kPath : std::string();
-        },
-        true, {"a.dl9", "sub\\b.dl9"}, 0, {}, {}, {}});
+    kRows.push_back(
+        {"a link cycle: a link to the directory itself and one to its parent", FaultRow::LOAD,
+            [](VoTempTree& kTree, ExistingFilesLoader&) {
+                std::string kPath = LibraryTree(kTree, {"a.dl9", "sub/b.dl9"});
+                bool bLinks = kTree.Link("m/Lib/VC80/loop", ".", true) &&
+                    kTree.Link("m/Lib/VC80/sub/up", "..", true);
+                return bLinks ? kPath : std::string();
+            },
+            true, {"a.dl9", "sub\\b.dl9"}, 0, {}, {}, {}});
     kRows.push_back({"a chain of links leads out of the library directory", FaultRow::LOAD,
         [](VoTempTree& kTree, ExistingFilesLoader&) {
             std::string kPath = LibraryTree(kTree, {});
@@ -245,7 +252,8 @@ std::vector<FaultRow> Rows()
         [](VoTempTree& kTree, ExistingFilesLoader&) {
             return LongMaterialPath(kTree, 244, {"a.dl9", "ab.dl9"});
         },
-        false, {"a.dl9"}, 0, {"\\Lib\\VC80\\ab.dl9 is left out: its path would have 260 characters"},
+        false, {"a.dl9"}, 0,
+        {"\\Lib\\VC80\\ab.dl9 is left out: its path would have 260 characters"},
         {BoxPart(SHADER_TITLE, ""), LEFT_OUT_LINE}, {}});
     kRows.push_back({"material path of 249 characters", FaultRow::LOAD,
         [](VoTempTree& kTree, ExistingFilesLoader&) {
@@ -269,7 +277,8 @@ std::vector<FaultRow> Rows()
                     " characters, more than the 249"},
             {}, {}};
         if (stLength == 260)
-            kRow.m_kAsserts = {"strlen(m_pcMaterialPath) < 260", "strlen(m_pcMaterialPath) < 260"};
+            kRow.m_kAsserts = {"strlen(m_pcMaterialPath) < 260",
+                "strlen(m_pcMaterialPath) < 260"};
         kRows.push_back(kRow);
     }
 
@@ -294,14 +303,10 @@ std::vector<FaultRow> Rows()
         false, {"abcd.dl9"}, 1,
         {"\\abcde.dl9 is left out: its path would have 260 characters"}, {}, {}});
     kRows.push_back({"finder path of 259 characters", FaultRow::FIND,
-        [](VoTempTree& kTree, ExistingFilesLoader&) {
-            return LongFinderPath(kTree, 259, {});
-        },
+        [](VoTempTree& kTree, ExistingFilesLoader&) { return LongFinderPath(kTree, 259, {}); },
         false, {}, 1, {"its search pattern would have more than 259 characters"}, {}, {}});
     kRows.push_back({"finder path of 260 characters", FaultRow::FIND,
-        [](VoTempTree& kTree, ExistingFilesLoader&) {
-            return LongFinderPath(kTree, 260, {});
-        },
+        [](VoTempTree& kTree, ExistingFilesLoader&) { return LongFinderPath(kTree, 260, {}); },
         false, {}, 1, {"its path would have 260 characters, more than 259"}, {},
         {"strlen(strOriginalPath) < 260"}});
     return kRows;
@@ -326,10 +331,10 @@ protected:
     static std::vector<std::string> LoadedLibraries()
     {
         std::vector<std::string> kLoaded;
-        for (const std::string& kCall : CallsStartingWith({
-                 "VoShaderFactory::LoadAndRunParserLibrary(",
-                 "VoShaderFactory::LoadAndRegisterShaderLibrary(",
-                 "VoMaterialLibrary::LoadMaterialLibraryDLL("}))
+        for (const std::string& kCall :
+            CallsStartingWith({"VoShaderFactory::LoadAndRunParserLibrary(",
+                "VoShaderFactory::LoadAndRegisterShaderLibrary(",
+                "VoMaterialLibrary::LoadMaterialLibraryDLL("}))
         {
             std::string kResult = kCall.substr(kCall.rfind(" -> ") + 4);
             if (kResult == "false" || kResult == "0")
@@ -408,7 +413,8 @@ TEST_F(VoFileSystemFaultTest, TableOfFaultsAndWhatEachGives)
         ExpectSaid(kRow.m_kLogParts, kRow.m_kBoxParts);
         EXPECT_EQ(TakeAssertExpressions(), kRow.m_kAsserts);
         m_kLoader = ExistingFilesLoader();
-    }    if (!kSkipped.empty())
+    }
+    if (!kSkipped.empty())
         RecordProperty("rows_this_platform_cannot_build", kSkipped);
 }
 
@@ -424,8 +430,10 @@ void ExpectLockedDirectoryLogged(const std::string& kMaterialPath,
 {
     std::string kLibrary = kMaterialPath + "\\Lib\\VC80\\";
     EXPECT_EQ(kLoaded, std::vector<std::string>{kLibrary + "a.dl9"});
-    EXPECT_EQ(kLogs, std::vector<std::string>(3, "VoWin32FileFinder: " + kLibrary +
-        "locked\\ cannot be listed; nothing below it is found\n"));
+    EXPECT_EQ(kLogs,
+        std::vector<std::string>(3,
+            "VoWin32FileFinder: " + kLibrary +
+                "locked\\ cannot be listed; nothing below it is found\n"));
 }
 
 TEST_F(VoFileSystemFaultTest, DirectoryThatCannotBeOpenedIsLoggedAndTheRestLoads)

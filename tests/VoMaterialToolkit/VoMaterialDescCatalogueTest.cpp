@@ -44,10 +44,7 @@ protected:
         return pkDesc;
     }
 
-    unsigned int Count() const
-    {
-        return ToolkitAccess::CatalogueCount(m_pkToolkit);
-    }
+    unsigned int Count() const { return ToolkitAccess::CatalogueCount(m_pkToolkit); }
 
     VoMaterialToolkit* m_pkToolkit = 0;
     unsigned int m_uiItemsAtStart = 0;
@@ -55,7 +52,8 @@ protected:
 
 TEST_F(VoMaterialDescCatalogueTest, FirstMatchByLibraryIndexThenByWalkIsRecorded)
 {
-    VoMaterialLibrary* pkFirst = VoMainStandIn::AddMaterialLibrary("a.dlm", {"x", "dup", "dup"});
+    VoMaterialLibrary* pkFirst =
+        VoMainStandIn::AddMaterialLibrary("a.dlm", {"x", "dup", "dup"});
     VoMaterialLibrary* pkSecond = VoMainStandIn::AddMaterialLibrary("b.dlm", {"dup", "only"});
     VoShaderDesc* pkDup = DescAt(pkFirst, 1);
     VoShaderDesc* pkOnly = DescAt(pkSecond, 1);
@@ -193,8 +191,10 @@ TEST_F(VoMaterialDescCatalogueTest, RefusedRecordStillAnswersTheDescription)
         VoMemTracker::FailAllocation(0);
         EXPECT_EQ(TakeAssertExpressions(), kCase.m_kAsserts);
         EXPECT_EQ(Count(), 0u);
-        EXPECT_THAT(Logs(), ElementsAre("VoMaterialToolkit::GetMaterialDesc: \"stone\" is "
-            "found but cannot be recorded; the next lookup searches the libraries again\n"));
+        EXPECT_THAT(Logs(),
+            ElementsAre(
+                "VoMaterialToolkit::GetMaterialDesc: \"stone\" is "
+                "found but cannot be recorded; the next lookup searches the libraries again\n"));
         EXPECT_FALSE(m_pkToolkit->SetAppStringForMaterialDesc("stone", "grey"));
     }
     VoMainStandIn::ClearCalls();

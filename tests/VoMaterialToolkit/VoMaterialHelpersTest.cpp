@@ -176,9 +176,10 @@ TEST_F(VoMaterialHelpersTest, NullSceneOrRendererDoesNothing)
     const Case akCases[] = {{0, &m_kRenderer}, {pkScene, 0}, {0, 0}};
     for (const Case& kCase : akCases)
     {
-        EXPECT_FALSE(VoMaterialHelpers::RegisterMaterials(kCase.m_pkScene, kCase.m_pkRenderer));
         EXPECT_FALSE(
-            VoMaterialHelpers::UnRegisterMaterials(kCase.m_pkScene, kCase.m_pkRenderer, false));
+            VoMaterialHelpers::RegisterMaterials(kCase.m_pkScene, kCase.m_pkRenderer));
+        EXPECT_FALSE(VoMaterialHelpers::UnRegisterMaterials(kCase.m_pkScene,
+            kCase.m_pkRenderer, false));
         EXPECT_FALSE(
             VoMaterialHelpers::UnRegisterMaterials(kCase.m_pkScene, kCase.m_pkRenderer, true));
     }
@@ -246,27 +247,22 @@ TEST_F(VoMaterialHelpersTest, WalkAsksTheCountsBeforeEverySlotAndNamesOnlyFailur
     VoMainStandIn::AddMaterialLibrary("lib.dlm", {"Stone"});
     VoAVObject* pkRoot = m_kScene.Build("N(_,G(A,-,Stone))");
     EXPECT_FALSE(VoMaterialHelpers::RegisterMaterials(pkRoot, &m_kRenderer));
-    EXPECT_THAT(VoMainStandIn::GetCalls(), ElementsAre(
-        "VoObject::IsKindOf(VoNode, VoNode) -> true",
-        "VoNode::GetArrayCount() -> 2",
-        "VoNode::GetAt(0) -> null",
-        "VoNode::GetArrayCount() -> 2",
-        "VoNode::GetAt(1) -> VoGeometry",
-        "VoObject::IsKindOf(VoNode, VoGeometry) -> false",
-        "VoObject::IsKindOf(VoGeometry, VoGeometry) -> true",
-        "VoGeometry::GetMaterialCount() -> 3",
-        "VoGeometry::ComputeCachedShader(0) -> false",
-        "VoGeometry::GetMaterialInstance(0) -> instance",
-        "VoMaterialInstance::GetMaterial() -> \"A\"",
-        "VoMaterial::GetName() -> \"A\"",
-        "VoGeometry::GetMaterialCount() -> 3",
-        "VoGeometry::ComputeCachedShader(1) -> false",
-        "VoGeometry::GetMaterialInstance(1) -> instance",
-        "VoMaterialInstance::GetMaterial() -> null",
-        "VoGeometry::GetMaterialCount() -> 3",
-        "VoGeometry::ComputeCachedShader(2) -> true",
-        "VoGeometry::GetMaterialCount() -> 3",
-        "VoNode::GetArrayCount() -> 2"));
+    EXPECT_THAT(VoMainStandIn::GetCalls(),
+        ElementsAre("VoObject::IsKindOf(VoNode, VoNode) -> true",
+            "VoNode::GetArrayCount() -> 2", "VoNode::GetAt(0) -> null",
+            "VoNode::GetArrayCount() -> 2", "VoNode::GetAt(1) -> VoGeometry",
+            "VoObject::IsKindOf(VoNode, VoGeometry) -> false",
+            "VoObject::IsKindOf(VoGeometry, VoGeometry) -> true",
+            "VoGeometry::GetMaterialCount() -> 3",
+            "VoGeometry::ComputeCachedShader(0) -> false",
+            "VoGeometry::GetMaterialInstance(0) -> instance",
+            "VoMaterialInstance::GetMaterial() -> \"A\"", "VoMaterial::GetName() -> \"A\"",
+            "VoGeometry::GetMaterialCount() -> 3",
+            "VoGeometry::ComputeCachedShader(1) -> false",
+            "VoGeometry::GetMaterialInstance(1) -> instance",
+            "VoMaterialInstance::GetMaterial() -> null", "VoGeometry::GetMaterialCount() -> 3",
+            "VoGeometry::ComputeCachedShader(2) -> true",
+            "VoGeometry::GetMaterialCount() -> 3", "VoNode::GetArrayCount() -> 2"));
 }
 
 TEST_F(VoMaterialHelpersTest, MaterialDirectoryIsHandedOverBeforeTheWalk)
@@ -276,11 +272,11 @@ TEST_F(VoMaterialHelpersTest, MaterialDirectoryIsHandedOverBeforeTheWalk)
     std::vector<std::string> kCalls = VoMainStandIn::GetCalls();
     ASSERT_FALSE(kCalls.empty());
     EXPECT_EQ(kCalls.front(), "VoShaderFactory::AddShaderProgramFileDirectory(\"C:\\m\")");
-    EXPECT_THAT(CallsStartingWith({"VoMaterial::SetDefaultWorkingDirectory",
-        "VoObject::IsKindOf"}), ElementsAre(
-        "VoMaterial::SetDefaultWorkingDirectory(\"C:\\m\\Generated\\\")",
-        "VoObject::IsKindOf(VoNode, VoAVObject) -> false",
-        "VoObject::IsKindOf(VoGeometry, VoAVObject) -> false"));
+    EXPECT_THAT(CallsStartingWith(
+                    {"VoMaterial::SetDefaultWorkingDirectory", "VoObject::IsKindOf"}),
+        ElementsAre("VoMaterial::SetDefaultWorkingDirectory(\"C:\\m\\Generated\\\")",
+            "VoObject::IsKindOf(VoNode, VoAVObject) -> false",
+            "VoObject::IsKindOf(VoGeometry, VoAVObject) -> false"));
 }
 
 TEST_F(VoMaterialHelpersTest, ReportIsLoggedAndShownInOneBoxWhileBoxesAreOn)
@@ -376,9 +372,9 @@ TEST_F(VoMaterialHelpersTest, NameThatCannotBeRecordedStillFailsAndIsLogged)
         EXPECT_FALSE(VoMaterialHelpers::RegisterMaterials(pkRoot, &m_kRenderer));
         EXPECT_EQ(VoMemTracker::GetAllocationCount("DFALL<char const *>::Allocate"),
             uiItems + 1 + kCase.m_kReported.size());
-        EXPECT_THAT(Logs(), ElementsAre(
-            "VoMaterialHelpers: no memory to record the failed material \"A\"\n",
-            FullReport(kCase.m_kReported)));
+        EXPECT_THAT(Logs(),
+            ElementsAre("VoMaterialHelpers: no memory to record the failed material \"A\"\n",
+                FullReport(kCase.m_kReported)));
     }
 }
 
@@ -411,11 +407,12 @@ TEST_F(VoMaterialHelpersTest, UnRegisterClearsEverySlotWithEitherFlag)
         EXPECT_TRUE(VoMaterialHelpers::UnRegisterMaterials(pkRoot, &m_kRenderer, bFlag));
         EXPECT_EQ(m_kScene.CachedCount(), 0u);
         EXPECT_THAT(CallsStartingWith({"VoGeometry::ClearCachedShader",
-            "VoGeometry::ComputeCachedShader", "VoGeometry::GetMaterialInstance"}),
+                        "VoGeometry::ComputeCachedShader", "VoGeometry::GetMaterialInstance"}),
             ElementsAre("VoGeometry::ClearCachedShader(0)", "VoGeometry::ClearCachedShader(1)",
                 "VoGeometry::ClearCachedShader(2)", "VoGeometry::ClearCachedShader(0)",
                 "VoGeometry::ClearCachedShader(1)"));
-        EXPECT_EQ(CallsStartingWith({"VoGeometry::GetMaterialCount"}).size(), 3u + 1u + 2u + 1u);
+        EXPECT_EQ(CallsStartingWith({"VoGeometry::GetMaterialCount"}).size(),
+            3u + 1u + 2u + 1u);
         EXPECT_THAT(Outputs(), IsEmpty());
     }
 }

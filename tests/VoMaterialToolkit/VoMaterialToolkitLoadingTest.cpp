@@ -104,7 +104,8 @@ TEST_F(VoMaterialToolkitLoadingTest, EmptyLibraryDirectoryLoadsNothingQuietly)
 {
     EXPECT_TRUE(m_pkToolkit->LoadFromDLL(m_kMaterialPath.c_str()));
     EXPECT_THAT(Outputs(), IsEmpty());
-    EXPECT_THAT(CallsStartingWith({"VoShaderFactory::Load", "VoMaterialLibrary::Load"}), IsEmpty());
+    EXPECT_THAT(CallsStartingWith({"VoShaderFactory::Load", "VoMaterialLibrary::Load"}),
+        IsEmpty());
 }
 
 TEST_F(VoMaterialToolkitLoadingTest, FailedShaderLibrariesAreLoggedAndShownInOneBox)
@@ -124,8 +125,8 @@ TEST_F(VoMaterialToolkitLoadingTest, FailedShaderLibrariesAreLoggedAndShownInOne
             kExpected += kPath + "\n";
         kExpectedCalls.push_back(ShaderCall(kPath, bLoads));
     }
-    EXPECT_THAT(Logs(), ElementsAre("Failed to load shader library!",
-        "Failed to load shader library!"));
+    EXPECT_THAT(Logs(),
+        ElementsAre("Failed to load shader library!", "Failed to load shader library!"));
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].m_kTitle, "Failure Loading Shader Libraries");
     EXPECT_EQ(Boxes()[0].m_kText, kExpected);
@@ -203,8 +204,8 @@ TEST_F(VoMaterialToolkitLoadingTest, LongFailureReportIsCutAt1023Characters)
     std::string kFull = SHADER_HEADER;
     for (int i = 0; i < 30; ++i)
     {
-        AddLibrary(std::string(60, static_cast<char>('a' + i % 26)) + std::to_string(i) +
-            ".dl9");
+        AddLibrary(
+            std::string(60, static_cast<char>('a' + i % 26)) + std::to_string(i) + ".dl9");
     }
     for (const std::string& kPath : FinderOrder(".dl9"))
         kFull += kPath + "\n";
@@ -331,8 +332,8 @@ TEST_F(VoMaterialToolkitLoadingTest, MaterialPathTooLongForTheLibraryDirectoryIs
         bool m_bSearched;
     };
     // From 260 characters on, each loading step also asserts its precondition.
-    for (const Case& kCase : {Case{249, true}, Case{250, false}, Case{259, false},
-             Case{300, false}})
+    for (const Case& kCase :
+        {Case{249, true}, Case{250, false}, Case{259, false}, Case{300, false}})
     {
         SCOPED_TRACE(kCase.m_stLength);
         ClearOutputs();
@@ -348,19 +349,24 @@ TEST_F(VoMaterialToolkitLoadingTest, MaterialPathTooLongForTheLibraryDirectoryIs
         }
         else
         {
-            EXPECT_THAT(CallsStartingWith({"VoShaderFactory::", "VoMaterialLibrary::"}), IsEmpty());
+            EXPECT_THAT(CallsStartingWith({"VoShaderFactory::", "VoMaterialLibrary::"}),
+                IsEmpty());
             EXPECT_THAT(Boxes(), IsEmpty());
             std::vector<std::string> kLogs = Logs();
             ASSERT_EQ(kLogs.size(), 2u);
             EXPECT_EQ(kLogs[0].rfind("VoMaterialToolkit::LoadShaders: the material path has " +
-                std::to_string(kCase.m_stLength) + " characters", 0), 0u) << kLogs[0];
+                              std::to_string(kCase.m_stLength) + " characters",
+                          0),
+                0u)
+                << kLogs[0];
             EXPECT_EQ(kLogs[1].rfind("VoMaterialToolkit::LoadMaterials:", 0), 0u) << kLogs[1];
         }
         std::vector<std::string> kAsserts = TakeAssertExpressions();
         if (kCase.m_stLength >= 260 && VO_ASSERTS_ENABLED)
         {
-            EXPECT_THAT(kAsserts, ElementsAre("strlen(m_pcMaterialPath) < 260",
-                "strlen(m_pcMaterialPath) < 260"));
+            EXPECT_THAT(kAsserts,
+                ElementsAre("strlen(m_pcMaterialPath) < 260",
+                    "strlen(m_pcMaterialPath) < 260"));
         }
         else
         {
@@ -399,25 +405,30 @@ TEST_F(VoMaterialToolkitLoadingTest, LibrariesLeftOutOfTheSearchFailEachKind)
         if (!kCase.m_bLeftOut)
         {
             EXPECT_THAT(Boxes(), IsEmpty());
-            EXPECT_EQ(CallsStartingWith({"VoShaderFactory::LoadAndR", "VoMaterialLibrary::Load"})
-                .size(), 3u);
+            EXPECT_EQ(CallsStartingWith(
+                          {"VoShaderFactory::LoadAndR", "VoMaterialLibrary::Load"})
+                          .size(),
+                3u);
             continue;
         }
-        EXPECT_THAT(CallsStartingWith({"VoShaderFactory::LoadAndR", "VoMaterialLibrary::Load"}),
+        EXPECT_THAT(CallsStartingWith(
+                        {"VoShaderFactory::LoadAndR", "VoMaterialLibrary::Load"}),
             IsEmpty());
         // One log entry per search, then one box per kind that names the loss.
         std::vector<std::string> kLogs = Logs();
         ASSERT_EQ(kLogs.size(), 3u);
         for (const std::string& kLog : kLogs)
             EXPECT_THAT(kLog, ::testing::StartsWith("VoWin32FileFinder: " + kLibrary));
-        const std::string kLine = "Entries left out of the search: 1 (the log names the first)\n";
+        const std::string kLine =
+            "Entries left out of the search: 1 (the log names the first)\n";
         std::vector<std::string> kBoxes;
         for (const VoOutputEvent& kBox : Boxes())
             kBoxes.push_back(kBox.m_kTitle + "|" + kBox.m_kText);
-        EXPECT_THAT(kBoxes, ElementsAre(
-            "Failure Parsing Files For Shader Libraries|" + std::string(PARSER_HEADER) + kLine,
-            "Failure Loading Shader Libraries|" + std::string(SHADER_HEADER) + kLine,
-            "Failure Loading Material Libraries|" + std::string(MATERIAL_HEADER) + kLine));
+        EXPECT_THAT(kBoxes,
+            ElementsAre("Failure Parsing Files For Shader Libraries|" +
+                    std::string(PARSER_HEADER) + kLine,
+                "Failure Loading Shader Libraries|" + std::string(SHADER_HEADER) + kLine,
+                "Failure Loading Material Libraries|" + std::string(MATERIAL_HEADER) + kLine));
     }
 }
 
@@ -444,8 +455,9 @@ TEST_F(VoMaterialToolkitLoadingTest, FailedPathCopyKeepsTheOldPath)
     EXPECT_FALSE(m_pkToolkit->LoadFromDLL("elsewhere"));
     EXPECT_STREQ(ToolkitAccess::MaterialPath(m_pkToolkit), m_kMaterialPath.c_str());
     EXPECT_THAT(VoMainStandIn::GetCalls(), IsEmpty());
-    EXPECT_THAT(Logs(), ElementsAre("VoMaterialToolkit::LoadFromDLL: no memory to copy the "
-        "material path\n"));
+    EXPECT_THAT(Logs(),
+        ElementsAre("VoMaterialToolkit::LoadFromDLL: no memory to copy the "
+                    "material path\n"));
 }
 
 // ---- Reload and unload ----
@@ -463,10 +475,10 @@ TEST_F(VoMaterialToolkitLoadingTest, ReloadRunsTheShaderLoadingAgainOnly)
     VoMainStandIn::ClearCalls();
 
     VoMaterialToolkit::ReloadShaders();
-    EXPECT_THAT(CallsStartingWith({"VoMaterial::UnloadShadersForAllMaterials",
-                    "VoShaderFactory::Load",
-                    "VoShaderFactory::Add", "VoShaderFactory::Unregister",
-                    "VoMaterialLibrary::Load", "VoMaterial::Set"}),
+    EXPECT_THAT(CallsStartingWith(
+                    {"VoMaterial::UnloadShadersForAllMaterials", "VoShaderFactory::Load",
+                        "VoShaderFactory::Add", "VoShaderFactory::Unregister",
+                        "VoMaterialLibrary::Load", "VoMaterial::Set"}),
         ElementsAre("VoMaterial::UnloadShadersForAllMaterials()", ParserCall(kParser, 1),
             ShaderCall(kShader, true)));
 }
@@ -546,8 +558,8 @@ TEST_F(VoMaterialDirectoryTest, DirectoriesHandedToTheEngineWithAndWithoutAppend
                 "VoMaterial::SetWorkingDirectoryForAllMaterials(\"C:\\mat\\Generated\\\")"));
     }
     VoMemBlockInfo kInfo;
-    ASSERT_TRUE(VoMemTracker::GetBlockInfo(ToolkitAccess::MaterialDirectory(m_pkToolkit),
-        kInfo));
+    ASSERT_TRUE(
+        VoMemTracker::GetBlockInfo(ToolkitAccess::MaterialDirectory(m_pkToolkit), kInfo));
     EXPECT_STREQ(kInfo.m_pcFunction, "VoMaterialToolkit::SetMaterialDirectory");
 }
 
@@ -574,8 +586,9 @@ TEST_F(VoMaterialDirectoryTest, NoDirectoryHandsNoneOverButStillRunsTheCaches)
         EXPECT_TRUE(ToolkitAccess::MaterialDirectorySet(m_pkToolkit));
         VoMaterialToolkit::UpdateMaterialDirectory();
         EXPECT_THAT(DirectoryCalls(), IsEmpty());
-        EXPECT_THAT(Logs(), ElementsAre("VoMaterialToolkit::UpdateMaterialDirectory: no "
-            "material directory is set; no directory is handed to the engine\n"));
+        EXPECT_THAT(Logs(),
+            ElementsAre("VoMaterialToolkit::UpdateMaterialDirectory: no "
+                        "material directory is set; no directory is handed to the engine\n"));
         EXPECT_FALSE(CallsStartingWith({"VoMaterialCache::LoadCache"}).empty());
     }
 }
@@ -589,7 +602,8 @@ TEST_F(VoMaterialDirectoryTest, AppendWithoutFactoryHandsOnlyTheWorkingDirectory
         ElementsAre("VoMaterial::SetDefaultWorkingDirectory(\"C:\\mat\\Generated\\\")",
             "VoMaterial::SetWorkingDirectoryForAllMaterials(\"C:\\mat\\Generated\\\")"));
     ASSERT_EQ(Logs().size(), 1u);
-    EXPECT_EQ(Logs()[0].rfind("VoMaterialToolkit::UpdateMaterialDirectory: no shader factory", 0),
+    EXPECT_EQ(Logs()[0].rfind("VoMaterialToolkit::UpdateMaterialDirectory: no shader factory",
+                  0),
         0u);
 }
 
@@ -624,20 +638,23 @@ TEST_F(VoMaterialDirectoryTest, DirectoriesThatWouldBeCutAreNotHandedOver)
         }
         if (kCase.m_bWorkingFits)
         {
-            kExpected.push_back("VoMaterial::SetDefaultWorkingDirectory(\"" + kDirectory +
-                "\\Generated\\\")");
+            kExpected.push_back(
+                "VoMaterial::SetDefaultWorkingDirectory(\"" + kDirectory + "\\Generated\\\")");
             kExpected.push_back("VoMaterial::SetWorkingDirectoryForAllMaterials(\"" +
                 kDirectory + "\\Generated\\\")");
         }
         EXPECT_THAT(DirectoryCalls(), ElementsAreArray(kExpected));
-        EXPECT_EQ(Logs().size(), (kCase.m_bProgramFits ? 0u : 1u) +
-            (kCase.m_bWorkingFits ? 0u : 1u));
-        EXPECT_EQ(CallsStartingWith({"VoRenderer::CreateCachesForMaterial",
-                      "VoMaterialCache::LoadCache"}).empty(), !kCase.m_bWorkingFits);
+        EXPECT_EQ(Logs().size(),
+            (kCase.m_bProgramFits ? 0u : 1u) + (kCase.m_bWorkingFits ? 0u : 1u));
+        EXPECT_EQ(CallsStartingWith(
+                      {"VoRenderer::CreateCachesForMaterial", "VoMaterialCache::LoadCache"})
+                      .empty(),
+            !kCase.m_bWorkingFits);
         if (!kCase.m_bWorkingFits)
         {
             EXPECT_NE(Logs().back().find("no fragment material caches are created or "
-                "loaded"), std::string::npos);
+                                         "loaded"),
+                std::string::npos);
         }
     }
 }
@@ -656,7 +673,8 @@ protected:
 
     static std::vector<std::string> CacheCalls()
     {
-        return CallsStartingWith({"VoFragmentMaterial::", "VoRenderer::", "VoMaterialCache::"});
+        return CallsStartingWith(
+            {"VoFragmentMaterial::", "VoRenderer::", "VoMaterialCache::"});
     }
 };
 
@@ -668,27 +686,28 @@ TEST_F(VoFragmentCacheTest, RendererCreatesCachesOnlyWhereCache0Or1IsMissing)
     VoMainStandIn::CreateMaterial("plain");
     Update();
 
-    EXPECT_THAT(CacheCalls(), ElementsAre(
-        // Creating: the complete material is passed over though it lacks cache 2.
-        "VoFragmentMaterial::GetCacheAt(\"complete\", 0) -> cache",
-        "VoFragmentMaterial::GetCacheAt(\"complete\", 1) -> cache",
-        "VoFragmentMaterial::GetCacheAt(\"lacks1\", 0) -> cache",
-        "VoFragmentMaterial::GetCacheAt(\"lacks1\", 1) -> null",
-        "VoRenderer::GetRenderer() -> renderer",
-        "VoRenderer::CreateCachesForMaterial(\"lacks1\") -> true",
-        "VoFragmentMaterial::ApplyWorkingDirectory(\"lacks1\", \"C:\\mat\\Generated\\\") -> true",
-        // Loading: every cache that exists now, index 0 first.
-        "VoFragmentMaterial::GetCacheAt(\"complete\", 0) -> cache",
-        "VoMaterialCache::LoadCache(\"complete\"[0]) -> true",
-        "VoFragmentMaterial::GetCacheAt(\"complete\", 1) -> cache",
-        "VoMaterialCache::LoadCache(\"complete\"[1]) -> true",
-        "VoFragmentMaterial::GetCacheAt(\"complete\", 2) -> null",
-        "VoFragmentMaterial::GetCacheAt(\"lacks1\", 0) -> cache",
-        "VoMaterialCache::LoadCache(\"lacks1\"[0]) -> true",
-        "VoFragmentMaterial::GetCacheAt(\"lacks1\", 1) -> cache",
-        "VoMaterialCache::LoadCache(\"lacks1\"[1]) -> true",
-        "VoFragmentMaterial::GetCacheAt(\"lacks1\", 2) -> cache",
-        "VoMaterialCache::LoadCache(\"lacks1\"[2]) -> true"));
+    EXPECT_THAT(CacheCalls(),
+        ElementsAre(
+            // Creating: the complete material is passed over though it lacks cache 2.
+            "VoFragmentMaterial::GetCacheAt(\"complete\", 0) -> cache",
+            "VoFragmentMaterial::GetCacheAt(\"complete\", 1) -> cache",
+            "VoFragmentMaterial::GetCacheAt(\"lacks1\", 0) -> cache",
+            "VoFragmentMaterial::GetCacheAt(\"lacks1\", 1) -> null",
+            "VoRenderer::GetRenderer() -> renderer",
+            "VoRenderer::CreateCachesForMaterial(\"lacks1\") -> true",
+            "VoFragmentMaterial::ApplyWorkingDirectory(\"lacks1\", \"C:\\mat\\Generated\\\") -> true",
+            // Loading: every cache that exists now, index 0 first.
+            "VoFragmentMaterial::GetCacheAt(\"complete\", 0) -> cache",
+            "VoMaterialCache::LoadCache(\"complete\"[0]) -> true",
+            "VoFragmentMaterial::GetCacheAt(\"complete\", 1) -> cache",
+            "VoMaterialCache::LoadCache(\"complete\"[1]) -> true",
+            "VoFragmentMaterial::GetCacheAt(\"complete\", 2) -> null",
+            "VoFragmentMaterial::GetCacheAt(\"lacks1\", 0) -> cache",
+            "VoMaterialCache::LoadCache(\"lacks1\"[0]) -> true",
+            "VoFragmentMaterial::GetCacheAt(\"lacks1\", 1) -> cache",
+            "VoMaterialCache::LoadCache(\"lacks1\"[1]) -> true",
+            "VoFragmentMaterial::GetCacheAt(\"lacks1\", 2) -> cache",
+            "VoMaterialCache::LoadCache(\"lacks1\"[2]) -> true"));
 }
 
 TEST_F(VoFragmentCacheTest, WithoutRendererExistingCachesAreStillLoaded)
@@ -696,15 +715,15 @@ TEST_F(VoFragmentCacheTest, WithoutRendererExistingCachesAreStillLoaded)
     VoFragmentMaterial* pkMaterial =
         VoMainStandIn::CreateFragmentMaterial("f", true, false, true);
     Update();
-    EXPECT_THAT(CacheCalls(), ElementsAre(
-        "VoFragmentMaterial::GetCacheAt(\"f\", 0) -> cache",
-        "VoFragmentMaterial::GetCacheAt(\"f\", 1) -> null",
-        "VoRenderer::GetRenderer() -> null",
-        "VoFragmentMaterial::GetCacheAt(\"f\", 0) -> cache",
-        "VoMaterialCache::LoadCache(\"f\"[0]) -> true",
-        "VoFragmentMaterial::GetCacheAt(\"f\", 1) -> null",
-        "VoFragmentMaterial::GetCacheAt(\"f\", 2) -> cache",
-        "VoMaterialCache::LoadCache(\"f\"[2]) -> true"));
+    EXPECT_THAT(CacheCalls(),
+        ElementsAre("VoFragmentMaterial::GetCacheAt(\"f\", 0) -> cache",
+            "VoFragmentMaterial::GetCacheAt(\"f\", 1) -> null",
+            "VoRenderer::GetRenderer() -> null",
+            "VoFragmentMaterial::GetCacheAt(\"f\", 0) -> cache",
+            "VoMaterialCache::LoadCache(\"f\"[0]) -> true",
+            "VoFragmentMaterial::GetCacheAt(\"f\", 1) -> null",
+            "VoFragmentMaterial::GetCacheAt(\"f\", 2) -> cache",
+            "VoMaterialCache::LoadCache(\"f\"[2]) -> true"));
     EXPECT_EQ(pkMaterial->GetCacheAt(1), nullptr);
 }
 

@@ -82,7 +82,8 @@ TEST_F(VoMaterialToolkitTest, DestructorFreesThePathsAndSkipsAnAbsentFactory)
     pkToolkit->SetPaths("C:\\m", "C:\\d");
     VoMainStandIn::SetShaderFactoryPresent(false);
     delete pkToolkit;  // the base fixture fails the test if either string leaks
-    EXPECT_THAT(VoMainStandIn::GetCalls(), ElementsAre("VoShaderFactory::GetInstance() -> null"));
+    EXPECT_THAT(VoMainStandIn::GetCalls(),
+        ElementsAre("VoShaderFactory::GetInstance() -> null"));
 }
 
 TEST_F(VoMaterialToolkitTest, FailedAllocationLeavesNoToolkitButRegisters)

@@ -26,8 +26,8 @@ public:
     {
         (pkToolkit->*(&ToolkitAccess::LoadMaterials))();
     }
-    static bool CallParseNPShaders(VoMaterialToolkit* pkToolkit, const char* pcLibraryDirectory,
-        const char* pcParseDirectory)
+    static bool CallParseNPShaders(VoMaterialToolkit* pkToolkit,
+        const char* pcLibraryDirectory, const char* pcParseDirectory)
     {
         return (pkToolkit->*(&ToolkitAccess::ParseNPShaders))(pcLibraryDirectory,
             pcParseDirectory);

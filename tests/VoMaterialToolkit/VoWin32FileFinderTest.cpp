@@ -67,8 +67,8 @@ std::vector<Record> TakeRecords(VoWin32FileFinder& kFinder)
             ADD_FAILURE() << "HasMoreFiles is true, GetNextFile null";
             break;
         }
-        kRecords.push_back(Record{pkFile->m_strPath, pkFile->m_uiSize,
-            Ticks(pkFile->m_kLastWriteTime)});
+        kRecords.push_back(
+            Record{pkFile->m_strPath, pkFile->m_uiSize, Ticks(pkFile->m_kLastWriteTime)});
     }
     return kRecords;
 }
@@ -241,7 +241,8 @@ TEST_F(VoWin32FileFinderTest, DirectoryWithAndWithoutBackslashGiveTheSameRecords
 
     // The time counts 100 ns since 1601: ten seconds later is 10^8 ticks later, and a
     // file made now lies within a day of the clock.
-    EXPECT_EQ(kByPath[m_kTree.Path("s/b.dl9")].m_uiTime - kByPath[m_kTree.Path("a.dl9")].m_uiTime,
+    EXPECT_EQ(kByPath[m_kTree.Path("s/b.dl9")].m_uiTime -
+            kByPath[m_kTree.Path("a.dl9")].m_uiTime,
         100000000u);
     uint64_t uiNow = (static_cast<uint64_t>(std::time(0)) + 11644473600ull) * 10000000ull;
     uint64_t uiDay = 86400ull * 10000000ull;
@@ -270,8 +271,8 @@ TEST_F(VoWin32FileFinderTest, PatternFiltersTheTopLevelAndListsMatchingDirectori
             {"a.dl9", "B.DL9", "s.dl9/x.dl9", "s.dl9/deep/z.dl9"}},
         {"pattern in capitals", "*.DL9", ".dl9",
             {"a.dl9", "B.DL9", "s.dl9/x.dl9", "s.dl9/deep/z.dl9"}},
-        {"question mark", "?.dl9", "", {"a.dl9", "B.DL9", "s.dl9/x.dl9", "s.dl9/y.txt",
-            "s.dl9/deep/z.dl9"}},
+        {"question mark", "?.dl9", "",
+            {"a.dl9", "B.DL9", "s.dl9/x.dl9", "s.dl9/y.txt", "s.dl9/deep/z.dl9"}},
         {"plain file name, other case", "A.DL9", ".dl9", {"a.dl9"}},
         {"directory named like a file", "n.txt", ".dl9", {"n.txt/q.dl9"}},
         {"pattern matching nothing", "*.none", "", {}},
@@ -303,10 +304,10 @@ TEST_F(VoWin32FileFinderTest, RecordsNameTheFileFoundWhicheverSeparatorThePathUs
     const std::string kRoot = m_kTree.Root();
     const SeparatorCase akCases[] = {
         {"pattern after a slash", kRoot + "\\sub/*.dl9", {{kRoot + "\\sub/a.dl9", 7}}},
-        {"pattern after a slash, walked whole", kRoot + "\\sub/*.*", {{kRoot + "\\sub/a.dl9", 7},
-            {kRoot + "\\sub/in\\b.dl9", 8}}},
-        {"directory ending with a slash", kRoot + "\\sub/", {{kRoot + "\\sub/a.dl9", 7},
-            {kRoot + "\\sub/in\\b.dl9", 8}}},
+        {"pattern after a slash, walked whole", kRoot + "\\sub/*.*",
+            {{kRoot + "\\sub/a.dl9", 7}, {kRoot + "\\sub/in\\b.dl9", 8}}},
+        {"directory ending with a slash", kRoot + "\\sub/",
+            {{kRoot + "\\sub/a.dl9", 7}, {kRoot + "\\sub/in\\b.dl9", 8}}},
         {"slash after a dotted directory", kRoot + "\\v1.0/Lib",
             {{kRoot + "\\v1.0/Lib\\c.dl9", 9}}},
         {"file name after a slash", kRoot + "\\sub/A.DL9", {{kRoot + "\\sub/a.dl9", 7}}},
@@ -609,10 +610,10 @@ TEST_F(VoWin32FileFinderTest, LinksAreFollowedAndEachDirectoryIsListedOnce)
     m_kTree.File("s/b.dl9");
     if (!m_kTree.Link("s/up", "..", true))
         GTEST_SKIP() << "this test process cannot make links here";
-    ASSERT_TRUE(m_kTree.Link("p/q", "../r", true));        // two links that lead to
-    ASSERT_TRUE(m_kTree.Link("r/back", "../p", true));     // each other's directories
-    ASSERT_TRUE(m_kTree.Link("s/self", "self", true));     // a link to itself
-    ASSERT_TRUE(m_kTree.Link("dead", "nothere", true));    // dangling
+    ASSERT_TRUE(m_kTree.Link("p/q", "../r", true));      // two links that lead to
+    ASSERT_TRUE(m_kTree.Link("r/back", "../p", true));   // each other's directories
+    ASSERT_TRUE(m_kTree.Link("s/self", "self", true));   // a link to itself
+    ASSERT_TRUE(m_kTree.Link("dead", "nothere", true));  // dangling
     ASSERT_TRUE(m_kTree.Link("dead.dl9", "nothere.dl9", false));
     ASSERT_TRUE(m_kTree.Link("lnk.dl9", "a.dl9", false));
 
@@ -621,8 +622,9 @@ TEST_F(VoWin32FileFinderTest, LinksAreFollowedAndEachDirectoryIsListedOnce)
     // A dangling link is recorded as Windows lists it: whoever loads it learns it fails.
     VoWin32FileFinder kFinder(m_kTree.Root().c_str(), true, ".dl9");
     std::vector<Record> kRecords = TakeRecords(kFinder);
-    EXPECT_THAT(PathsOf(kRecords), ElementsAreArray(PathsBelow(m_kTree, {"a.dl9", "dead.dl9",
-        "lnk.dl9", "p/pf.dl9", "r/rf.dl9", "s/b.dl9"})));
+    EXPECT_THAT(PathsOf(kRecords),
+        ElementsAreArray(PathsBelow(m_kTree,
+            {"a.dl9", "dead.dl9", "lnk.dl9", "p/pf.dl9", "r/rf.dl9", "s/b.dl9"})));
     EXPECT_EQ(kFinder.GetLeftOutCount(), 0u);
     EXPECT_THAT(Logs(), IsEmpty());
     // A link to a file has its target's size.
@@ -713,8 +715,9 @@ TEST_F(VoWin32FileFinderTest, TreesOfLinksEndAtOnceWithEachLibraryFoundOnce)
     }
     std::sort(kThroughLinks.begin(), kThroughLinks.end());
     EXPECT_THAT(kChain, UnorderedElementsAreArray(PathsBelow(m_kTree, kThroughLinks)));
-    EXPECT_THAT(kLibrary, UnorderedElementsAreArray(PathsBelow(m_kTree,
-        {"m/Lib/VC80/x.dl9", "m/Lib/VC80/up/y.dl9"})));
+    EXPECT_THAT(kLibrary,
+        UnorderedElementsAreArray(
+            PathsBelow(m_kTree, {"m/Lib/VC80/x.dl9", "m/Lib/VC80/up/y.dl9"})));
 }
 
 // ---- An unreadable directory ----
@@ -734,8 +737,9 @@ void ExpectUnreadableDirectorySkipped(const std::string& kRoot)
 void ExpectUnreadableDirectoryLogged(const std::string& kRoot,
     const std::vector<std::string>& kLogs)
 {
-    EXPECT_THAT(kLogs, ElementsAre("VoWin32FileFinder: " + kRoot +
-        "\\locked\\ cannot be listed; nothing below it is found\n"));
+    EXPECT_THAT(kLogs,
+        ElementsAre("VoWin32FileFinder: " + kRoot +
+            "\\locked\\ cannot be listed; nothing below it is found\n"));
 }
 
 TEST_F(VoWin32FileFinderTest, UnreadableDirectoryContributesNothing)
@@ -764,9 +768,9 @@ TEST_F(VoWin32FileFinderTest, UnreadableDirectoryContributesNothing)
 
     // This user reads every directory (root does): look again as an unprivileged user.
     std::string kWhyNot;
-    int iStatus = m_kTree.RerunAsOtherUser(
-        "VoWin32FileFinderTest.UnreadableDirectoryContributesNothing", UNREADABLE_TREE_VARIABLE,
-        kWhyNot);
+    int iStatus =
+        m_kTree.RerunAsOtherUser("VoWin32FileFinderTest.UnreadableDirectoryContributesNothing",
+            UNREADABLE_TREE_VARIABLE, kWhyNot);
     if (iStatus < 0)
         GTEST_SKIP() << "this user reads every directory and " << kWhyNot;
     EXPECT_EQ(iStatus, 0);
@@ -819,9 +823,11 @@ TEST_F(VoWin32FileFinderTest, RecordThatCannotBeAllocatedIsLeftOutAndCounted)
     EXPECT_FALSE(kFinder.HasMoreFiles());
     EXPECT_EQ(kFinder.GetLeftOutCount(), 1u);
     ASSERT_EQ(Logs().size(), 1u);
-    EXPECT_EQ(Logs()[0], "VoWin32FileFinder: " + m_kTree.Path("a.dl9") + " is left out: no "
-        "memory for its record; later entries this walk leaves out are counted without a "
-        "log entry\n");
+    EXPECT_EQ(Logs()[0],
+        "VoWin32FileFinder: " + m_kTree.Path("a.dl9") +
+            " is left out: no "
+            "memory for its record; later entries this walk leaves out are counted without a "
+            "log entry\n");
 }
 
 TEST_F(VoWin32FileFinderTest, LeftOutCountsStayWithTheirFinderAndThread)
@@ -837,7 +843,8 @@ TEST_F(VoWin32FileFinderTest, LeftOutCountsStayWithTheirFinderAndThread)
 
     // Walks on two threads at once: each finder tells only its own losses.
     unsigned int auiWrong[2] = {0, 0};
-    auto kWalks = [&](const std::string& kPath, unsigned int uiExpected, unsigned int& uiWrong) {
+    auto kWalks = [&](const std::string& kPath, unsigned int uiExpected,
+                      unsigned int& uiWrong) {
         for (int i = 0; i < 40; ++i)
         {
             VoWin32FileFinder kFinder(kPath.c_str(), true, ".dl9");
@@ -898,8 +905,8 @@ class VoFileListingTest : public VoWin32FileFinderTest
 
 TEST_F(VoFileListingTest, ListingIsSortedWithDotEntriesFirstAndMarksDirectories)
 {
-    for (const char* pcFile : {"b.dl90", "a.DL9", "_x", "Zed", "zab", "-m", "1.0",
-             "abcdefgh2", "ABCDEFGH1", "abcdefgh", "abcdefg"})
+    for (const char* pcFile : {"b.dl90", "a.DL9", "_x", "Zed", "zab", "-m", "1.0", "abcdefgh2",
+             "ABCDEFGH1", "abcdefgh", "abcdefg"})
         m_kTree.File(pcFile);
     m_kTree.Dir("sub");
 
@@ -909,7 +916,8 @@ TEST_F(VoFileListingTest, ListingIsSortedWithDotEntriesFirstAndMarksDirectories)
     for (const ListedEntry& kEntry : kEntries)
     {
         kNames.push_back(kEntry.m_kName);
-        bool bDirectory = kEntry.m_kName == "." || kEntry.m_kName == ".." || kEntry.m_kName == "sub";
+        bool bDirectory =
+            kEntry.m_kName == "." || kEntry.m_kName == ".." || kEntry.m_kName == "sub";
         EXPECT_EQ((kEntry.m_uiAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, bDirectory)
             << kEntry.m_kName;
         EXPECT_EQ(kEntry.m_uiAttributes & FILE_ATTRIBUTE_REPARSE_POINT, 0u) << kEntry.m_kName;
@@ -935,8 +943,8 @@ TEST_F(VoFileListingTest, PatternsMatchWithoutRegardToCaseAndEitherSeparator)
 
 TEST_F(VoFileListingTest, WalkListingOpensBelowItsParentAndKeepsWhatCanMatch)
 {
-    for (const char* pcFile : {"sub/a.dl9", "sub/B.DL9", "sub/c.txt", "sub/dl9", "sub/x.dl9/in",
-             "sub/inner/i.txt"})
+    for (const char* pcFile :
+        {"sub/a.dl9", "sub/B.DL9", "sub/c.txt", "sub/dl9", "sub/x.dl9/in", "sub/inner/i.txt"})
         m_kTree.File(pcFile);
     WIN32_FIND_DATAA kParentData;
     HANDLE hParent = FindFirstFileA(m_kTree.Path("*").c_str(), &kParentData);
@@ -952,8 +960,8 @@ TEST_F(VoFileListingTest, WalkListingOpensBelowItsParentAndKeepsWhatCanMatch)
             kNeeded.push_back(kName);
     }
     WIN32_FIND_DATAA kData;
-    HANDLE hFind = VoFindFirstFileBelow(hParent, "sub", m_kTree.Path("sub\\*").c_str(), ".dl9",
-        &kData);
+    HANDLE hFind =
+        VoFindFirstFileBelow(hParent, "sub", m_kTree.Path("sub\\*").c_str(), ".dl9", &kData);
     ASSERT_NE(hFind, INVALID_HANDLE_VALUE);
     std::vector<std::string> kListed;
     do
@@ -1034,7 +1042,8 @@ TEST_F(VoFileListingTest, LinksCarryTheReparseFlagAndDanglingOnesAreFiles)
     {
         SCOPED_TRACE(pcFileLink);
         ASSERT_EQ(kAttributes.count(pcFileLink), 1u);
-        EXPECT_EQ(kAttributes[pcFileLink] & uiKind, static_cast<DWORD>(FILE_ATTRIBUTE_REPARSE_POINT));
+        EXPECT_EQ(kAttributes[pcFileLink] & uiKind,
+            static_cast<DWORD>(FILE_ATTRIBUTE_REPARSE_POINT));
     }
     ASSERT_EQ(kAttributes.count("dlink"), 1u);
     EXPECT_EQ(kAttributes["dlink"] & uiKind, uiKind);

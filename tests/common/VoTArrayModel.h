@@ -17,7 +17,10 @@ public:
     static const unsigned int LIMIT = 0xffff;
 
     VoTArrayModel(unsigned int uiMaxSize, unsigned int uiGrowBy, bool bRefuseBlock = false)
-        : m_uiMaxSize(0), m_uiGrowBy(0), m_uiBlocks(0), m_uiAsserts(0),
+        : m_uiMaxSize(0),
+          m_uiGrowBy(0),
+          m_uiBlocks(0),
+          m_uiAsserts(0),
           m_bRefuseNextBlock(bRefuseBlock)
     {
         m_uiMaxSize = Clamp(uiMaxSize);
@@ -111,7 +114,7 @@ public:
         return uiCount;
     }
 
-    std::vector<T> m_kSlots;   // the used slots
+    std::vector<T> m_kSlots;  // the used slots
     unsigned int m_uiMaxSize;
     unsigned int m_uiGrowBy;
     unsigned int m_uiBlocks;   // blocks the array should have taken so far

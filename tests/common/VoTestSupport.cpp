@@ -26,7 +26,8 @@ void CaptureAssert(const char* pcExpression, const char* pcFile, int iLine)
 bool IsPoolRefill(const VoMemBlockInfo& kInfo)
 {
     return kInfo.m_pcFunction &&
-        strcmp(kInfo.m_pcFunction, VoTAbstractPoolAllocator<unsigned int>::ms_pcRefillTag) == 0;
+        strcmp(kInfo.m_pcFunction, VoTAbstractPoolAllocator<unsigned int>::ms_pcRefillTag) ==
+        0;
 }
 
 void CountBlock(const void*, const VoMemBlockInfo& kInfo, void* pvUser)
@@ -34,7 +35,6 @@ void CountBlock(const void*, const VoMemBlockInfo& kInfo, void* pvUser)
     if (!IsPoolRefill(kInfo))
         ++*static_cast<unsigned int*>(pvUser);
 }
-
 
 void DescribeBlock(const void* pvMemory, const VoMemBlockInfo& kInfo, void* pvUser)
 {
@@ -94,7 +94,8 @@ void VoTest::TearDown()
         std::ostringstream kOut;
         VoMemTracker::ForEachLiveBlock(&DescribeBlock, &kOut);
         ADD_FAILURE() << "engine blocks alive: " << uiLive << " after the test, "
-                      << m_uiLiveBlocksAtStart << " before it\n" << kOut.str();
+                      << m_uiLiveBlocksAtStart << " before it\n"
+                      << kOut.str();
     }
     for (const VoAssertEvent& kAssert : g_kAsserts)
     {
@@ -151,7 +152,8 @@ std::vector<std::string> VoTest::TakeAssertExpressions()
     return kExpressions;
 }
 
-std::vector<std::string> VoTest::CallsStartingWith(std::initializer_list<const char*> kPrefixes)
+std::vector<std::string> VoTest::CallsStartingWith(
+    std::initializer_list<const char*> kPrefixes)
 {
     std::vector<std::string> kSelected;
     for (const std::string& kCall : VoMainStandIn::GetCalls())

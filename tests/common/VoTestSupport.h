@@ -75,11 +75,11 @@ private:
 };
 
 // Skips the calling test where debug assertions are compiled out.
-#define VO_SKIP_WITHOUT_ASSERTS()                                                \
-    do                                                                           \
-    {                                                                            \
-        if (!VO_ASSERTS_ENABLED)                                                 \
-            GTEST_SKIP() << "debug assertions are compiled out in this build";   \
-    } while (0)
+#define VO_SKIP_WITHOUT_ASSERTS()                                                             \
+  do                                                                                          \
+  {                                                                                           \
+    if (!VO_ASSERTS_ENABLED)                                                                  \
+      GTEST_SKIP() << "debug assertions are compiled out in this build";                      \
+  } while (0)
 
 #endif

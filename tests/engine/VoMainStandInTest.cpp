@@ -39,9 +39,11 @@ TEST_F(VoMainStandInTest, ShaderFactoryLoadsWhatTheScriptSaysAndLogsEveryCall)
     EXPECT_FALSE(VoShaderFactory::LoadAndRegisterShaderLibrary("C:\\m\\Lib\\VC80\\b.dl9", 1,
         apcDirectories, true));
     EXPECT_EQ(VoShaderFactory::LoadAndRunParserLibrary("C:\\m\\Lib\\VC80\\p.dp9", "C:\\m",
-        true), 3u);
+                  true),
+        3u);
     EXPECT_EQ(VoShaderFactory::LoadAndRunParserLibrary("C:\\m\\Lib\\VC80\\q.dp9", "C:\\m",
-        true), 0u);
+                  true),
+        0u);
     EXPECT_THAT(VoMainStandIn::GetRegisteredShaderLibraries(),
         ElementsAre("C:\\m\\Lib\\VC80\\a.dl9"));
     VoShaderFactory::UnregisterAllLibraries();

@@ -63,13 +63,13 @@ protected:
 TEST_F(VoPluginLoaderTest, NoLoaderInstalledMeansThePluginLoader)
 {
     EXPECT_EQ(VoMainStandIn::SetLibraryLoader(0), nullptr);
-    VoMainStandIn::GetScriptedLoader().SetShaderLibrary(
-        SampleLibrary("VoVelvetShaders.dl9").c_str(), true);
+    VoMainStandIn::GetScriptedLoader()
+        .SetShaderLibrary(SampleLibrary("VoVelvetShaders.dl9").c_str(), true);
     // The script says it loads; the real library does not register.
     EXPECT_FALSE(RegisterShaderLibrary(SampleLibrary("VoVelvetShaders.dl9"),
         {VO_SAMPLE_MATERIAL_PATH}));
-    EXPECT_TRUE(RegisterShaderLibrary(SampleLibrary("VoBasicShaders.dl9"),
-        {VO_SAMPLE_MATERIAL_PATH}));
+    EXPECT_TRUE(
+        RegisterShaderLibrary(SampleLibrary("VoBasicShaders.dl9"), {VO_SAMPLE_MATERIAL_PATH}));
 }
 
 TEST_F(VoPluginLoaderTest, ShaderLibraryRegistersWhenItsProgramFileIsBelowADirectory)
@@ -92,8 +92,8 @@ TEST_F(VoPluginLoaderTest, ShaderLibraryRegistersWhenItsProgramFileIsBelowADirec
     for (const Case& kCase : akCases)
     {
         std::string kFile = SampleLibrary(kCase.m_pcLibrary);
-        SCOPED_TRACE(kFile + " over " + std::to_string(kCase.m_kDirectories.size()) +
-            " directories");
+        SCOPED_TRACE(
+            kFile + " over " + std::to_string(kCase.m_kDirectories.size()) + " directories");
         ClearOutputs();
         g_kRaisedErrors.clear();
         EXPECT_EQ(RegisterShaderLibrary(kFile, kCase.m_kDirectories), kCase.m_bRegisters);
@@ -129,8 +129,8 @@ TEST_F(VoPluginLoaderTest, BrokenShaderLibraryRaisesAShaderErrorAndStaysUnloaded
 
 TEST_F(VoPluginLoaderTest, RegisteredShaderLibrariesStayLoadedUntilAllAreUnregistered)
 {
-    EXPECT_TRUE(RegisterShaderLibrary(SampleLibrary("VoBasicShaders.dl9"),
-        {VO_SAMPLE_MATERIAL_PATH}));
+    EXPECT_TRUE(
+        RegisterShaderLibrary(SampleLibrary("VoBasicShaders.dl9"), {VO_SAMPLE_MATERIAL_PATH}));
     EXPECT_TRUE(RegisterShaderLibrary(SampleLibrary("Water\\VoWaterShaders.dl9"),
         {VO_SAMPLE_MATERIAL_PATH}));
     const std::vector<std::string> kLoaded = {SampleLibrary("VoBasicShaders.dl9"),
@@ -143,8 +143,8 @@ TEST_F(VoPluginLoaderTest, RegisteredShaderLibrariesStayLoadedUntilAllAreUnregis
     EXPECT_THAT(VoMainStandIn::GetPluginLoader().GetLoadedShaderLibraries(), IsEmpty());
 
     // A fresh engine has none loaded either.
-    EXPECT_TRUE(RegisterShaderLibrary(SampleLibrary("VoBasicShaders.dl9"),
-        {VO_SAMPLE_MATERIAL_PATH}));
+    EXPECT_TRUE(
+        RegisterShaderLibrary(SampleLibrary("VoBasicShaders.dl9"), {VO_SAMPLE_MATERIAL_PATH}));
     VoMainStandIn::Reset();
     EXPECT_THAT(VoMainStandIn::GetPluginLoader().GetLoadedShaderLibraries(), IsEmpty());
 }
@@ -167,8 +167,9 @@ TEST_F(VoPluginLoaderTest, ParsersCountTheShadersDeclaredInTheirSourcesBelowTheD
     for (const Case& kCase : akCases)
     {
         SCOPED_TRACE(std::string(kCase.m_pcParser) + " over " + kCase.m_kDirectory);
-        EXPECT_EQ(VoShaderFactory::LoadAndRunParserLibrary(
-            SampleLibrary(kCase.m_pcParser).c_str(), kCase.m_kDirectory.c_str(), true),
+        EXPECT_EQ(VoShaderFactory::LoadAndRunParserLibrary(SampleLibrary(kCase.m_pcParser)
+                                                               .c_str(),
+                      kCase.m_kDirectory.c_str(), true),
             kCase.m_uiParsed);
     }
     EXPECT_THAT(Logs(), IsEmpty());
@@ -180,7 +181,8 @@ TEST_F(VoPluginLoaderTest, ParserReadsOnlyWellFormedDeclarationsInFilesOfItsExte
     namespace fs = std::filesystem;
     // One folder per build, so builds tested side by side do not meet.
     fs::path kRoot = fs::temp_directory_path() /
-        ("VoPluginLoaderTest-" + std::to_string(std::hash<std::string>()(VO_SAMPLE_MATERIAL_PATH)));
+        ("VoPluginLoaderTest-" +
+            std::to_string(std::hash<std::string>()(VO_SAMPLE_MATERIAL_PATH)));
     fs::remove_all(kRoot);
     fs::create_directories(kRoot / "sub");
     std::ofstream(kRoot / "a.vsh") << "shader One\n"
@@ -194,8 +196,10 @@ TEST_F(VoPluginLoaderTest, ParserReadsOnlyWellFormedDeclarationsInFilesOfItsExte
     std::ofstream(kRoot / "c.vsh.txt") << "shader Eight\n";
     std::ofstream(kRoot / "d.txt") << "shader Nine\n";
 
-    EXPECT_EQ(VoShaderFactory::LoadAndRunParserLibrary(
-        SampleLibrary("VoShaderParser.dp9").c_str(), kRoot.string().c_str(), true), 3u);
+    EXPECT_EQ(VoShaderFactory::LoadAndRunParserLibrary(SampleLibrary("VoShaderParser.dp9")
+                                                           .c_str(),
+                  kRoot.string().c_str(), true),
+        3u);
     fs::remove_all(kRoot);
 }
 
@@ -204,7 +208,8 @@ TEST_F(VoPluginLoaderTest, MaterialLibrariesOfferTheirDescriptionsInOrder)
     const char* apcLibraries[] = {"VoStoneMaterials.dlm", "VoStoneVariants.DLM",
         "Water\\VoWaterMaterials.dlm"};
     for (const char* pcLibrary : apcLibraries)
-        EXPECT_TRUE(VoMaterialLibrary::LoadMaterialLibraryDLL(SampleLibrary(pcLibrary).c_str()));
+        EXPECT_TRUE(
+            VoMaterialLibrary::LoadMaterialLibraryDLL(SampleLibrary(pcLibrary).c_str()));
     EXPECT_THAT(Logs(), IsEmpty());
 
     std::vector<std::string> kOffered;
@@ -227,7 +232,12 @@ TEST_F(VoPluginLoaderTest, MaterialLibrariesOfferTheirDescriptionsInOrder)
 
 TEST_F(VoPluginLoaderTest, FileThatIsNoLibraryOfItsKindFailsWithTheSystemsReason)
 {
-    enum Kind { SHADER, PARSER, MATERIAL };
+    enum Kind
+    {
+        SHADER,
+        PARSER,
+        MATERIAL
+    };
     struct Case
     {
         Kind m_eKind;
@@ -258,7 +268,8 @@ TEST_F(VoPluginLoaderTest, FileThatIsNoLibraryOfItsKindFailsWithTheSystemsReason
             break;
         case PARSER:
             EXPECT_EQ(VoShaderFactory::LoadAndRunParserLibrary(kFile.c_str(),
-                VO_SAMPLE_MATERIAL_PATH, true), 0u);
+                          VO_SAMPLE_MATERIAL_PATH, true),
+                0u);
             break;
         case MATERIAL:
             EXPECT_FALSE(VoMaterialLibrary::LoadMaterialLibraryDLL(kFile.c_str()));

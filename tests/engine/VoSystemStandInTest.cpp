@@ -73,11 +73,11 @@ TEST_F(VoSystemStandInTest, MismatchedReleasesAreReportedAndKeepTheBlock)
     // Called through a volatile pointer: the compiler must not assume these release.
     void (*volatile pfnDelete)(void*, size_t) = &VoMemObject::operator delete;
     void* pvRaw = VoMalloc(8, VO_TAG("Test::Raw"));
-    pfnDelete(pvRaw, 8);                              // a VoMalloc block through delete
+    pfnDelete(pvRaw, 8);  // a VoMalloc block through delete
     Tagged* pkObject = new (VO_TAG("Test::Object")) Tagged;
-    pfnDelete(pkObject, 3);                           // the wrong size
+    pfnDelete(pkObject, 3);  // the wrong size
     int iLocal = 0;
-    VoFree(&iLocal);                                  // never allocated
+    VoFree(&iLocal);  // never allocated
     EXPECT_THAT(TakeAssertExpressions(),
         ElementsAre("operator delete releases a VoMemObject block",
             "operator delete size equals the allocated size", "released block is live"));
@@ -157,9 +157,14 @@ TEST_F(VoSystemStandInTest, StricmpIgnoresAsciiCaseOnly)
         bool m_bEqual;
     };
     const Case akCases[] = {
-        {".dl9", ".DL9", true}, {"", "", true}, {"abc", "abd", false},
-        {"abc", "ab", false}, {"ab", "abc", false}, {"[", "{", false},
-        {"\xC9", "\xE9", false}, {"Lib\\VC80", "lib\\vc80", true},
+        {".dl9", ".DL9", true},
+        {"", "", true},
+        {"abc", "abd", false},
+        {"abc", "ab", false},
+        {"ab", "abc", false},
+        {"[", "{", false},
+        {"\xC9", "\xE9", false},
+        {"Lib\\VC80", "lib\\vc80", true},
     };
     for (const Case& kCase : akCases)
     {

@@ -22,7 +22,8 @@ class GuardedBuffer
 {
 public:
     explicit GuardedBuffer(size_t stSize, const char* pcInitial = "")
-        : m_stSize(stSize), m_kBytes(stSize + 16, CANARY)
+        : m_stSize(stSize),
+          m_kBytes(stSize + 16, CANARY)
     {
         size_t stInitial = strlen(pcInitial);
         if (stSize != 0)
@@ -56,7 +57,6 @@ std::string Repeat(char c, size_t stCount)
 {
     return std::string(stCount, c);
 }
-
 
 class VoStringHelperTest : public VoTest
 {
@@ -321,7 +321,8 @@ TEST_F(VoStringHelperTest, FormatterOutputErrorLeavesTheDestinationEmpty)
         -1);
     EXPECT_EQ(kBuffer.Text(), "");
     EXPECT_EQ(VoCallVsnprintf(kBuffer.Data(), kBuffer.Size(), 5, "ab%lc",
-                  static_cast<wint_t>(0xD800)), 5);
+                  static_cast<wint_t>(0xD800)),
+        5);
     EXPECT_EQ(kBuffer.Text(), "");
 }
 }

@@ -68,8 +68,8 @@ public:
     const Element* Base() const { return this->m_pBase; }
 };
 
-typedef ArrayProbe<VoTArray<Element, PoisoningMalloc> > PoisonedArray;
-typedef ArrayProbe<VoTPrimitiveArray<Element> > PrimitiveArray;
+typedef ArrayProbe<VoTArray<Element, PoisoningMalloc>> PoisonedArray;
+typedef ArrayProbe<VoTPrimitiveArray<Element>> PrimitiveArray;
 
 typedef VoTArrayModel<Element> ArrayModel;
 
@@ -94,12 +94,12 @@ void ExpectMatchesModel(const TProbe& kArray, const ArrayModel& kModel,
 
 enum OperationKind
 {
-    ADD,        // AddToFirstEmpty(element m_uiValue), m_uiCount times with rising ids
-    SET,        // SetAt(m_uiIndex, element m_uiValue)
-    SET_GROW,   // SetAtGrow(m_uiIndex, element m_uiValue)
-    SET_SIZE,   // SetSize(m_uiIndex)
-    REMOVE,     // RemoveAt(m_uiIndex)
-    CHURN       // m_uiCount pseudo-random operations of every kind, seeded by m_uiValue
+    ADD,       // AddToFirstEmpty(element m_uiValue), m_uiCount times with rising ids
+    SET,       // SetAt(m_uiIndex, element m_uiValue)
+    SET_GROW,  // SetAtGrow(m_uiIndex, element m_uiValue)
+    SET_SIZE,  // SetSize(m_uiIndex)
+    REMOVE,    // RemoveAt(m_uiIndex)
+    CHURN      // m_uiCount pseudo-random operations of every kind, seeded by m_uiValue
 };
 
 struct Operation
@@ -114,13 +114,22 @@ Operation Add(unsigned int uiFirstId, unsigned int uiCount = 1)
 {
     return Operation{ADD, 0, uiFirstId, uiCount};
 }
-Operation Set(unsigned int uiIndex, unsigned int uiId) { return Operation{SET, uiIndex, uiId, 1}; }
+Operation Set(unsigned int uiIndex, unsigned int uiId)
+{
+    return Operation{SET, uiIndex, uiId, 1};
+}
 Operation SetGrow(unsigned int uiIndex, unsigned int uiId)
 {
     return Operation{SET_GROW, uiIndex, uiId, 1};
 }
-Operation Resize(unsigned int uiMaxSize) { return Operation{SET_SIZE, uiMaxSize, 0, 1}; }
-Operation Remove(unsigned int uiIndex) { return Operation{REMOVE, uiIndex, 0, 1}; }
+Operation Resize(unsigned int uiMaxSize)
+{
+    return Operation{SET_SIZE, uiMaxSize, 0, 1};
+}
+Operation Remove(unsigned int uiIndex)
+{
+    return Operation{REMOVE, uiIndex, 0, 1};
+}
 Operation Churn(unsigned int uiSeed, unsigned int uiSteps)
 {
     return Operation{CHURN, 0, uiSeed, uiSteps};
@@ -159,8 +168,7 @@ void ApplyStep(TProbe& kArray, ArrayModel& kModel, const Operation& kStep)
     case REMOVE:
         ASSERT_EQ(kArray.RemoveAt(kStep.m_uiIndex), kModel.RemoveAt(kStep.m_uiIndex));
         break;
-    case CHURN:
-        break;
+    case CHURN: break;
     }
 }
 
@@ -218,9 +226,9 @@ void RunSequence(const Sequence& kSequence)
                 kStep = ChurnStep(uiState, kModel, ++uiNextId);
             else if (kOperation.m_eKind == ADD && kOperation.m_uiValue != 0)
                 kStep.m_uiValue = kOperation.m_uiValue + ui;
-            SCOPED_TRACE(::testing::Message() << "step " << uiStep++ << " kind "
-                                              << kStep.m_eKind << " index " << kStep.m_uiIndex
-                                              << " value " << kStep.m_uiValue);
+            SCOPED_TRACE(::testing::Message()
+                << "step " << uiStep++ << " kind " << kStep.m_eKind << " index "
+                << kStep.m_uiIndex << " value " << kStep.m_uiValue);
             ApplyStep(kArray, kModel, kStep);
             ExpectMatchesModel(kArray, kModel, BlocksOf<TProbe>() - uiBlocksBefore);
             if (::testing::Test::HasFatalFailure())
@@ -296,9 +304,17 @@ struct PreconditionCase
     const char* m_pcName;
     unsigned int m_uiMaxSize;
     unsigned int m_uiGrowBy;
-    unsigned int m_uiPrefill;       // elements added before the faulty call
-    unsigned int m_uiFailNth;       // makes the uiNth allocation from the call fail
-    enum Call { NONE, GET_AT, SET_AT, SET_AT_GROW, SET_SIZE, ADD } m_eCall;
+    unsigned int m_uiPrefill;  // elements added before the faulty call
+    unsigned int m_uiFailNth;  // makes the uiNth allocation from the call fail
+    enum Call
+    {
+        NONE,
+        GET_AT,
+        SET_AT,
+        SET_AT_GROW,
+        SET_SIZE,
+        ADD
+    } m_eCall;
     unsigned int m_uiArgument;
     unsigned int m_uiExpectedResult;  // of SetAtGrow and AddToFirstEmpty
     std::vector<std::string> m_kExpectedAsserts;
@@ -311,8 +327,8 @@ const PreconditionCase g_akPreconditionCases[] = {
         {"uiMaxSize <= 0xffff"}, 0xffff, 50},
     {"growth step above 0xffff", 0, 0x10000, 0, 0, PreconditionCase::NONE, 0, 0,
         {"uiGrowBy <= 0xffff"}, 0, 0xffff},
-    {"block refused at construction", 50, 50, 0, 1, PreconditionCase::NONE, 0, 0,
-        {"m_pBase"}, 0, 50},
+    {"block refused at construction", 50, 50, 0, 1, PreconditionCase::NONE, 0, 0, {"m_pBase"},
+        0, 50},
     {"GetAt at the capacity", 4, 4, 2, 0, PreconditionCase::GET_AT, 4, 0,
         {"uiIndex < m_usMaxSize"}, 4, 4},
     {"GetAt without a block", 0, 4, 0, 0, PreconditionCase::GET_AT, 0, 0,
@@ -321,16 +337,16 @@ const PreconditionCase g_akPreconditionCases[] = {
         {"uiIndex < m_usMaxSize"}, 4, 4},
     {"SetAt far beyond the capacity", 4, 4, 2, 0, PreconditionCase::SET_AT, 0x7fffffff, 0,
         {"uiIndex < m_usMaxSize"}, 4, 4},
-    {"SetAtGrow above 0xffff", 4, 4, 2, 0, PreconditionCase::SET_AT_GROW, 0x10000,
-        NOT_STORED, {"uiIndex <= 0xffff"}, 4, 4},
-    {"SetAtGrow past the 16-bit capacity", 50, 50, 2, 0, PreconditionCase::SET_AT_GROW,
-        65500, NOT_STORED, {"uiMaxSize <= 0xffff", "uiIndex < m_usMaxSize"}, 50, 50},
+    {"SetAtGrow above 0xffff", 4, 4, 2, 0, PreconditionCase::SET_AT_GROW, 0x10000, NOT_STORED,
+        {"uiIndex <= 0xffff"}, 4, 4},
+    {"SetAtGrow past the 16-bit capacity", 50, 50, 2, 0, PreconditionCase::SET_AT_GROW, 65500,
+        NOT_STORED, {"uiMaxSize <= 0xffff", "uiIndex < m_usMaxSize"}, 50, 50},
     {"SetSize above 0xffff", 4, 4, 3, 0, PreconditionCase::SET_SIZE, 0x10000, 0,
         {"uiMaxSize <= 0xffff"}, 4, 4},
     {"block refused on growth", 2, 2, 2, 1, PreconditionCase::ADD, 0, NOT_STORED,
         {"m_pBase", "uiIndex < m_usMaxSize"}, 2, 2},
-    {"block refused by SetSize", 2, 2, 2, 1, PreconditionCase::SET_SIZE, 1, 0, {"m_pBase"},
-        2, 2},
+    {"block refused by SetSize", 2, 2, 2, 1, PreconditionCase::SET_SIZE, 1, 0, {"m_pBase"}, 2,
+        2},
     {"growth step 0 finds no room", 0, 0, 0, 0, PreconditionCase::ADD, 0, NOT_STORED,
         {"uiIndex < m_usMaxSize"}, 0, 0},
     {"full at 0xffff slots", 0xffff, 1, 0xffff, 0, PreconditionCase::ADD, 0, NOT_STORED,
@@ -356,8 +372,7 @@ TEST_F(VoTArrayTest, BrokenPreconditionsAreAssertedAndChangeNothing)
         const Element* pkBaseBefore = kArray.Base();
         switch (kCase.m_eCall)
         {
-        case PreconditionCase::NONE:
-            break;
+        case PreconditionCase::NONE: break;
         case PreconditionCase::GET_AT:
             EXPECT_EQ(kArray.GetAt(kCase.m_uiArgument), Element(0));
             break;
@@ -368,9 +383,7 @@ TEST_F(VoTArrayTest, BrokenPreconditionsAreAssertedAndChangeNothing)
             EXPECT_EQ(kArray.SetAtGrow(kCase.m_uiArgument, ElementOf(0xfffe)),
                 kCase.m_uiExpectedResult);
             break;
-        case PreconditionCase::SET_SIZE:
-            kArray.SetSize(kCase.m_uiArgument);
-            break;
+        case PreconditionCase::SET_SIZE: kArray.SetSize(kCase.m_uiArgument); break;
         case PreconditionCase::ADD:
             EXPECT_EQ(kArray.AddToFirstEmpty(ElementOf(0xffff)), kCase.m_uiExpectedResult);
             break;
@@ -429,7 +442,8 @@ TEST_F(VoTArrayTest, MallocInterfaceReleasesNullAndRefusesAnOverflowingCount)
 
 TEST_F(VoTArrayTest, ArrayBlocksComeFromTheMallocInterface)
 {
-    unsigned int uiBefore = VoMemTracker::GetAllocationCount("VoTMallocInterface<T>::Allocate");
+    unsigned int uiBefore =
+        VoMemTracker::GetAllocationCount("VoTMallocInterface<T>::Allocate");
     {
         VoTPrimitiveArray<Element> kArray(2, 3);
         kArray.AddToFirstEmpty(ElementOf(1));

@@ -83,7 +83,8 @@ protected:
         EXPECT_EQ(kList.GetHeadPos(), static_cast<VoTListIterator>(kList.Head()));
 
         std::vector<const char*> kForward;
-        for (VoTListIterator kPos = kList.GetHeadPos(); kPos && kForward.size() <= kModel.size();)
+        for (VoTListIterator kPos = kList.GetHeadPos();
+             kPos && kForward.size() <= kModel.size();)
             kForward.push_back(kList.GetNext(kPos));
         EXPECT_THAT(kForward, ElementsAreArray(kModel));
 
@@ -210,7 +211,7 @@ TEST_F(VoTPointerListBaseTest, ItemsAreTaggedObjectsBornEmpty)
 TEST_F(VoTPointerListBaseTest, ItemsAreEmptiedBeforeTheyAreFreed)
 {
     {
-        ListProbe<VoTPointerListBase<RecordingAllocator, const char*> > kList;
+        ListProbe<VoTPointerListBase<RecordingAllocator, const char*>> kList;
         kList.AddHead(ValueOf(1));
         kList.AddHead(ValueOf(2));
         kList.RemoveAll();

@@ -21,9 +21,9 @@ void* Value(unsigned int ui)
 }
 
 // Every entry a walk hands out, in walk order.
-std::vector<std::pair<std::string, void*> > Walk(const Map& kMap)
+std::vector<std::pair<std::string, void*>> Walk(const Map& kMap)
 {
-    std::vector<std::pair<std::string, void*> > kEntries;
+    std::vector<std::pair<std::string, void*>> kEntries;
     VoMapPosition kPos = kMap.FirstPosition();
     while (kPos)
     {
@@ -54,7 +54,7 @@ const char* StoredKey(const Map& kMap, const char* pcKey)
 void ExpectMatchesModel(const Map& kMap, const std::map<std::string, void*>& kModel)
 {
     ASSERT_EQ(kMap.GetCount(), kModel.size());
-    std::vector<std::pair<std::string, void*> > kWalked = Walk(kMap);
+    std::vector<std::pair<std::string, void*>> kWalked = Walk(kMap);
     std::map<std::string, void*> kFromWalk(kWalked.begin(), kWalked.end());
     ASSERT_EQ(kWalked.size(), kFromWalk.size()) << "a walk handed out an entry twice";
     ASSERT_EQ(kFromWalk, kModel);
@@ -101,7 +101,8 @@ TEST_F(VoTStringMapTest, BucketIndexReadsBytesAsSignedAndWrapsAt32Bits)
     std::string kLong(40, 'z');
     kLong += "\x80\xff";
     for (unsigned char uc : kLong)
-        uiExpected = uiExpected * 33u + static_cast<unsigned int>(static_cast<int>(uc) - (uc >= 0x80 ? 256 : 0));
+        uiExpected = uiExpected * 33u +
+            static_cast<unsigned int>(static_cast<int>(uc) - (uc >= 0x80 ? 256 : 0));
     EXPECT_EQ(VoStringHashFunctor::BucketIndex(kLong.c_str(), 0xffffffffu),
         uiExpected % 0xffffffffu);
 }
@@ -235,7 +236,8 @@ TEST_F(VoTStringMapTest, RandomOperationsMatchAStandardMap)
             // Keys that stay alive while the map stores their pointers.
             std::vector<std::string> kKeys;
             for (unsigned int ui = 0; ui < 60; ++ui)
-                kKeys.push_back(ui % 7 == 0 ? std::string(ui, '\xE9') : "key" + std::to_string(ui));
+                kKeys.push_back(
+                    ui % 7 == 0 ? std::string(ui, '\xE9') : "key" + std::to_string(ui));
             Map kMap(uiBuckets, bCopy);
             std::map<std::string, void*> kModel;
             for (unsigned int uiStep = 0; uiStep < 3000; ++uiStep)
@@ -293,7 +295,8 @@ TEST_F(VoTStringMapTest, MapsOnTwoThreadsShareThePool)
             for (const std::string& kKey : kKeys)
             {
                 void* pvValue = 0;
-                bOk = kMap.Lookup(kKey.c_str(), pvValue) && pvValue == Value(uiRound + 1) && bOk;
+                bOk =
+                    kMap.Lookup(kKey.c_str(), pvValue) && pvValue == Value(uiRound + 1) && bOk;
             }
             kMap.Clear();
         }

@@ -37,7 +37,8 @@ protected:
         m_kReport.m_kMaterialLibraries = {{"a.dlm", {"Stone", "Water"}},
             {"b.dlm", {"Stone", "stone"}}};
         for (const VoHostMaterialLibrary& kLibrary : m_kReport.m_kMaterialLibraries)
-            VoMainStandIn::AddMaterialLibrary(kLibrary.m_kFile.c_str(), kLibrary.m_kDescriptions);
+            VoMainStandIn::AddMaterialLibrary(kLibrary.m_kFile.c_str(),
+                kLibrary.m_kDescriptions);
         VoSetOutputListener(&CollectEvent, &m_kReport);
         VoRunHostScene(m_kReport);
         VoSetOutputListener(0, 0);
@@ -54,7 +55,8 @@ TEST_F(VoHostSceneTest, SceneOption)
     VoHostOptions kOptions;
     std::string kError;
     ASSERT_EQ(VoParseHostOptions({"--scene", "--json"}, kDefaults, kOptions, kError),
-        VO_HOST_RUN) << kError;
+        VO_HOST_RUN)
+        << kError;
     EXPECT_TRUE(kOptions.m_bScene);
     ASSERT_EQ(VoParseHostOptions({}, kDefaults, kOptions, kError), VO_HOST_RUN) << kError;
     EXPECT_FALSE(kOptions.m_bScene);
@@ -95,7 +97,8 @@ TEST_F(VoHostSceneTest, SceneFailsOnTheMissingMaterialOnly)
     // The report is the one log entry (no box: boxes are off); its bytes are the helpers'.
     EXPECT_TRUE(kScene.m_bReported);
     EXPECT_EQ(kScene.m_kReport.rfind(
-        "The following shaders failed to load:\nChrome\n\nPossible Problems:\n", 0), 0u);
+                  "The following shaders failed to load:\nChrome\n\nPossible Problems:\n", 0),
+        0u);
     ASSERT_EQ(m_kReport.m_kEvents.size(), 1u);
     EXPECT_FALSE(m_kReport.m_kEvents[0].m_bBox);
     EXPECT_EQ(m_kReport.m_kEvents[0].m_kText, kScene.m_kReport);
@@ -126,16 +129,18 @@ TEST_F(VoHostSceneTest, SceneInTheSummaryAndTheJson)
     EXPECT_THAT(VoFormatHostSummary(m_kReport), HasSubstr("  RegisterMaterials: failed\n"));
 
     std::string kJson = VoFormatHostJson(m_kReport);
-    EXPECT_THAT(kJson, HasSubstr(
-        "\"scene\":{\"childSlots\":3,\"emptySlots\":[1],\"geometries\":["
-        "{\"childSlot\":0,\"slots\":[{\"material\":\"Stone\",\"cachedAfterRegister\":true,"
-        "\"cachedAfterUnRegister\":false},"));
-    EXPECT_THAT(kJson, HasSubstr(
-        "{\"childSlot\":2,\"slots\":[{\"material\":\"Chrome\",\"cachedAfterRegister\":false,"
-        "\"cachedAfterUnRegister\":false},{\"material\":null,\"cachedAfterRegister\":false,"
-        "\"cachedAfterUnRegister\":false}]}],"
-        "\"registerMaterials\":false,"
-        "\"report\":\"The following shaders failed to load:\\nChrome\\n\\nPossible Problems:"));
+    EXPECT_THAT(kJson,
+        HasSubstr(
+            "\"scene\":{\"childSlots\":3,\"emptySlots\":[1],\"geometries\":["
+            "{\"childSlot\":0,\"slots\":[{\"material\":\"Stone\",\"cachedAfterRegister\":true,"
+            "\"cachedAfterUnRegister\":false},"));
+    EXPECT_THAT(kJson,
+        HasSubstr(
+            "{\"childSlot\":2,\"slots\":[{\"material\":\"Chrome\",\"cachedAfterRegister\":false,"
+            "\"cachedAfterUnRegister\":false},{\"material\":null,\"cachedAfterRegister\":false,"
+            "\"cachedAfterUnRegister\":false}]}],"
+            "\"registerMaterials\":false,"
+            "\"report\":\"The following shaders failed to load:\\nChrome\\n\\nPossible Problems:"));
     EXPECT_THAT(kJson, HasSubstr("\"unRegisterMaterials\":true},\"boxes\":"));
 
     // Without --scene neither output has a scene part.

@@ -94,7 +94,9 @@ TEST_F(VoMaterialHostTest, AppStringsSplitAtTheFirstEqualsSign)
     VoHostOptions kOptions;
     std::string kError;
     ASSERT_EQ(Parse({"--app-string", "Stone=a=b", "--list", "--app-string", "Ice="}, kOptions,
-                  kError), VO_HOST_RUN) << kError;
+                  kError),
+        VO_HOST_RUN)
+        << kError;
     ASSERT_EQ(kOptions.m_kAppStrings.size(), 2u);
     EXPECT_EQ(kOptions.m_kAppStrings[0].m_kName, "Stone");
     EXPECT_EQ(kOptions.m_kAppStrings[0].m_kText, "a=b");
@@ -133,7 +135,8 @@ TEST_F(VoMaterialHostTest, UsageErrorsSayWhatIsWrong)
             "--app-string needs NAME=TEXT with a name that is not empty, not Stone"},
         {{"--app-string", "=grey"},
             "--app-string needs NAME=TEXT with a name that is not empty, not =grey"},
-        {{std::string(250, 'a')}, "the material path has 250 characters; at most 249 leave "
+        {{std::string(250, 'a')},
+            "the material path has 250 characters; at most 249 leave "
             "room for \\Lib\\VC80\\ in 260 bytes"},
         {{"--bogus", "--help"}, "unknown option --bogus"},
     };
@@ -153,8 +156,10 @@ TEST_F(VoMaterialHostTest, HelpWinsOverWhatFollowsIt)
     std::string kError;
     EXPECT_EQ(Parse({"--json", "--help", "--bogus"}, kOptions, kError), VO_HOST_HELP);
     EXPECT_EQ(kError, "");
-    EXPECT_NE(std::string(VoGetHostUsage()).find("Usage: VoMaterialHost [options] "
-        "[material path]\n"), std::string::npos);
+    EXPECT_NE(std::string(VoGetHostUsage())
+                  .find("Usage: VoMaterialHost [options] "
+                        "[material path]\n"),
+        std::string::npos);
 }
 
 TEST_F(VoMaterialHostTest, MaterialPathOf249CharactersIsTheLongestAccepted)
@@ -176,7 +181,8 @@ TEST_F(VoMaterialHostTest, MaterialPathOf249CharactersIsTheLongestAccepted)
     std::string kError;
     EXPECT_EQ(Parse({kLongest}, kOptions, kError), VO_HOST_RUN) << kError;
     EXPECT_EQ(Parse({kTooLong}, kOptions, kError), VO_HOST_USAGE_ERROR);
-    EXPECT_EQ(kError, "the material path has 250 characters; at most 249 leave room for "
+    EXPECT_EQ(kError,
+        "the material path has 250 characters; at most 249 leave room for "
         "\\Lib\\VC80\\ in 260 bytes");
     fs::remove_all(kRoot);
 }
@@ -195,12 +201,12 @@ TEST_F(VoMaterialHostTest, JsonStringsAreEscapedAndAlwaysValid)
         {std::string("\x01\x1f\x7f", 3), "\"\\u0001\\u001f\x7f\""},
         {std::string("a\0b", 3), "\"a\\u0000b\""},
         {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", "\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\""},
-        {"\xe9t\xe9", "\"\\u00e9t\\u00e9\""},                   // Latin-1
-        {"\xc0\xaf", "\"\\u00c0\\u00af\""},                     // overlong
-        {"\xe0\x80\xaf", "\"\\u00e0\\u0080\\u00af\""},          // overlong
-        {"\xed\xa0\x80", "\"\\u00ed\\u00a0\\u0080\""},          // surrogate
+        {"\xe9t\xe9", "\"\\u00e9t\\u00e9\""},                      // Latin-1
+        {"\xc0\xaf", "\"\\u00c0\\u00af\""},                        // overlong
+        {"\xe0\x80\xaf", "\"\\u00e0\\u0080\\u00af\""},             // overlong
+        {"\xed\xa0\x80", "\"\\u00ed\\u00a0\\u0080\""},             // surrogate
         {"\xf4\x90\x80\x80", "\"\\u00f4\\u0090\\u0080\\u0080\""},  // beyond U+10FFFF
-        {"\xe2\x82", "\"\\u00e2\\u0082\""},                     // cut short
+        {"\xe2\x82", "\"\\u00e2\\u0082\""},                        // cut short
         {"\x80", "\"\\u0080\""},
     };
     for (const Case& kCase : akCases)
@@ -317,11 +323,15 @@ TEST_F(VoMaterialHostTest, SummaryNamesTheLibraryOfEachFoundDescription)
     kReport.m_kLookups = {{"Ice", 0}, {"Chrome", -1}};
     std::string kSummary = VoFormatHostSummary(kReport);
     EXPECT_NE(kSummary.find("  material libraries in the engine: 2\n"
-        "    0: C:\\m\\a.dlm offers Water, Ice\n"
-        "    1: C:\\m\\b.dlm offers nothing\n"), std::string::npos) << kSummary;
+                            "    0: C:\\m\\a.dlm offers Water, Ice\n"
+                            "    1: C:\\m\\b.dlm offers nothing\n"),
+        std::string::npos)
+        << kSummary;
     EXPECT_NE(kSummary.find("  lookups: 2\n"
-        "    Ice: found in library 0, C:\\m\\a.dlm\n"
-        "    Chrome: not found\n"), std::string::npos) << kSummary;
+                            "    Ice: found in library 0, C:\\m\\a.dlm\n"
+                            "    Chrome: not found\n"),
+        std::string::npos)
+        << kSummary;
     EXPECT_NE(kSummary.find("  LoadFromDLL: failed\n"), std::string::npos) << kSummary;
 }
 
@@ -337,20 +347,29 @@ TEST_F(VoMaterialHostTest, AppStringsAndShadowedDescriptionsAreShown)
     kReport.m_kDescriptions = {{"Stone", 0, -1}, {"Stone", 1, 0}};
     std::string kSummary = VoFormatHostSummary(kReport);
     EXPECT_NE(kSummary.find("  application strings: 2\n"
-        "    Stone=grey: stored; reads back \"grey\"\n"
-        "    Chrome=x: refused; reads back nothing\n"), std::string::npos) << kSummary;
-    EXPECT_NE(kSummary.find("  descriptions in search order: 2\n"
-        "    Stone in library 0, C:\\m\\a.dlm\n"
-        "    Stone in library 1, C:\\m\\b.dlm, shadowed by library 0, C:\\m\\a.dlm\n"),
-        std::string::npos) << kSummary;
+                            "    Stone=grey: stored; reads back \"grey\"\n"
+                            "    Chrome=x: refused; reads back nothing\n"),
+        std::string::npos)
+        << kSummary;
+    EXPECT_NE(
+        kSummary.find(
+            "  descriptions in search order: 2\n"
+            "    Stone in library 0, C:\\m\\a.dlm\n"
+            "    Stone in library 1, C:\\m\\b.dlm, shadowed by library 0, C:\\m\\a.dlm\n"),
+        std::string::npos)
+        << kSummary;
     std::string kJson = VoFormatHostJson(kReport);
-    EXPECT_NE(kJson.find("\"appStrings\":[{\"name\":\"Stone\",\"text\":\"grey\","
-        "\"stored\":true,\"readBack\":\"grey\"},{\"name\":\"Chrome\",\"text\":\"x\","
-        "\"stored\":false,\"readBack\":null}],"
-        "\"descriptions\":[{\"name\":\"Stone\",\"library\":0,\"libraryFile\":\"C:\\\\m\\\\a.dlm\","
-        "\"shadowedBy\":null,\"shadowedByFile\":null},{\"name\":\"Stone\",\"library\":1,"
-        "\"libraryFile\":\"C:\\\\m\\\\b.dlm\",\"shadowedBy\":0,"
-        "\"shadowedByFile\":\"C:\\\\m\\\\a.dlm\"}]"), std::string::npos) << kJson;
+    EXPECT_NE(
+        kJson.find(
+            "\"appStrings\":[{\"name\":\"Stone\",\"text\":\"grey\","
+            "\"stored\":true,\"readBack\":\"grey\"},{\"name\":\"Chrome\",\"text\":\"x\","
+            "\"stored\":false,\"readBack\":null}],"
+            "\"descriptions\":[{\"name\":\"Stone\",\"library\":0,\"libraryFile\":\"C:\\\\m\\\\a.dlm\","
+            "\"shadowedBy\":null,\"shadowedByFile\":null},{\"name\":\"Stone\",\"library\":1,"
+            "\"libraryFile\":\"C:\\\\m\\\\b.dlm\",\"shadowedBy\":0,"
+            "\"shadowedByFile\":\"C:\\\\m\\\\a.dlm\"}]"),
+        std::string::npos)
+        << kJson;
     // A string that was not stored is a failure of the run.
     EXPECT_EQ(kReport.GetExitStatus(), 1);
     kReport.m_kAppStrings.pop_back();
@@ -369,11 +388,12 @@ TEST_F(VoMaterialHostTest, CountingLoaderCountsEachKindAndPassesResultsThrough)
     VoMainStandIn::SetLibraryLoader(&kLoader);
 
     const char* apcDirectories[] = {"C:\\m"};
-    EXPECT_TRUE(VoShaderFactory::LoadAndRegisterShaderLibrary("a.dl9", 1, apcDirectories, true));
-    EXPECT_FALSE(VoShaderFactory::LoadAndRegisterShaderLibrary("b.dl9", 1, apcDirectories,
-        true));
-    EXPECT_FALSE(VoShaderFactory::LoadAndRegisterShaderLibrary("c.dl9", 1, apcDirectories,
-        true));
+    EXPECT_TRUE(
+        VoShaderFactory::LoadAndRegisterShaderLibrary("a.dl9", 1, apcDirectories, true));
+    EXPECT_FALSE(
+        VoShaderFactory::LoadAndRegisterShaderLibrary("b.dl9", 1, apcDirectories, true));
+    EXPECT_FALSE(
+        VoShaderFactory::LoadAndRegisterShaderLibrary("c.dl9", 1, apcDirectories, true));
     EXPECT_EQ(VoShaderFactory::LoadAndRunParserLibrary("p.dp9", "C:\\m", true), 3u);
     EXPECT_EQ(VoShaderFactory::LoadAndRunParserLibrary("q.dp9", "C:\\m", true), 4u);
     EXPECT_EQ(VoShaderFactory::LoadAndRunParserLibrary("r.dp9", "C:\\m", true), 0u);

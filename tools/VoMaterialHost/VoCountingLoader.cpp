@@ -9,9 +9,7 @@ void Count(VoHostKindCount& kCount, bool bLoaded)
 }
 }
 
-VoCountingLoader::VoCountingLoader(VoLibraryLoader& kInner) : m_kInner(kInner)
-{
-}
+VoCountingLoader::VoCountingLoader(VoLibraryLoader& kInner) : m_kInner(kInner) {}
 
 bool VoCountingLoader::LoadShaderLibrary(const char* pcLibraryFile, int iDirectoryCount,
     const char* const* apcDirectories)

@@ -17,10 +17,8 @@ public:
 
     bool LoadShaderLibrary(const char* pcLibraryFile, int iDirectoryCount,
         const char* const* apcDirectories) override;
-    unsigned int RunParserLibrary(const char* pcLibraryFile,
-        const char* pcDirectory) override;
-    bool LoadMaterialLibrary(const char* pcLibraryFile,
-        VoMaterialLibrary& kLibrary) override;
+    unsigned int RunParserLibrary(const char* pcLibraryFile, const char* pcDirectory) override;
+    bool LoadMaterialLibrary(const char* pcLibraryFile, VoMaterialLibrary& kLibrary) override;
     void UnloadShaderLibraries() override;
 
     const VoHostKindCount& GetParsers() const;

@@ -96,8 +96,8 @@ VoHostCommand VoParseHostOptions(const std::vector<std::string>& kArguments,
                     kValue;
                 return VO_HOST_USAGE_ERROR;
             }
-            kOptions.m_kAppStrings.push_back(
-                VoHostAppStringOption{kValue.substr(0, stEquals), kValue.substr(stEquals + 1)});
+            kOptions.m_kAppStrings.push_back(VoHostAppStringOption{kValue.substr(0, stEquals),
+                kValue.substr(stEquals + 1)});
         }
         else if (kArgument == "--list")
             kOptions.m_bListDescriptions = true;
@@ -150,33 +150,32 @@ VoHostCommand VoParseHostOptions(const std::vector<std::string>& kArguments,
 
 const char* VoGetHostUsage()
 {
-    return
-        "Usage: VoMaterialHost [options] [material path]\n"
-        "\n"
-        "Loads the shader-parser (.dp9), shader (.dl9) and material (.dlm) libraries below\n"
-        "<material path>\\Lib\\VC80\\ with the material toolkit, as a host application does,\n"
-        "hands the material directory to the engine, and looks shader descriptions up by\n"
-        "name. Prints every log entry and message box as it happens, then a summary.\n"
-        "Without a material path it runs on the sample tree of its build, with the\n"
-        "sample's material directory and, unless --find is given, the sample's names.\n"
-        "\n"
-        "Options:\n"
-        "  --material-dir DIR  the material directory: shader program files, Generated\\\n"
-        "  --append-subdir     append the shader factory's sub-directory name to it\n"
-        "  --find NAME         look up the shader description NAME (repeatable)\n"
-        "  --app-string NAME=TEXT\n"
-        "                      after the lookups, attach TEXT to the description NAME\n"
-        "                      and read it back (repeatable; NAME must have been found)\n"
-        "  --list              list every description of every material library in\n"
-        "                      search order, marking those an earlier one shadows\n"
-        "  --boxes             switch shader-error message boxes on\n"
-        "  --json              print one JSON object with the result, and nothing else\n"
-        "  --scene             then register and unregister the materials of a small\n"
-        "                      scene graph with VoMaterialHelpers\n"
-        "  --help              print this help\n"
-        "  --                  end of the options\n"
-        "\n"
-        "Exit status: 0 when loading succeeded, every name was found, every\n"
-        "application string was stored and (with --scene) both helpers succeeded,\n"
-        "1 when not, 2 for a usage error.\n";
+    return "Usage: VoMaterialHost [options] [material path]\n"
+           "\n"
+           "Loads the shader-parser (.dp9), shader (.dl9) and material (.dlm) libraries below\n"
+           "<material path>\\Lib\\VC80\\ with the material toolkit, as a host application does,\n"
+           "hands the material directory to the engine, and looks shader descriptions up by\n"
+           "name. Prints every log entry and message box as it happens, then a summary.\n"
+           "Without a material path it runs on the sample tree of its build, with the\n"
+           "sample's material directory and, unless --find is given, the sample's names.\n"
+           "\n"
+           "Options:\n"
+           "  --material-dir DIR  the material directory: shader program files, Generated\\\n"
+           "  --append-subdir     append the shader factory's sub-directory name to it\n"
+           "  --find NAME         look up the shader description NAME (repeatable)\n"
+           "  --app-string NAME=TEXT\n"
+           "                      after the lookups, attach TEXT to the description NAME\n"
+           "                      and read it back (repeatable; NAME must have been found)\n"
+           "  --list              list every description of every material library in\n"
+           "                      search order, marking those an earlier one shadows\n"
+           "  --boxes             switch shader-error message boxes on\n"
+           "  --json              print one JSON object with the result, and nothing else\n"
+           "  --scene             then register and unregister the materials of a small\n"
+           "                      scene graph with VoMaterialHelpers\n"
+           "  --help              print this help\n"
+           "  --                  end of the options\n"
+           "\n"
+           "Exit status: 0 when loading succeeded, every name was found, every\n"
+           "application string was stored and (with --scene) both helpers succeeded,\n"
+           "1 when not, 2 for a usage error.\n";
 }

@@ -23,8 +23,8 @@ std::string Indented(const std::string& kText, const std::string& kIndent)
 // A heading with the number of items, then one indented line per item.
 std::string Listed(const char* pcHeading, const std::vector<std::string>& kItems)
 {
-    std::string kOut = std::string("  ") + pcHeading + ": " + std::to_string(kItems.size()) +
-        "\n";
+    std::string kOut =
+        std::string("  ") + pcHeading + ": " + std::to_string(kItems.size()) + "\n";
     for (const std::string& kItem : kItems)
         kOut += "    " + kItem + "\n";
     return kOut;
@@ -35,7 +35,8 @@ std::string Count(unsigned int uiCount, const char* pcWord)
     return std::to_string(uiCount) + " " + pcWord;
 }
 
-void WriteStrings(VoJsonWriter& kJson, const char* pcKey, const std::vector<std::string>& kItems)
+void WriteStrings(VoJsonWriter& kJson, const char* pcKey,
+    const std::vector<std::string>& kItems)
 {
     kJson.Key(pcKey);
     kJson.BeginArray();
@@ -104,10 +105,12 @@ std::string VoFormatHostSummary(const VoHostReport& kReport)
     const VoHostKindCount& kShaders = kReport.m_kShaders;
     const VoHostKindCount& kMaterials = kReport.m_kMaterials;
     std::string kOut = "\nSummary for " + kReport.m_kOptions.m_kMaterialPath + "\n";
-    kOut += std::string("  LoadFromDLL: ") + (kReport.m_bLoaded ? "succeeded" : "failed") + "\n";
+    kOut +=
+        std::string("  LoadFromDLL: ") + (kReport.m_bLoaded ? "succeeded" : "failed") + "\n";
     kOut += "  parser libraries:   " + Count(kParsers.m_uiFound, "found, ") +
-        Count(kParsers.m_uiLoaded, "parsed shaders, ") + Count(kParsers.m_uiFailed,
-        "parsed none; ") + Count(kParsers.m_uiShadersParsed, "shaders parsed; ") +
+        Count(kParsers.m_uiLoaded, "parsed shaders, ") +
+        Count(kParsers.m_uiFailed, "parsed none; ") +
+        Count(kParsers.m_uiShadersParsed, "shaders parsed; ") +
         Count(kParsers.m_uiLeftOut, "left out of the search") + "\n";
     kOut += "  shader libraries:   " + Count(kShaders.m_uiFound, "found, ") +
         Count(kShaders.m_uiLoaded, "loaded, ") + Count(kShaders.m_uiFailed, "failed; ") +
@@ -135,8 +138,9 @@ std::string VoFormatHostSummary(const VoHostReport& kReport)
     std::vector<std::string> kLookups;
     for (const VoHostLookup& kLookup : kReport.m_kLookups)
     {
-        kLookups.push_back(kLookup.m_kName + ": " + (kLookup.m_iLibrary < 0 ? "not found" :
-            "found in " + LibraryName(kReport, kLookup.m_iLibrary)));
+        kLookups.push_back(kLookup.m_kName + ": " +
+            (kLookup.m_iLibrary < 0 ? "not found"
+                                    : "found in " + LibraryName(kReport, kLookup.m_iLibrary)));
     }
     kOut += Listed("lookups", kLookups);
 
@@ -156,7 +160,8 @@ std::string VoFormatHostSummary(const VoHostReport& kReport)
         std::vector<std::string> kDescriptions;
         for (const VoHostListedDescription& kListed : kReport.m_kDescriptions)
         {
-            std::string kLine = kListed.m_kName + " in " + LibraryName(kReport, kListed.m_iLibrary);
+            std::string kLine =
+                kListed.m_kName + " in " + LibraryName(kReport, kListed.m_iLibrary);
             if (kListed.m_iShadowedBy >= 0)
                 kLine += ", shadowed by " + LibraryName(kReport, kListed.m_iShadowedBy);
             kDescriptions.push_back(kLine);
@@ -273,7 +278,8 @@ std::string VoFormatHostJson(const VoHostReport& kReport)
             kJson.Key("name");
             kJson.String(kListed.m_kName);
             WriteLibrary(kJson, kReport, "library", "libraryFile", kListed.m_iLibrary);
-            WriteLibrary(kJson, kReport, "shadowedBy", "shadowedByFile", kListed.m_iShadowedBy);
+            WriteLibrary(kJson, kReport, "shadowedBy", "shadowedByFile",
+                kListed.m_iShadowedBy);
             kJson.EndObject();
         }
         kJson.EndArray();

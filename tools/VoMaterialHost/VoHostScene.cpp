@@ -120,8 +120,8 @@ void VoRunHostScene(VoHostReport& kReport)
     for (size_t st = stEventsBefore; st < kReport.m_kEvents.size(); ++st)
     {
         const VoHostEvent& kEvent = kReport.m_kEvents[st];
-        if (!kEvent.m_bBox && kEvent.m_kText.compare(0, sizeof(REPORT_HEADER) - 1,
-                REPORT_HEADER) == 0)
+        if (!kEvent.m_bBox &&
+            kEvent.m_kText.compare(0, sizeof(REPORT_HEADER) - 1, REPORT_HEADER) == 0)
         {
             kScene.m_bReported = true;
             kScene.m_kReport = kEvent.m_kText;
@@ -138,8 +138,8 @@ std::string VoFormatHostScene(const VoHostScene& kScene)
 {
     if (!kScene.m_bRun)
         return "";
-    std::string kOut = "  scene: a node with " + std::to_string(kScene.m_uiChildSlots) +
-        " child slots\n";
+    std::string kOut =
+        "  scene: a node with " + std::to_string(kScene.m_uiChildSlots) + " child slots\n";
     for (unsigned int uiChild = 0; uiChild < kScene.m_uiChildSlots; ++uiChild)
     {
         std::string kContent = "empty";
@@ -156,19 +156,21 @@ std::string VoFormatHostScene(const VoHostScene& kScene)
     }
     kOut += std::string("  RegisterMaterials: ") +
         (kScene.m_bRegistered ? "succeeded" : "failed") + "\n";
-    kOut += "    shaders computed: " +
-        SlotsWhere(kScene, [](const VoHostSceneSlot& kSlot) {
-            return kSlot.m_bCachedAfterRegister; }) + "\n";
+    kOut += "    shaders computed: " + SlotsWhere(kScene, [](const VoHostSceneSlot& kSlot) {
+        return kSlot.m_bCachedAfterRegister;
+    }) + "\n";
     kOut += "    shaders not computed: " +
-        SlotsWhere(kScene, [](const VoHostSceneSlot& kSlot) {
-            return !kSlot.m_bCachedAfterRegister; }) + "\n";
-    kOut += std::string("    report: ") +
-        (kScene.m_bReported ? "logged above" : "none") + "\n";
+        SlotsWhere(kScene,
+            [](const VoHostSceneSlot& kSlot) { return !kSlot.m_bCachedAfterRegister; }) +
+        "\n";
+    kOut +=
+        std::string("    report: ") + (kScene.m_bReported ? "logged above" : "none") + "\n";
     kOut += std::string("  UnRegisterMaterials: ") +
         (kScene.m_bUnRegistered ? "succeeded" : "failed") + "\n";
     kOut += "    shaders still cached: " +
-        SlotsWhere(kScene, [](const VoHostSceneSlot& kSlot) {
-            return kSlot.m_bCachedAfterUnRegister; }) + "\n";
+        SlotsWhere(kScene,
+            [](const VoHostSceneSlot& kSlot) { return kSlot.m_bCachedAfterUnRegister; }) +
+        "\n";
     return kOut;
 }
 

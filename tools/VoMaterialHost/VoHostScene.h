@@ -16,7 +16,7 @@ const char VO_HOST_SCENE_MISSING_MATERIAL[] = "Chrome";
 struct VoHostSceneSlot
 {
     bool m_bHasMaterial = false;
-    std::string m_kMaterial;         // empty without a material
+    std::string m_kMaterial;  // empty without a material
     bool m_bCachedAfterRegister = false;
     bool m_bCachedAfterUnRegister = false;
 };
@@ -30,13 +30,13 @@ struct VoHostSceneGeometry
 struct VoHostScene
 {
     bool m_bRun = false;
-    unsigned int m_uiChildSlots = 0;            // of the root node
-    std::vector<unsigned int> m_kEmptySlots;    // the root's empty child slots
+    unsigned int m_uiChildSlots = 0;          // of the root node
+    std::vector<unsigned int> m_kEmptySlots;  // the root's empty child slots
     std::vector<VoHostSceneGeometry> m_kGeometries;
-    bool m_bRegistered = false;                 // what RegisterMaterials answered
-    bool m_bUnRegistered = false;               // what UnRegisterMaterials answered
-    bool m_bReported = false;                   // RegisterMaterials logged a report
-    std::string m_kReport;                      // the report's log entry
+    bool m_bRegistered = false;    // what RegisterMaterials answered
+    bool m_bUnRegistered = false;  // what UnRegisterMaterials answered
+    bool m_bReported = false;      // RegisterMaterials logged a report
+    std::string m_kReport;         // the report's log entry
 };
 
 // Builds the scene: a root node whose slot 0 holds a geometry with one material per

@@ -9,7 +9,7 @@ size_t Utf8SequenceLength(const std::string& kText, size_t st)
 {
     unsigned char ucLead = static_cast<unsigned char>(kText[st]);
     size_t stLength;
-    unsigned char ucLow = 0x80;   // range of the byte after the lead
+    unsigned char ucLow = 0x80;  // range of the byte after the lead
     unsigned char ucHigh = 0xBF;
     if (ucLead >= 0xC2 && ucLead <= 0xDF)
         stLength = 2;
@@ -17,7 +17,7 @@ size_t Utf8SequenceLength(const std::string& kText, size_t st)
     {
         stLength = 3;
         if (ucLead == 0xE0)
-            ucLow = 0xA0;   // no overlong form
+            ucLow = 0xA0;  // no overlong form
         else if (ucLead == 0xED)
             ucHigh = 0x9F;  // no surrogate
     }

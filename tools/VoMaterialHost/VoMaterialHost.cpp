@@ -90,8 +90,8 @@ void CountLeftOut(const std::string& kMaterialPath, Listener& kListener, VoHostR
         VoHostKindCount* m_pkCount;
     };
     kListener.m_bMuted = true;
-    for (const Kind& kKind : {Kind{".dp9", &kReport.m_kParsers}, Kind{".dl9", &kReport.m_kShaders},
-             Kind{".dlm", &kReport.m_kMaterials}})
+    for (const Kind& kKind : {Kind{".dp9", &kReport.m_kParsers},
+             Kind{".dl9", &kReport.m_kShaders}, Kind{".dlm", &kReport.m_kMaterials}})
     {
         VoWin32FileFinder kFinder(kLibraryDirectory.c_str(), true, kKind.m_pcExtension);
         kKind.m_pkCount->m_uiLeftOut = kFinder.GetLeftOutCount();
@@ -151,8 +151,9 @@ bool Run(const VoHostOptions& kOptions, VoHostReport& kReport)
             VoHostAppString kAppString;
             kAppString.m_kName = kOption.m_kName;
             kAppString.m_kText = kOption.m_kText;
-            kAppString.m_bStored = pkToolkit->SetAppStringForMaterialDesc(
-                kOption.m_kName.c_str(), kOption.m_kText.c_str());
+            kAppString.m_bStored =
+                pkToolkit->SetAppStringForMaterialDesc(kOption.m_kName.c_str(),
+                    kOption.m_kText.c_str());
             const char* pcReadBack =
                 pkToolkit->GetAppStringForMaterialDesc(kOption.m_kName.c_str());
             kAppString.m_bReadBack = pcReadBack != 0;
@@ -193,15 +194,12 @@ int main(int argc, char** argv)
     std::string kError;
     switch (VoParseHostOptions(kArguments, kDefaults, kOptions, kError))
     {
-    case VO_HOST_HELP:
-        fputs(VoGetHostUsage(), stdout);
-        return 0;
+    case VO_HOST_HELP: fputs(VoGetHostUsage(), stdout); return 0;
     case VO_HOST_USAGE_ERROR:
         fprintf(stderr, "VoMaterialHost: %s\nRun VoMaterialHost --help for the options.\n",
             kError.c_str());
         return 2;
-    case VO_HOST_RUN:
-        break;
+    case VO_HOST_RUN: break;
     }
 
     VoHostReport kReport;
@@ -210,7 +208,8 @@ int main(int argc, char** argv)
         fputs("VoMaterialHost: the material toolkit could not be created\n", stderr);
         return 1;
     }
-    fputs((kOptions.m_bJson ? VoFormatHostJson(kReport) : VoFormatHostSummary(kReport)).c_str(),
+    fputs((kOptions.m_bJson ? VoFormatHostJson(kReport) : VoFormatHostSummary(kReport))
+              .c_str(),
         stdout);
     return kReport.GetExitStatus();
 }

@@ -31,16 +31,16 @@ const int64_t FILETIME_EPOCH_OFFSET = 11644473600LL;
 
 struct ListedEntry
 {
-    const char* m_pcName;     // points into the listing's batch
-    uint64_t m_uiSortKey;     // the first eight bytes of the name folded, big-endian
+    const char* m_pcName;  // points into the listing's batch
+    uint64_t m_uiSortKey;  // the first eight bytes of the name folded, big-endian
     unsigned short m_usLength;
-    unsigned char m_ucType;   // d_type of the directory entry
+    unsigned char m_ucType;  // d_type of the directory entry
 };
 
 // What the entry last delivered is, for VoReadEntryDetails.
 enum DeliveredKind
 {
-    DELIVERED_FILE,          // a regular file, or a link to one: its target's details
+    DELIVERED_FILE,  // a regular file, or a link to one: its target's details
     DELIVERED_DIRECTORY,
     DELIVERED_DANGLING_LINK  // a link that leads nowhere: the link's own details
 };
@@ -53,8 +53,8 @@ struct Listing
     ListedEntry* m_pkEntries;
     size_t m_stEntryCapacity;
     size_t m_stCount;
-    size_t m_stNext;       // the entry that FindNextFileA looks at first
-    size_t m_stCurrent;    // the entry last delivered
+    size_t m_stNext;     // the entry that FindNextFileA looks at first
+    size_t m_stCurrent;  // the entry last delivered
     DeliveredKind m_eCurrentKind;
     Listing* m_pkNextFree;  // in the thread's cache of closed listings
 };
@@ -120,9 +120,10 @@ bool MatchesPattern(const char* pcPattern, const char* pcName)
             pcStar = pcPattern++;
             pcResume = pcName;
         }
-        else if (*pcPattern && (*pcPattern == '?' ||
-                     FoldCase(static_cast<unsigned char>(*pcPattern)) ==
-                         FoldCase(static_cast<unsigned char>(*pcName))))
+        else if (*pcPattern &&
+            (*pcPattern == '?' ||
+                FoldCase(static_cast<unsigned char>(*pcPattern)) ==
+                    FoldCase(static_cast<unsigned char>(*pcName))))
         {
             ++pcPattern;
             ++pcName;
@@ -220,8 +221,8 @@ bool ReadBatch(Listing* pkListing, size_t& stUsed)
     {
         if (pkListing->m_stBatchCapacity - stUsed < BATCH_ROOM_BYTES)
         {
-            size_t stCapacity =
-                pkListing->m_stBatchCapacity ? pkListing->m_stBatchCapacity * 2 : FIRST_BATCH_BYTES;
+            size_t stCapacity = pkListing->m_stBatchCapacity ? pkListing->m_stBatchCapacity * 2
+                                                             : FIRST_BATCH_BYTES;
             char* pcLarger = static_cast<char*>(realloc(pkListing->m_pcBatch, stCapacity));
             if (!pcLarger)
                 return false;
@@ -310,8 +311,10 @@ bool DeliverNext(Listing* pkListing, WIN32_FIND_DATAA* pkData)
                     AT_SYMLINK_NOFOLLOW) != 0)
                 ucType = DT_REG;
             else
-                ucType = S_ISLNK(kStatus.st_mode) ? DT_LNK : S_ISDIR(kStatus.st_mode) ? DT_DIR
-                    : S_ISREG(kStatus.st_mode) ? DT_REG : DT_UNKNOWN;
+                ucType = S_ISLNK(kStatus.st_mode) ? DT_LNK
+                    : S_ISDIR(kStatus.st_mode)    ? DT_DIR
+                    : S_ISREG(kStatus.st_mode)    ? DT_REG
+                                                  : DT_UNKNOWN;
         }
         DeliveredKind eKind = DELIVERED_FILE;
         if (ucType == DT_LNK)
@@ -385,10 +388,9 @@ HANDLE VoFindFirstFileBelow(HANDLE hParent, const char* pcName, const char* pcFi
     }
     const char* pcDirectory = stDirectory > 0 ? acDirectory : ".";
 
-    int iDirectory = bBelow
-        ? openat(static_cast<Listing*>(hParent)->m_iDirectory, pcName,
-              O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-        : open(pcDirectory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int iDirectory = bBelow ? openat(static_cast<Listing*>(hParent)->m_iDirectory, pcName,
+                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                            : open(pcDirectory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (iDirectory < 0)
         return INVALID_HANDLE_VALUE;
     Listing* pkListing = TakeListing();
@@ -442,8 +444,8 @@ HANDLE VoFindFirstFileBelow(HANDLE hParent, const char* pcName, const char* pcFi
         if (strchr(pcEntry, '\\'))
         {
             VoLogger("VoFileListing: %s/%s is left out: its name holds a backslash, so no "
-                "path joined with backslashes can name it\n", bRoot ? "" : pcDirectory,
-                pcEntry);
+                     "path joined with backslashes can name it\n",
+                bRoot ? "" : pcDirectory, pcEntry);
             continue;
         }
         if (stLength >= MAX_PATH)
@@ -503,12 +505,15 @@ bool VoReadEntryDetails(HANDLE hFindFile, WIN32_FIND_DATAA* pkData)
         return false;
     struct stat kStatus;
     bool bDangling = pkListing->m_eCurrentKind == DELIVERED_DANGLING_LINK;
-    if (fstatat(pkListing->m_iDirectory, pkListing->m_pkEntries[pkListing->m_stCurrent].m_pcName,
-            &kStatus, bDangling ? AT_SYMLINK_NOFOLLOW : 0) != 0)
+    if (fstatat(pkListing->m_iDirectory,
+            pkListing->m_pkEntries[pkListing->m_stCurrent].m_pcName, &kStatus,
+            bDangling ? AT_SYMLINK_NOFOLLOW : 0) != 0)
         return false;
     // What was a file when listed must still be one (or still the dangling link).
-    bool bAsListed = pkListing->m_eCurrentKind == DELIVERED_DIRECTORY ? S_ISDIR(kStatus.st_mode)
-        : bDangling ? S_ISLNK(kStatus.st_mode) : S_ISREG(kStatus.st_mode);
+    bool bAsListed = pkListing->m_eCurrentKind == DELIVERED_DIRECTORY
+        ? S_ISDIR(kStatus.st_mode)
+        : bDangling ? S_ISLNK(kStatus.st_mode)
+                    : S_ISREG(kStatus.st_mode);
     if (!bAsListed)
         return false;
     FillDetails(kStatus, pkData);

@@ -53,7 +53,7 @@ typedef void* HANDLE;
 typedef struct _WIN32_FIND_DATAA
 {
     DWORD dwFileAttributes;
-    FILETIME ftCreationTime;     // the last status change: POSIX keeps no creation time
+    FILETIME ftCreationTime;  // the last status change: POSIX keeps no creation time
     FILETIME ftLastAccessTime;
     FILETIME ftLastWriteTime;
     DWORD nFileSizeHigh;

@@ -11,8 +11,8 @@ std::string SystemReason(DWORD dwError)
     DWORD dwLength = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         0, dwError, 0, acText, sizeof(acText), 0);
     std::string kReason(acText, dwLength);
-    while (!kReason.empty() && (kReason.back() == '\r' || kReason.back() == '\n' ||
-        kReason.back() == ' '))
+    while (!kReason.empty() &&
+        (kReason.back() == '\r' || kReason.back() == '\n' || kReason.back() == ' '))
     {
         kReason.pop_back();
     }

@@ -87,7 +87,8 @@ TEST_F(VoPosixListingTest, FifosSocketsAndDevicesAreNeverDelivered)
     EXPECT_THAT(ListNames(m_kTree.Path("*")), ElementsAre(".", "..", "r.dl9"));
     // A FIFO handed to a library loader would block it for ever.
     unsigned int uiLeftOut = 99;
-    EXPECT_THAT(FindPaths(m_kTree.Root(), ".dl9", uiLeftOut), ElementsAre(m_kTree.Path("r.dl9")));
+    EXPECT_THAT(FindPaths(m_kTree.Root(), ".dl9", uiLeftOut),
+        ElementsAre(m_kTree.Path("r.dl9")));
     EXPECT_EQ(uiLeftOut, 0u);
     EXPECT_THAT(Logs(), IsEmpty());
 }
@@ -99,25 +100,31 @@ TEST_F(VoPosixListingTest, NamesWithABackslashAreLeftOutWithALogEntry)
     m_kTree.File("e.dl9");
     EXPECT_THAT(ListNames(m_kTree.Path("*")), ElementsAre(".", "..", "e.dl9"));
     // Logged as the directory holds them, before the listing is sorted.
-    EXPECT_THAT(Logs(), ::testing::UnorderedElementsAre(
-        "VoFileListing: " + m_kTree.Native("a\\b.dl9").string() + " is left out: its name "
-            "holds a backslash, so no path joined with backslashes can name it\n",
-        "VoFileListing: " + m_kTree.Native("c\\d").string() + " is left out: its name holds "
-            "a backslash, so no path joined with backslashes can name it\n"));
+    EXPECT_THAT(Logs(),
+        ::testing::UnorderedElementsAre("VoFileListing: " +
+                m_kTree.Native("a\\b.dl9").string() +
+                " is left out: its name "
+                "holds a backslash, so no path joined with backslashes can name it\n",
+            "VoFileListing: " + m_kTree.Native("c\\d").string() +
+                " is left out: its name holds "
+                "a backslash, so no path joined with backslashes can name it\n"));
 
     ClearOutputs();
     unsigned int uiLeftOut = 99;
-    EXPECT_THAT(FindPaths(m_kTree.Root(), ".dl9", uiLeftOut), ElementsAre(m_kTree.Path("e.dl9")));
+    EXPECT_THAT(FindPaths(m_kTree.Root(), ".dl9", uiLeftOut),
+        ElementsAre(m_kTree.Path("e.dl9")));
     EXPECT_EQ(Logs().size(), 2u);
 }
 
 TEST_F(VoPosixListingTest, NonAsciiNamesFollowAsciiInCodePointOrder)
 {
-    for (const char* pcName : {"\xC3\xB6", "_", "\xC3\xA9", "z", "\xC3\x89", "A", "\xE2\x82\xAC"})
+    for (const char* pcName :
+        {"\xC3\xB6", "_", "\xC3\xA9", "z", "\xC3\x89", "A", "\xE2\x82\xAC"})
         m_kTree.File(pcName);
     // o umlaut, e acute, E acute, euro sign: unfolded, after all ASCII.
-    EXPECT_THAT(ListNames(m_kTree.Path("*")), ElementsAre(".", "..", "A", "z", "_", "\xC3\x89",
-        "\xC3\xA9", "\xC3\xB6", "\xE2\x82\xAC"));
+    EXPECT_THAT(ListNames(m_kTree.Path("*")),
+        ElementsAre(".", "..", "A", "z", "_", "\xC3\x89", "\xC3\xA9", "\xC3\xB6",
+            "\xE2\x82\xAC"));
 }
 
 const char* const UNSEARCHABLE_TREE_VARIABLE = "VO_LISTING_UNSEARCHABLE_TREE";
@@ -129,12 +136,14 @@ void ExpectUnsearchableDirectoryReported(const std::string& kRoot,
 {
     EXPECT_THAT(kPaths, ElementsAre(kRoot + "\\ok.dl9"));
     EXPECT_EQ(uiLeftOut, 1u);
-    EXPECT_THAT(kLogs, ElementsAre(
-        "VoWin32FileFinder: " + kRoot + "\\ns\\sub\\ cannot be listed; nothing below it is "
-            "found\n",
-        "VoWin32FileFinder: " + kRoot + "\\ns\\x.dl9 is left out: its size and last-write "
-            "time cannot be read; later entries this walk leaves out are counted without a "
-            "log entry\n"));
+    EXPECT_THAT(kLogs,
+        ElementsAre("VoWin32FileFinder: " + kRoot +
+                "\\ns\\sub\\ cannot be listed; nothing below it is "
+                "found\n",
+            "VoWin32FileFinder: " + kRoot +
+                "\\ns\\x.dl9 is left out: its size and last-write "
+                "time cannot be read; later entries this walk leaves out are counted without a "
+                "log entry\n"));
 }
 
 TEST_F(VoPosixListingTest, UnreadableDetailsLeaveTheFileOutWithTheReason)
@@ -159,8 +168,8 @@ TEST_F(VoPosixListingTest, UnreadableDetailsLeaveTheFileOutWithTheReason)
     m_kTree.File("ns/x.dl9", 5);
     m_kTree.File("ns/sub/y.dl9");
     m_kTree.OpenToEveryone();
-    m_kTree.Restrict("ns", fs::perms::owner_read | fs::perms::group_read |
-        fs::perms::others_read);
+    m_kTree.Restrict("ns",
+        fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 
     WIN32_FIND_DATAA kData;
     HANDLE hFind = FindFirstFileA(m_kTree.Path("ns\\x.dl9").c_str(), &kData);

@@ -172,7 +172,8 @@ TEST_F(VoExportedLayoutTest, ExportedClassesKeepTheirSizesAndFieldOffsets)
 
         // The finder: its two fields and nothing else.
         {"sizeof(VoWin32FileFinder)", sizeof(VoWin32FileFinder), 20},
-        {"VoWin32FileFinder::m_kFoundFiles", OffsetIn(kFinder, &FinderFields::m_kFoundFiles), 0},
+        {"VoWin32FileFinder::m_kFoundFiles", OffsetIn(kFinder, &FinderFields::m_kFoundFiles),
+            0},
         {"VoWin32FileFinder::m_uiIndex", OffsetIn(kFinder, &FinderFields::m_uiIndex), 16},
 
         {"sizeof(VoMaterialToolkit)", sizeof(VoMaterialToolkit), 32},
@@ -187,14 +188,15 @@ TEST_F(VoExportedLayoutTest, ExportedClassesKeepTheirSizesAndFieldOffsets)
         {"VoMaterialToolkit::m_kMaterialDescMap",
             OffsetIn(kToolkit, &ToolkitFields::m_kMaterialDescMap), 12},
 
-        {"sizeof(VoTStringKeyMap<VoMaterialDescContainer*>)", sizeof(ToolkitFields::DescMap), 20},
+        {"sizeof(VoTStringKeyMap<VoMaterialDescContainer*>)", sizeof(ToolkitFields::DescMap),
+            20},
         {"VoTMapBase::m_uiBucketCount", OffsetIn(kMap, &MapFields::m_uiBucketCount), 4},
         {"VoTMapBase::m_ppkHashTable", OffsetIn(kMap, &MapFields::m_ppkHashTable), 8},
         {"VoTMapBase::m_kAllocator", OffsetIn(kMap, &MapFields::m_kAllocator), 12},
         {"VoTStringTemplateMap::m_bCopyKeys", OffsetIn(kMap, &MapFields::m_bCopyKeys), 16},
 
-        {"sizeof(VoMaterialToolkit::VoMaterialDescContainer)", sizeof(ToolkitFields::Container),
-            8},
+        {"sizeof(VoMaterialToolkit::VoMaterialDescContainer)",
+            sizeof(ToolkitFields::Container), 8},
         {"VoMaterialDescContainer::m_pkShaderDesc",
             OffsetIn(kContainer, &ToolkitFields::Container::m_pkShaderDesc), 0},
         {"VoMaterialDescContainer::m_pcApplicationString",
