@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build and test tools on a fresh Debian machine (run as root): CMake,
-# Ninja, GoogleTest sources, the 32-bit Windows cross toolchain with wine, valgrind, and
-# clang 14 with its sanitizer and libFuzzer runtimes for the fuzz targets.
+# Ninja, GoogleTest sources, the 32-bit Windows cross toolchain with wine, valgrind,
+# clang 14 with its sanitizer and libFuzzer runtimes for the fuzz targets, and the static
+# checkers (clang-format, clang-tidy, cppcheck).
 set -euo pipefail
 
 need=()
@@ -16,6 +17,9 @@ command -v valgrind >/dev/null 2>&1 || need+=(valgrind)
 command -v clang++-14 >/dev/null 2>&1 || need+=(clang-14)
 ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 \
   || need+=(libclang-rt-14-dev)
+command -v clang-format-14 >/dev/null 2>&1 || need+=(clang-format-14)
+command -v clang-tidy-14 >/dev/null 2>&1 || need+=(clang-tidy-14)
+command -v cppcheck >/dev/null 2>&1 || need+=(cppcheck)
 
 if [ ${#need[@]} -eq 0 ]; then
   echo "setup: everything is installed"
