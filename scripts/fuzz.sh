@@ -13,7 +13,7 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(VoStringFuzz VoTArrayFuzz VoTStringMapFuzz VoTListFuzz)
+  targets=(VoStringFuzz VoTArrayFuzz VoTStringMapFuzz VoTListFuzz VoFinderPathFuzz)
 fi
 
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DVO_FUZZ=ON \
