@@ -1,6 +1,7 @@
 # Runs the host program with the command lines of one case and checks its exit status
 # and output. CTest calls it as
-#   cmake -DHOST=<program> [-DEMULATOR=<runner>] -DCASE=<case> -P VoMaterialHostRun.cmake
+#   cmake -DHOST=<program> [-DEMULATOR=<runner>] -DCASE=<case> -DVERSION=<version>
+#     -P VoMaterialHostRun.cmake
 # Cases: usage, text, json, empty-tree. Without a material path the program runs on the
 # sample tree of its build.
 
@@ -79,6 +80,11 @@ if(CASE STREQUAL "usage")
   run(--help)
   expect_status(0)
   expect_holds("--help" "${out}" "Usage: VoMaterialHost [options] [material path]")
+  expect_holds("--help" "${out}" "--version")
+  run(--version --bogus)
+  expect_status(0)
+  expect_equal("--version" "${out}" "VoMaterialHost ${VERSION}\n")
+  expect_equal("standard error of --version" "${err}" "")
 
 elseif(CASE STREQUAL "text")
   run()

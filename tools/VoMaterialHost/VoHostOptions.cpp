@@ -61,6 +61,8 @@ VoHostCommand VoParseHostOptions(const std::vector<std::string>& kArguments,
             bOptionsEnded = true;
         else if (kArgument == "--help")
             return VO_HOST_HELP;
+        else if (kArgument == "--version")
+            return VO_HOST_VERSION;
         else if (kArgument == "--material-dir")
         {
             if (kOptions.m_bSetMaterialDirectory)
@@ -148,6 +150,7 @@ const char* VoGetHostUsage()
         "  --boxes             switch shader-error message boxes on\n"
         "  --json              print one JSON object with the result, and nothing else\n"
         "  --help              print this help\n"
+        "  --version           print the version\n"
         "  --                  end of the options\n"
         "\n"
         "Exit status: 0 when loading succeeded and every name was found, 1 when not,\n"
