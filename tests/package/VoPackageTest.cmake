@@ -7,6 +7,8 @@
 #   installed        the consumer against the installed prefix (after install)
 #   build-tree       the consumer against the build tree's package
 #   subdirectory     the consumer adding the sources with add_subdirectory
+#   external-engine  the stand-in engine installed on its own, the toolkit built against
+#                    it as a package and by paths, its loading tests run
 #   versions         the libraries' version: SONAME on ELF, version resources on Windows
 cmake_minimum_required(VERSION 3.20)
 if(NOT SETTINGS OR NOT CASE)
@@ -72,9 +74,10 @@ function(configure_and_build source binary)
   run("building ${binary}" ${CMAKE_COMMAND} --build ${binary} --config ${CONFIG} ${targets})
 endfunction()
 
-# Builds the consumer into BINARY with the options given, runs it and checks its line.
+# Builds the consumer into BINARY with the options given, runs it (with the command
+# RUNNER before the emulator, if given) and checks its line.
 function(consumer binary)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "NO_BUILD_TYPE" "" "OPTIONS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "NO_BUILD_TYPE" "" "RUNNER;OPTIONS")
   set(build_type "")
   if(arg_NO_BUILD_TYPE)
     set(build_type NO_BUILD_TYPE)
@@ -86,7 +89,7 @@ function(consumer binary)
   if(NOT program)
     message(FATAL_ERROR "${CASE}: no VoConsumer program below ${binary}")
   endif()
-  run("running the consumer" ${EMULATOR} ${program})
+  run("running the consumer" ${arg_RUNNER} ${EMULATOR} ${program})
   set(expected "VoConsumer: VoMaterialToolkit ${VERSION}, 0 material libraries")
   string(FIND "${run_output}" "${expected}" at)
   if(NOT at EQUAL 0)
@@ -242,6 +245,66 @@ elseif(CASE STREQUAL "subdirectory")
     message(FATAL_ERROR "${CASE}: the toolkit library is not in the host's folder ${out}")
   endif()
   expect_no_files(${work} bin toolkit/bin)
+
+elseif(CASE STREQUAL "external-engine")
+  set(engine ${work}/engine)
+  configure_and_build(${SOURCE_DIR}/engine ${work}/engine-build)
+  file(REMOVE_RECURSE ${engine})
+  run("installing the engine" ${CMAKE_COMMAND} --install ${work}/engine-build
+    --config ${CONFIG} --prefix ${engine})
+  if(WINDOWS)
+    set(system_library ${engine}/${LIBDIR}/VoSystem.dll.a)
+    set(main_library ${engine}/${LIBDIR}/VoMain.dll.a)
+  else()
+    set(system_library ${engine}/${LIBDIR}/libVoSystem.so)
+    set(main_library ${engine}/${LIBDIR}/libVoMain.so)
+  endif()
+
+  # The engine once as a package, once by its headers and libraries. An engine given by
+  # paths leaves finding its DLLs to Windows: WINEPATH names its bin/.
+  foreach(form package paths)
+    set(toolkit ${work}/toolkit-${form})
+    set(options -DVO_ENGINE=external -DVO_BUILD_TOOLS=OFF -DVO_BUILD_BENCHMARKS=OFF)
+    set(environment "")
+    if(form STREQUAL "package")
+      list(APPEND options -DCMAKE_PREFIX_PATH=${engine})
+    else()
+      list(APPEND options -DVO_ENGINE_INCLUDE_DIRS=${engine}/include/VoEngine
+        -DVO_ENGINE_VOSYSTEM_LIBRARY=${system_library}
+        -DVO_ENGINE_VOMAIN_LIBRARY=${main_library})
+      if(WINDOWS)
+        set(environment ${CMAKE_COMMAND} -E env "WINEPATH=${engine}/bin")
+      endif()
+    endif()
+    configure_and_build(${SOURCE_DIR} ${toolkit} OPTIONS ${options}
+      TARGETS VoMaterialToolkitTests)
+    # Built against the installed engine, not the bundled one; on Windows the build
+    # copies the installed engine's DLLs beside its programs.
+    if(EXISTS ${toolkit}/engine)
+      message(FATAL_ERROR "${CASE}: the ${form} build made its own engine")
+    endif()
+    file(GLOB copies ${toolkit}/bin/*VoMain* ${toolkit}/bin/*VoSystem*)
+    foreach(copy IN LISTS copies)
+      get_filename_component(name ${copy} NAME)
+      file(SHA256 ${copy} copy_hash)
+      file(SHA256 ${engine}/bin/${name} installed_hash)
+      if(NOT copy_hash STREQUAL installed_hash)
+        message(FATAL_ERROR "${CASE}: ${copy} is not the installed engine's")
+      endif()
+    endforeach()
+    run("running the toolkit's tests against the ${form} engine" ${environment}
+      ${CMAKE_CTEST_COMMAND} --test-dir ${toolkit} -C ${CONFIG} -L "^VoMaterialToolkit$"
+      --output-on-failure --no-tests=error)
+    string(REGEX MATCH "[0-9]+% tests passed, 0 tests failed out of [0-9]+" summary
+      "${run_output}")
+    if(NOT summary)
+      message(FATAL_ERROR "${CASE}: no CTest summary for the ${form} engine:\n${run_output}")
+    endif()
+    message(STATUS "${form} engine: ${summary}")
+    # The toolkit's package carries the engine it was built against.
+    consumer(${work}/consumer-${form} RUNNER ${environment} OPTIONS ${consumer_options}
+      -DVO_CONSUMER_MODE=package -DVoMaterialToolkit_DIR=${toolkit})
+  endforeach()
 
 elseif(CASE STREQUAL "versions")
   if(WINDOWS)
