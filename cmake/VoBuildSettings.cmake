@@ -63,6 +63,11 @@ if(WIN32)
   enable_language(RC)
 endif()
 
+if(MINGW AND VO_GNU_LIKE)
+  # The toolchain's start-up objects carry DWARF sections; release binaries drop them.
+  add_link_options($<$<CONFIG:Release,MinSizeRel>:-s>)
+endif()
+
 # The platform seam: one folder of platform sources, chosen here and nowhere else.
 if(WIN32)
   set(VO_PLATFORM win32)
@@ -112,4 +117,43 @@ function(vo_version_library TARGET VERSION DESCRIPTION PRODUCT)
     set_target_properties(${TARGET} PROPERTIES INSTALL_RPATH "$ORIGIN")
   endif()
   vo_add_version_resource(${TARGET} ${VERSION} "${DESCRIPTION}" "${PRODUCT}")
+endfunction()
+
+# The GCC runtime DLLs that MinGW-w64 programs and libraries load (libstdc++, libgcc,
+# winpthread), as the compiler finds them: a list of full paths in OUT, empty for other
+# toolchains. The libraries' interfaces are C++, so every module of a process shares
+# these DLLs rather than linking a copy of the runtime each.
+function(vo_windows_runtime_dlls OUT)
+  set(found "")
+  if(MINGW AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    foreach(dll libstdc++-6.dll libgcc_s_dw2-1.dll libgcc_s_seh-1.dll libgcc_s_sjlj-1.dll
+        libwinpthread-1.dll)
+      execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+        OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
+      # Without the file the compiler answers the bare name.
+      if(result EQUAL 0 AND IS_ABSOLUTE "${path}" AND EXISTS "${path}")
+        get_filename_component(path "${path}" REALPATH)
+        list(APPEND found "${path}")
+      endif()
+    endforeach()
+    if(NOT found MATCHES "libstdc\\+\\+-6\\.dll")
+      message(FATAL_ERROR "${CMAKE_CXX_COMPILER} -print-file-name finds no libstdc++-6.dll")
+    endif()
+  endif()
+  set(${OUT} "${found}" PARENT_SCOPE)
+endfunction()
+
+# Puts the runtime DLLs beside the project's programs in the build tree and, when
+# INSTALL is true, into the prefix's bin/, so that each bin/ runs without a search path.
+function(vo_ship_windows_runtime INSTALL)
+  vo_windows_runtime_dlls(dlls)
+  if(NOT dlls)
+    return()
+  endif()
+  if(VO_MASTER_PROJECT)
+    file(COPY ${dlls} DESTINATION ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+  endif()
+  if(INSTALL)
+    install(FILES ${dlls} DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
 endfunction()

@@ -3,13 +3,14 @@
 #   cmake -DSETTINGS=<VoPackageSettings.cmake> -DCASE=<case> [-DCONFIG=<type>] -P VoPackageTest.cmake
 # Cases:
 #   install          installs the build into a prefix and checks what is there; the
-#                    installed host program runs
+#                    installed host program runs without a search path
 #   installed        the consumer against the installed prefix (after install)
 #   build-tree       the consumer against the build tree's package
 #   subdirectory     the consumer adding the sources with add_subdirectory
 #   external-engine  the stand-in engine installed on its own, the toolkit built against
 #                    it as a package and by paths, its loading tests run
 #   versions         the libraries' version: SONAME on ELF, version resources on Windows
+#   release          a release build's Windows binaries carry no debug sections
 cmake_minimum_required(VERSION 3.20)
 if(NOT SETTINGS OR NOT CASE)
   message(FATAL_ERROR "SETTINGS and CASE are needed")
@@ -211,12 +212,21 @@ if(CASE STREQUAL "install")
     list(APPEND package ${LIBDIR}/cmake/VoEngine/${file})
   endforeach()
   set(programs bin/VoMaterialHost${EXECUTABLE_SUFFIX})
+  if(WINDOWS)
+    list(APPEND programs bin/libstdc++-6.dll)
+  endif()
   expect_files(${prefix} ${system} ${main} ${toolkit} ${headers} ${package} ${programs})
   # What the libraries keep to themselves stays out.
   expect_no_files(${prefix} include/VoEngine/VoMainWorld.h include/VoEngine/VoSharedLibrary.h
     include/VoMaterialToolkit/VoFileListing.h)
 
-  run("running the installed host program" ${EMULATOR} ${prefix}/bin/VoMaterialHost${EXECUTABLE_SUFFIX}
+  # bin/ holds everything the program loads: no WINEPATH on Windows.
+  if(WINDOWS)
+    set(runner ${CMAKE_COMMAND} -E env --unset=WINEPATH WINEDEBUG=-all ${WINE})
+  else()
+    set(runner "")
+  endif()
+  run("running the installed host program" ${runner} ${prefix}/bin/VoMaterialHost${EXECUTABLE_SUFFIX}
     --version)
   string(STRIP "${run_output}" line)
   if(NOT line STREQUAL "VoMaterialHost ${VERSION}")
@@ -331,6 +341,16 @@ elseif(CASE STREQUAL "versions")
       endif()
     endforeach()
   endif()
+
+elseif(CASE STREQUAL "release")
+  configure_and_build(${SOURCE_DIR} ${work} BUILD_TYPE Release
+    OPTIONS -DVO_BUILD_TESTS=OFF -DVO_BUILD_BENCHMARKS=OFF TARGETS VoMaterialHost)
+  foreach(file VoSystem.dll VoMain.dll VoMaterialToolkit.dll VoMaterialHost.exe)
+    run("listing the sections of ${file}" ${OBJDUMP} -h ${work}/bin/${file})
+    if(run_output MATCHES "\\.debug")
+      message(FATAL_ERROR "${CASE}: ${file} of a release build has debug sections:\n${run_output}")
+    endif()
+  endforeach()
 
 else()
   message(FATAL_ERROR "unknown case ${CASE}")
