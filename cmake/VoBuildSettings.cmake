@@ -35,6 +35,7 @@ if(VO_MASTER_PROJECT)
 endif()
 
 option(VO_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(VO_SANITIZE_THREAD "Build with ThreadSanitizer" OFF)
 
 # GCC and Clang spell their options alike; MSVC (and clang-cl, which takes MSVC's
 # options) gets none of them.
@@ -54,6 +55,14 @@ if(VO_SANITIZE)
   endif()
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(VO_SANITIZE_THREAD)
+  if(NOT VO_GNU_LIKE)
+    message(FATAL_ERROR "VO_SANITIZE_THREAD needs GCC or Clang")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
 endif()
 
 if(WIN32)

@@ -1,26 +1,31 @@
 #!/usr/bin/env bash
 # Builds and runs every test suite: native Linux, native with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and 32-bit Windows under wine where the cross toolchain
-# and wine are installed. Set VO_REQUIRE_WINDOWS=1 to make a missing toolchain an error.
+# UndefinedBehaviorSanitizer, the threaded tests with ThreadSanitizer, and 32-bit Windows
+# under wine where the cross toolchain and wine are installed. Set VO_REQUIRE_WINDOWS=1 to make a missing toolchain an error.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${VO_BUILD_DIR:-$top/build}
 jobs=$(nproc 2>/dev/null || echo 2)
 
+# suite NAME [CMAKE OPTIONS...]; VO_TARGET and VO_TESTS narrow it to one target and the
+# tests matching a CTest regular expression.
 suite() {
   local name=$1
   shift
   echo "==== $name ===="
   cmake -S "$top" -B "$build/$name" -G Ninja "$@" >"$build/$name.configure.log" 2>&1 \
     || { cat "$build/$name.configure.log"; return 1; }
-  cmake --build "$build/$name" -j "$jobs"
-  (cd "$build/$name" && ctest -j "$jobs" --output-on-failure)
+  cmake --build "$build/$name" -j "$jobs" ${VO_TARGET:+--target "$VO_TARGET"}
+  (cd "$build/$name" && ctest -j "$jobs" --output-on-failure ${VO_TESTS:+-R "$VO_TESTS"})
 }
 
 mkdir -p "$build"
 suite native
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 suite sanitize -DVO_SANITIZE=ON
+# Maps on two threads share the engine's item pool.
+TSAN_OPTIONS=halt_on_error=1 VO_TARGET=VoIncludeTests VO_TESTS='^VoTStringMapTest\.' \
+  suite thread -DVO_SANITIZE_THREAD=ON
 
 if command -v i686-w64-mingw32-g++-posix >/dev/null 2>&1 && command -v wine >/dev/null 2>&1; then
   suite win32 -DCMAKE_TOOLCHAIN_FILE="$top/cmake/i686-w64-mingw32.cmake"

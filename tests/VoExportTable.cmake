@@ -37,6 +37,12 @@ set(required
   "VoMaterialToolkit::VoMaterialToolkit()"
   "VoMaterialToolkit::VoMaterialToolkit(VoMaterialToolkit&)"
   "VoMaterialToolkit::~VoMaterialToolkit()"
+  "VoMaterialToolkit::GetMaterialDesc(char const*)"
+  "VoMaterialToolkit::SetAppStringForMaterialDesc(char const*, char const*)"
+  "VoMaterialToolkit::GetAppStringForMaterialDesc(char const*)"
+  "VoMaterialToolkit::UnIndex()"
+  "VoMaterialToolkit::VoMaterialDescContainer::VoMaterialDescContainer()"
+  "VoMaterialToolkit::VoMaterialDescContainer::~VoMaterialDescContainer()"
   "VoWin32FileFinder::VoWin32FileFinder(char const*, bool, char const*)"
   "VoWin32FileFinder::~VoWin32FileFinder()"
   "VoWin32FileFinder::HasMoreFiles()"
@@ -47,6 +53,12 @@ set(required
   "VoWin32FoundFile::VoWin32FoundFile()"
   "VoWin32FoundFile::operator=(VoWin32FoundFile const&)"
   "VoWin32FoundFile::operator=(VoWin32FoundFile&&)"
+  "VoMaterialHelpers::RegisterMaterials(VoAVObject*, VoRenderer*)"
+  "VoMaterialHelpers::UnRegisterMaterials(VoAVObject*, VoRenderer*, bool)"
+  "VoMaterialHelpers::RecursivelyRegisterMaterialsHelper(VoRenderer*, VoAVObject*, VoTList<char const*>&)"
+  "VoMaterialHelpers::RecursivelyReleaseMaterialsHelper(VoRenderer*, VoAVObject*, bool)"
+  "VoMaterialHelpers::operator=(VoMaterialHelpers const&)"
+  "VoMaterialHelpers::operator=(VoMaterialHelpers&&)"
 )
 set(missing "")
 foreach(symbol IN LISTS required)

@@ -31,6 +31,10 @@ const char MATERIAL_FAILURE_TITLE[] = "Failure Loading Material Libraries";
 // A fragment material's caches are numbered 0 to 2.
 const unsigned int FRAGMENT_CACHE_COUNT = 3;
 
+// The catalogue's fixed table size, and its keys are the map's own copies.
+const unsigned int CATALOGUE_BUCKET_COUNT = 37;
+const bool CATALOGUE_COPIES_KEYS = true;
+
 typedef char PathBuffer[260];
 typedef char ReportBuffer[1024];
 
@@ -184,7 +188,8 @@ VoMaterialToolkit::VoMaterialToolkit()
     : m_pcMaterialPath(0),
       m_pcMaterialDirectory(0),
       m_bAppendSubdirectory(false),
-      m_bMaterialDirectorySet(false)
+      m_bMaterialDirectorySet(false),
+      m_kMaterialDescMap(CATALOGUE_BUCKET_COUNT, CATALOGUE_COPIES_KEYS)
 {
 }
 
@@ -192,7 +197,8 @@ VoMaterialToolkit::VoMaterialToolkit(VoMaterialToolkit& kSource)
     : m_pcMaterialPath(0),
       m_pcMaterialDirectory(0),
       m_bAppendSubdirectory(false),
-      m_bMaterialDirectorySet(false)
+      m_bMaterialDirectorySet(false),
+      m_kMaterialDescMap(CATALOGUE_BUCKET_COUNT, CATALOGUE_COPIES_KEYS)
 {
     if (kSource.m_pcMaterialPath)
     {
@@ -203,6 +209,9 @@ VoMaterialToolkit::VoMaterialToolkit(VoMaterialToolkit& kSource)
 
 VoMaterialToolkit::~VoMaterialToolkit()
 {
+    // The records point at descriptions of the material libraries: emptied first. The
+    // map itself is destroyed last, as a member.
+    UnIndex();
     VoFree(m_pcMaterialPath);
     VoFree(m_pcMaterialDirectory);
     VoShaderFactory* pkFactory = VoShaderFactory::GetInstance();
@@ -274,17 +283,17 @@ void VoMaterialToolkit::UpdateMaterialDirectory()
         AddShaderProgramDirectory(pcDirectory, pkThis->m_bAppendSubdirectory);
 
         char acNewDir[260];
-        if (VoSprintf(acNewDir, sizeof(acNewDir), "%s\\Generated\\", pcDirectory) >= 0)
+        if (VoSprintf(acNewDir, sizeof(acNewDir), "%s\\Generated\\", pcDirectory) < 0)
         {
-            VoMaterial::SetDefaultWorkingDirectory(acNewDir);
-            pkThis->SetWorkingDirectoryForMaterials(acNewDir);
-        }
-        else
-        {
+            // New caches would land in the engine's previous working directory.
             VoLogger("VoMaterialToolkit::UpdateMaterialDirectory: the working directory "
                 "below \"%s\" does not fit in %u characters; it is not handed to the "
-                "engine\n", pcDirectory, static_cast<unsigned int>(sizeof(acNewDir) - 1));
+                "engine, and no fragment material caches are created or loaded\n",
+                pcDirectory, static_cast<unsigned int>(sizeof(acNewDir) - 1));
+            return;
         }
+        VoMaterial::SetDefaultWorkingDirectory(acNewDir);
+        pkThis->SetWorkingDirectoryForMaterials(acNewDir);
     }
 
     pkThis->CreateFragmentMaterialCaches();
@@ -303,6 +312,8 @@ void VoMaterialToolkit::UnloadShaders()
 {
     if (!ms_pkThis)
         return;
+    // The records point at descriptions that the unloading may release.
+    ms_pkThis->UnIndex();
     VoShaderFactory::UnregisterAllLibraries();
     VoMaterial::UnloadShadersForAllMaterials();
 }
@@ -431,6 +442,108 @@ void VoMaterialToolkit::LoadFragmentMaterialCaches()
                 pkCache->LoadCache();
         }
     });
+}
+
+// ---- Description catalogue ----
+
+VoMaterialToolkit::VoMaterialDescContainer::VoMaterialDescContainer()
+    : m_pkShaderDesc(0), m_pcApplicationString(0)
+{
+}
+
+VoMaterialToolkit::VoMaterialDescContainer::~VoMaterialDescContainer()
+{
+    VoFree(m_pcApplicationString);
+    m_pcApplicationString = 0;
+    m_pkShaderDesc = 0;
+}
+
+VoShaderDesc* VoMaterialToolkit::GetMaterialDesc(const char* pcName)
+{
+    if (!pcName)
+        return 0;
+    VoMaterialDescContainer* pkRecord = 0;
+    if (m_kMaterialDescMap.Lookup(pcName, pkRecord))
+        return pkRecord ? pkRecord->m_pkShaderDesc : 0;
+
+    // The library count is asked again before every pass: it is the engine's to change.
+    for (unsigned int ui = 0; ui < VoMaterialLibrary::GetMaterialLibraryCount(); ++ui)
+    {
+        VoMaterialLibrary* pkLibrary = VoMaterialLibrary::GetMaterialLibrary(ui);
+        if (!pkLibrary)
+            continue;
+        for (VoShaderDesc* pkDesc = pkLibrary->GetFirstDescription(); pkDesc;
+             pkDesc = pkLibrary->GetNextDescription())
+        {
+            const char* pcDescName = pkDesc->GetName();
+            if (!pcDescName || strcmp(pcDescName, pcName) != 0)
+                continue;
+
+            pkRecord = new (VO_TAG("VoMaterialToolkit::GetMaterialDesc"))
+                VoMaterialDescContainer;
+            if (pkRecord)
+            {
+                pkRecord->m_pkShaderDesc = pkDesc;
+                // The key is the description's own name; the map keeps a copy of it.
+                const char* pcKey = pkDesc->GetName();
+                if (!pcKey || !m_kMaterialDescMap.Assign(pcKey, pkRecord))
+                {
+                    delete pkRecord;
+                    pkRecord = 0;
+                }
+            }
+            if (!pkRecord)
+            {
+                VoLogger("VoMaterialToolkit::GetMaterialDesc: \"%s\" is found but cannot "
+                    "be recorded; the next lookup searches the libraries again\n", pcName);
+            }
+            return pkDesc;
+        }
+    }
+    return 0;
+}
+
+bool VoMaterialToolkit::SetAppStringForMaterialDesc(const char* pcName,
+    const char* pcAppString)
+{
+    VoMaterialDescContainer* pkRecord = 0;
+    if (!pcName || !m_kMaterialDescMap.Lookup(pcName, pkRecord) || !pkRecord)
+        return false;
+    if (!pcAppString || pcAppString[0] == '\0')
+        return false;
+    // Copied before the old string is freed, so a failed copy keeps what was there.
+    char* pcCopy = CopyString(pcAppString,
+        VO_TAG("VoMaterialToolkit::SetAppStringForMaterialDesc"));
+    if (!pcCopy)
+    {
+        VoLogger("VoMaterialToolkit::SetAppStringForMaterialDesc: no memory to copy the "
+            "string for \"%s\"; the previous one stays\n", pcName);
+        return false;
+    }
+    VoFree(pkRecord->m_pcApplicationString);
+    pkRecord->m_pcApplicationString = pcCopy;
+    return true;
+}
+
+const char* VoMaterialToolkit::GetAppStringForMaterialDesc(const char* pcName)
+{
+    VoMaterialDescContainer* pkRecord = 0;
+    if (!pcName || !m_kMaterialDescMap.Lookup(pcName, pkRecord) || !pkRecord)
+        return 0;
+    return pkRecord->m_pcApplicationString;
+}
+
+void VoMaterialToolkit::UnIndex()
+{
+    VoMapPosition kPos = m_kMaterialDescMap.FirstPosition();
+    while (kPos)
+    {
+        const char* pcName = 0;
+        VoMaterialDescContainer* pkRecord = 0;
+        m_kMaterialDescMap.NextEntry(kPos, pcName, pkRecord);
+        delete pkRecord;
+    }
+    m_kMaterialDescMap.Clear();
 }
 
 // ---- Material libraries ----

@@ -4,12 +4,15 @@
 #include "VoMaterialToolkitLibType.h"
 
 #include <VoSystem.h>
+#include <VoTStringMap.h>
 
 class VoMaterialLibrary;
+class VoShaderDesc;
 
 // The tool layer's entry to the engine's programmable shaders and materials: one
 // instance per process, created by CreateToolkit and ended by DestroyToolkit. It owns
-// its two path strings; every engine object it hands out belongs to the engine.
+// its two path strings and its catalogue of shader descriptions; every engine object it
+// hands out belongs to the engine.
 class VOMATERIALTOOLKIT_ENTRY VoMaterialToolkit : public VoMemObject
 {
 public:
@@ -45,18 +48,51 @@ public:
     // Once a material directory was set: hands the engine the shader program directory
     // and the working directory "<directory>\Generated\", then creates and loads the
     // fragment materials' caches. A directory that would not fit its 260-byte buffer is
-    // not handed over (a log entry says so); with no directory (set null or empty)
-    // none is handed over and only the cache steps run. Does nothing without a toolkit.
+    // not handed over (a log entry says so); when that is the working directory, no
+    // cache is created or loaded either. With no directory (set null or empty) none is
+    // handed over and only the cache steps run. Does nothing without a toolkit.
     static void UpdateMaterialDirectory();
 
     // Unloads the shaders of all materials and runs the shader loading again.
     static void ReloadShaders();
 
-    // Unregisters every shader library and unloads the shaders of all materials. The
-    // paths and the loaded material libraries stay.
+    // Empties the catalogue, unregisters every shader library and unloads the shaders of
+    // all materials. The paths and the loaded material libraries stay.
     static void UnloadShaders();
 
+    // The shader description named pcName (case-sensitive): the catalogue's entry, or
+    // else the first match of the loaded material libraries (lowest index first, then
+    // the library's own walk), which is recorded. Null when no library offers the name,
+    // which is not recorded, and for a null name. A description found but not recorded
+    // (no memory) is still answered, with a log entry.
+    VoShaderDesc* GetMaterialDesc(const char* pcName);
+
+    // Stores a copy of pcAppString for the recorded description pcName, replacing the
+    // previous string. False, changing nothing, for a name that GetMaterialDesc has not
+    // recorded, a null or empty string, or when the copy cannot be made.
+    bool SetAppStringForMaterialDesc(const char* pcName, const char* pcAppString);
+
+    // The string stored for the recorded description pcName, or null. It stays owned by
+    // the catalogue and valid until the next successful set for that name or UnIndex.
+    const char* GetAppStringForMaterialDesc(const char* pcName);
+
 protected:
+    // One catalogue entry. It owns its application string; the description belongs to
+    // the material library that offers it.
+    class VOMATERIALTOOLKIT_ENTRY VoMaterialDescContainer : public VoMemObject
+    {
+    public:
+        VoMaterialDescContainer();
+        ~VoMaterialDescContainer();
+
+        VoShaderDesc* m_pkShaderDesc;
+        char* m_pcApplicationString;
+
+    private:
+        VoMaterialDescContainer(const VoMaterialDescContainer&) = delete;
+        VoMaterialDescContainer& operator=(const VoMaterialDescContainer&) = delete;
+    };
+
     VoMaterialToolkit();
 
     // Copies only the source's material path; the directory, flags and catalogue start
@@ -84,6 +120,10 @@ protected:
 
     void SetWorkingDirectoryForMaterials(const char* pcDirectory);
 
+    // Deletes every catalogue record and empties the catalogue; the descriptions are not
+    // touched.
+    void UnIndex();
+
     // Shows the error in a "Shader Error" box when boxes are enabled (except code 0x100
     // while no renderer exists), logs "ERROR: " and the text as two entries, returns 0.
     static unsigned int ShaderErrorCallback(const char* pcError, unsigned int uiErrorCode,
@@ -94,12 +134,17 @@ protected:
     bool m_bAppendSubdirectory;    // append the factory's sub-directory name
     bool m_bMaterialDirectorySet;  // set by every SetMaterialDirectory, never cleared
 
-    // The description catalogue, m_kMaterialDescMap, follows these four members.
+    // The catalogue: name (the map's own copy) to record, 37 buckets. Records are made
+    // by GetMaterialDesc and deleted only by UnIndex.
+    VoTStringKeyMap<VoMaterialDescContainer*> m_kMaterialDescMap;
 
     static VoMaterialToolkit* ms_pkThis;
     static bool ms_bMessageBoxesEnabled;
 
 private:
+    // Shows its failure report while shader-error boxes are switched on.
+    friend class VoMaterialHelpers;
+
     VoMaterialToolkit& operator=(const VoMaterialToolkit&) = delete;
 };
 

@@ -93,3 +93,13 @@ unsigned int VoMaterialLibrary::GetDescriptionCount() const
 {
     return static_cast<unsigned int>(m_kDescriptions.size());
 }
+
+bool VoMaterialLibrary::OffersDescription(const char* pcName) const
+{
+    for (const VoShaderDesc* pkDesc : m_kDescriptions)
+    {
+        if (pcName && pkDesc->GetNameText() == std::string(pcName))
+            return true;
+    }
+    return false;
+}

@@ -13,6 +13,9 @@ public:
     explicit VoShaderDesc(const char* pcName);
     const char* GetName() const;
 
+    // The stand-in's own reading of the name: not recorded in the call log.
+    const char* GetNameText() const { return m_kName.c_str(); }
+
 private:
     std::string m_kName;
 };
@@ -40,6 +43,8 @@ public:
     const char* GetLibraryFile() const;
     void AddDescription(const char* pcName);
     unsigned int GetDescriptionCount() const;
+    // Whether a description is called exactly pcName (letter case counts); not recorded.
+    bool OffersDescription(const char* pcName) const;
 
 private:
     VoMaterialLibrary(const VoMaterialLibrary&) = delete;

@@ -2,6 +2,7 @@
 
 #include "VoMainWorld.h"
 #include "VoMaterial.h"
+#include "VoMaterialLibrary.h"
 
 const VoRTTI VoAVObject::ms_RTTI("VoAVObject", &VoObject::ms_RTTI);
 const VoRTTI VoNode::ms_RTTI("VoNode", &VoAVObject::ms_RTTI);
@@ -83,8 +84,13 @@ bool VoGeometry::ComputeCachedShader(unsigned int uiIndex)
     if (uiIndex < m_kSlots.size())
     {
         Slot& kSlot = m_kSlots[uiIndex];
-        kSlot.m_bShaderCached = kSlot.m_bShaderComputes;
-        bComputed = kSlot.m_bShaderComputes;
+        const VoMaterial* pkMaterial = kSlot.m_kInstance.m_pkMaterial;
+        for (const VoMaterialLibrary* pkLibrary : GetWorld().m_kLibraries)
+        {
+            if (pkMaterial && pkLibrary->OffersDescription(pkMaterial->GetNameText()))
+                bComputed = true;
+        }
+        kSlot.m_bShaderCached = bComputed;
     }
     VoRecordCall("VoGeometry::ComputeCachedShader(" + std::to_string(uiIndex) + ") -> " +
         VoBool(bComputed));
@@ -98,9 +104,9 @@ void VoGeometry::ClearCachedShader(unsigned int uiIndex)
         m_kSlots[uiIndex].m_bShaderCached = false;
 }
 
-void VoGeometry::AddMaterialSlot(VoMaterial* pkMaterial, bool bShaderComputes)
+void VoGeometry::AddMaterialSlot(VoMaterial* pkMaterial)
 {
-    m_kSlots.push_back(Slot{VoMaterialInstance(pkMaterial), bShaderComputes, false});
+    m_kSlots.push_back(Slot{VoMaterialInstance(pkMaterial), false});
 }
 
 bool VoGeometry::HasCachedShader(unsigned int uiIndex) const

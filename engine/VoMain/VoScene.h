@@ -42,6 +42,8 @@ public:
     VoMaterial* GetMaterial() const;
 
 private:
+    friend class VoGeometry;  // reads the material without recording a call
+
     VoMaterial* m_pkMaterial;
 };
 
@@ -56,20 +58,22 @@ public:
     // The slot's instance; null only beyond the material count.
     const VoMaterialInstance* GetMaterialInstance(unsigned int uiIndex) const;
 
-    // Computes and caches the slot's shader: true on success. A slot added with
-    // bShaderComputes false fails every time.
+    // Computes and caches the slot's shader: true on success. The shader computes when
+    // the slot has a material and a loaded material library offers a shader description
+    // called exactly the material's name (letter case counts); it fails otherwise, and a
+    // slot without a material always fails. A failure leaves the slot without a shader.
     bool ComputeCachedShader(unsigned int uiIndex);
     void ClearCachedShader(unsigned int uiIndex);
 
     // Adds a material slot; pkMaterial may be null.
-    void AddMaterialSlot(VoMaterial* pkMaterial, bool bShaderComputes);
+    void AddMaterialSlot(VoMaterial* pkMaterial);
+    // The stand-in's own reading: whether the slot holds a cached shader; not recorded.
     bool HasCachedShader(unsigned int uiIndex) const;
 
 private:
     struct Slot
     {
         VoMaterialInstance m_kInstance;
-        bool m_bShaderComputes;
         bool m_bShaderCached;
     };
     std::vector<Slot> m_kSlots;

@@ -29,9 +29,14 @@ public:
     static unsigned int ms_uiAllocated;     // nodes handed out now
     static unsigned int ms_uiMaxAllocated;  // the highest ms_uiAllocated has been
 
-    // Refills the free list; afterwards ms_pkFreeMem is not null. Called with
-    // ms_kCriticalSection held. The nodes stay the pool's until the process ends.
+    // Refills the free list from the engine heap (VoMalloc, tagged ms_pcRefillTag).
+    // Called with ms_kCriticalSection held. When the heap refuses, a log entry says so
+    // and ms_pkFreeMem stays null; callers must check it. The nodes stay the pool's
+    // until the process ends.
     static void CreateFreeMem();
+
+    // The function name that every refill's allocation carries.
+    static const char* const ms_pcRefillTag;
 };
 
 #endif

@@ -526,9 +526,13 @@ TEST_F(VoMaterialDirectoryTest, AppendWithoutFactoryHandsOnlyTheWorkingDirectory
         0u);
 }
 
+// A working directory that would be cut also stops the cache steps: new caches would
+// otherwise land in the engine's previous working directory.
 TEST_F(VoMaterialDirectoryTest, DirectoriesThatWouldBeCutAreNotHandedOver)
 {
     // 259 characters fit a 260-byte buffer. "\\Generic" adds 8, "\\Generated\\" 11.
+    VoMainStandIn::CreateFragmentMaterial("f", true, false, false);
+    VoMainStandIn::SetRendererPresent(true);
     struct Case
     {
         size_t m_stLength;
@@ -561,6 +565,13 @@ TEST_F(VoMaterialDirectoryTest, DirectoriesThatWouldBeCutAreNotHandedOver)
         EXPECT_THAT(DirectoryCalls(), ElementsAreArray(kExpected));
         EXPECT_EQ(Logs().size(), (kCase.m_bProgramFits ? 0u : 1u) +
             (kCase.m_bWorkingFits ? 0u : 1u));
+        EXPECT_EQ(CallsStartingWith({"VoRenderer::CreateCachesForMaterial",
+                      "VoMaterialCache::LoadCache"}).empty(), !kCase.m_bWorkingFits);
+        if (!kCase.m_bWorkingFits)
+        {
+            EXPECT_NE(Logs().back().find("no fragment material caches are created or "
+                "loaded"), std::string::npos);
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <VoMaterialToolkit.h>
 
 #include "VoToolkitAccess.h"
+#include "VoToolkitTest.h"
 
 #include <gmock/gmock.h>
 
@@ -18,22 +19,9 @@ using ::testing::IsEmpty;
 
 namespace
 {
-class VoMaterialToolkitTest : public VoTest
+class VoMaterialToolkitTest : public VoToolkitTest
 {
 protected:
-    void SetUp() override
-    {
-        VoTest::SetUp();
-        VoMaterialToolkit::EnableMessageBoxes(false);
-    }
-
-    void TearDown() override
-    {
-        VoMaterialToolkit::DestroyToolkit();
-        VoMaterialToolkit::EnableMessageBoxes(false);
-        VoTest::TearDown();
-    }
-
     static size_t CountCalls(const char* pcPrefix)
     {
         return CallsStartingWith({pcPrefix}).size();
@@ -47,6 +35,8 @@ void ExpectFreshToolkit(VoMaterialToolkit* pkToolkit)
     EXPECT_EQ(ToolkitAccess::MaterialDirectory(pkToolkit), nullptr);
     EXPECT_FALSE(ToolkitAccess::AppendSubdirectory(pkToolkit));
     EXPECT_FALSE(ToolkitAccess::MaterialDirectorySet(pkToolkit));
+    EXPECT_EQ(ToolkitAccess::CatalogueCount(pkToolkit), 0u);
+    EXPECT_EQ(ToolkitAccess::CatalogueBucketCount(pkToolkit), 37u);
 }
 
 TEST_F(VoMaterialToolkitTest, CreateToolkitMakesOneInstanceAndRegistersOnce)
@@ -212,9 +202,10 @@ TEST_F(VoMaterialToolkitTest, CopyConstructorCopiesOnlyTheMaterialPath)
 TEST_F(VoMaterialToolkitTest, CopyOfASourceWithoutPathHasNone)
 {
     ToolkitAccess* pkSource = new (VO_TAG("test")) ToolkitAccess;
-    unsigned int uiAllocations = VoMemTracker::GetAllocationCount();
+    const char* pcCopyTag = "VoMaterialToolkit::VoMaterialToolkit";
+    unsigned int uiAllocations = VoMemTracker::GetAllocationCount(pcCopyTag);
     ToolkitAccess kCopy(*pkSource);
-    EXPECT_EQ(VoMemTracker::GetAllocationCount(), uiAllocations);
+    EXPECT_EQ(VoMemTracker::GetAllocationCount(pcCopyTag), uiAllocations);
     ExpectFreshToolkit(&kCopy);
     delete pkSource;
 }

@@ -50,6 +50,20 @@ public:
         return pkToolkit->*(&ToolkitAccess::m_bMaterialDirectorySet);
     }
 
+    // The catalogue: its entry and bucket counts, and UnIndex.
+    static unsigned int CatalogueCount(VoMaterialToolkit* pkToolkit)
+    {
+        return (pkToolkit->*(&ToolkitAccess::m_kMaterialDescMap)).GetCount();
+    }
+    static unsigned int CatalogueBucketCount(VoMaterialToolkit* pkToolkit)
+    {
+        return (pkToolkit->*(&ToolkitAccess::m_kMaterialDescMap)).GetBucketCount();
+    }
+    static void CallUnIndex(VoMaterialToolkit* pkToolkit)
+    {
+        (pkToolkit->*(&ToolkitAccess::UnIndex))();
+    }
+
     // Gives this instance a material path and directory as the loading calls would.
     void SetPaths(const char* pcPath, const char* pcDirectory)
     {

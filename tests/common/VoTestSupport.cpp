@@ -1,8 +1,10 @@
 #include "VoTestSupport.h"
 
 #include <VoMainStandIn.h>
+#include <VoTAbstractPoolAllocator.h>
 
 #include <sstream>
+#include <string.h>
 
 namespace
 {
@@ -20,8 +22,30 @@ void CaptureAssert(const char* pcExpression, const char* pcFile, int iLine)
         VoAssertEvent{pcExpression ? pcExpression : "", pcFile ? pcFile : "", iLine});
 }
 
+// The pool's refills belong to the process, not to the test that happened to need one.
+bool IsPoolRefill(const VoMemBlockInfo& kInfo)
+{
+    return kInfo.m_pcFunction &&
+        strcmp(kInfo.m_pcFunction, VoTAbstractPoolAllocator<unsigned int>::ms_pcRefillTag) == 0;
+}
+
+void CountBlock(const void*, const VoMemBlockInfo& kInfo, void* pvUser)
+{
+    if (!IsPoolRefill(kInfo))
+        ++*static_cast<unsigned int*>(pvUser);
+}
+
+unsigned int CountTestBlocks()
+{
+    unsigned int uiCount = 0;
+    VoMemTracker::ForEachLiveBlock(&CountBlock, &uiCount);
+    return uiCount;
+}
+
 void DescribeBlock(const void* pvMemory, const VoMemBlockInfo& kInfo, void* pvUser)
 {
+    if (IsPoolRefill(kInfo))
+        return;
     std::ostringstream& kOut = *static_cast<std::ostringstream*>(pvUser);
     kOut << "  " << kInfo.m_stSize << " bytes from "
          << (kInfo.m_pcFunction ? kInfo.m_pcFunction : "?") << " ("
@@ -40,7 +64,7 @@ void VoTest::SetUp()
     VoSetOutputListener(&CaptureOutput, 0);
     VoSetAssertHandler(&CaptureAssert);
     VoMemTracker::FailAllocation(0);
-    m_uiLiveBlocksAtStart = VoMemTracker::GetLiveBlockCount();
+    m_uiLiveBlocksAtStart = CountTestBlocks();
 }
 
 void VoTest::TearDown()
@@ -50,7 +74,7 @@ void VoTest::TearDown()
     VoSetAssertHandler(0);
     VoMainStandIn::Reset();  // also back to the plugin loader
 
-    unsigned int uiLive = VoMemTracker::GetLiveBlockCount();
+    unsigned int uiLive = CountTestBlocks();
     if (uiLive != m_uiLiveBlocksAtStart)
     {
         std::ostringstream kOut;

@@ -138,8 +138,8 @@ TEST_F(VoMainStandInTest, SceneGraphTypesAndSlots)
     VoNode kRoot;
     VoGeometry kGeometry;
     VoMaterial* pkMaterial = VoMainStandIn::CreateMaterial("stone");
-    kGeometry.AddMaterialSlot(pkMaterial, false);
-    kGeometry.AddMaterialSlot(0, true);
+    kGeometry.AddMaterialSlot(pkMaterial);
+    kGeometry.AddMaterialSlot(0);
     kRoot.SetAt(1, &kGeometry);
 
     EXPECT_TRUE(VoObject::IsKindOf(&VoNode::ms_RTTI, &kRoot));
@@ -150,13 +150,35 @@ TEST_F(VoMainStandInTest, SceneGraphTypesAndSlots)
     EXPECT_EQ(kRoot.GetAt(0), nullptr);
     EXPECT_EQ(kRoot.GetAt(1), &kGeometry);
 
-    EXPECT_FALSE(kGeometry.ComputeCachedShader(0));
-    EXPECT_TRUE(kGeometry.ComputeCachedShader(1));
-    EXPECT_TRUE(kGeometry.HasCachedShader(1));
-    kGeometry.ClearCachedShader(1);
-    EXPECT_FALSE(kGeometry.HasCachedShader(1));
     EXPECT_EQ(kGeometry.GetMaterialInstance(0)->GetMaterial(), pkMaterial);
+    EXPECT_EQ(kGeometry.GetMaterialInstance(1)->GetMaterial(), nullptr);
     EXPECT_STREQ(static_cast<const char*>(pkMaterial->GetName()), "stone");
+}
+
+TEST_F(VoMainStandInTest, ShaderComputesWhenALoadedLibraryOffersTheMaterialsName)
+{
+    VoGeometry kGeometry;
+    kGeometry.AddMaterialSlot(VoMainStandIn::CreateMaterial("stone"));
+    kGeometry.AddMaterialSlot(0);
+    EXPECT_FALSE(kGeometry.ComputeCachedShader(0));  // no library offers anything yet
+
+    // Letter case counts; a slot without a material never computes.
+    VoMainStandIn::AddMaterialLibrary("a.dlm", {"Stone"});
+    EXPECT_FALSE(kGeometry.ComputeCachedShader(0));
+    VoMainStandIn::AddMaterialLibrary("b.dlm", {"water", "stone"});
+    VoMainStandIn::ClearCalls();
+    EXPECT_TRUE(kGeometry.ComputeCachedShader(0));
+    EXPECT_FALSE(kGeometry.ComputeCachedShader(1));
+    EXPECT_FALSE(kGeometry.ComputeCachedShader(2));
+    EXPECT_TRUE(kGeometry.HasCachedShader(0));
+    EXPECT_FALSE(kGeometry.HasCachedShader(1));
+    kGeometry.ClearCachedShader(0);
+    EXPECT_FALSE(kGeometry.HasCachedShader(0));
+    EXPECT_THAT(VoMainStandIn::GetCalls(),
+        ElementsAre("VoGeometry::ComputeCachedShader(0) -> true",
+            "VoGeometry::ComputeCachedShader(1) -> false",
+            "VoGeometry::ComputeCachedShader(2) -> false",
+            "VoGeometry::ClearCachedShader(0)"));
 }
 
 TEST_F(VoMainStandInTest, PoolStateIsSharedAcrossTheLibraryBoundary)

@@ -2,8 +2,8 @@
 # and output. CTest calls it as
 #   cmake -DHOST=<program> [-DEMULATOR=<runner>] -DCASE=<case> -DVERSION=<version>
 #     -P VoMaterialHostRun.cmake
-# Cases: usage, text, json, empty-tree. Without a material path the program runs on the
-# sample tree of its build.
+# Cases: usage, text, json, catalogue, empty-tree, scene. Without a material path the
+# program runs on the sample tree of its build.
 
 if(NOT HOST OR NOT CASE)
   message(FATAL_ERROR "HOST and CASE are needed")
@@ -166,6 +166,34 @@ elseif(CASE STREQUAL "json")
   string(JSON working_directory GET "${out}" workingDirectory)
   expect_equal("working directory" "${working_directory}" "${directory}\\Generated\\")
 
+elseif(CASE STREQUAL "catalogue")
+  # Lookups go through the toolkit's catalogue; --list shows which Stone answers.
+  run(--json --list --find Stone --app-string Stone=grey --app-string Chrome=x)
+  expect_status(1)
+  string(JSON stone_library GET "${out}" lookups 0 library)
+  string(JSON stored GET "${out}" appStrings 0 stored)
+  expect_equal("Stone's string stored" "${stored}" "ON")
+  string(JSON read_back GET "${out}" appStrings 0 readBack)
+  expect_equal("Stone's string read back" "${read_back}" "grey")
+  string(JSON stored GET "${out}" appStrings 1 stored)
+  expect_equal("Chrome's string stored" "${stored}" "OFF")
+  string(JSON read_back TYPE "${out}" appStrings 1 readBack)
+  expect_equal("Chrome's string read back" "${read_back}" "NULL")
+  string(JSON count LENGTH "${out}" descriptions)
+  math(EXPR last "${count} - 1")
+  set(shadowed "")
+  foreach(i RANGE ${last})
+    string(JSON name GET "${out}" descriptions ${i} name)
+    string(JSON by_type TYPE "${out}" descriptions ${i} shadowedBy)
+    if(NOT by_type STREQUAL "NULL")
+      string(JSON by GET "${out}" descriptions ${i} shadowedBy)
+      list(APPEND shadowed "${name}:${by}")
+    endif()
+  endforeach()
+  expect_equal("shadowed descriptions" "${shadowed}" "Stone:${stone_library}")
+  run(--list --find Stone)
+  expect_holds("standard output" "${out}" ", shadowed by library ${stone_library}, ")
+
 elseif(CASE STREQUAL "empty-tree")
   # The sample's material directory holds no Lib\VC80\: nothing to load, and no failure.
   run(--json)
@@ -179,6 +207,50 @@ elseif(CASE STREQUAL "empty-tree")
   run(--find Stone "${directory}")
   expect_status(1)
   expect_holds("standard output" "${out}" "    Stone: not found\n")
+
+elseif(CASE STREQUAL "scene")
+  # The sample offers no Chrome: RegisterMaterials fails on it alone and reports it.
+  set(report "The following shaders failed to load:\nChrome\n\nPossible Problems:\n")
+  run(--scene)
+  expect_status(1)
+  foreach(needle
+      "[log] The following shaders failed to load:\n      Chrome\n      \n      Possible Problems:\n"
+      "    slot 0: geometry with Stone, Marble, Granite, Water, Ice\n"
+      "    slot 1: empty\n"
+      "    slot 2: geometry with Chrome, (no material)\n"
+      "  RegisterMaterials: failed\n"
+      "    shaders not computed: Chrome, (no material)\n"
+      "  UnRegisterMaterials: succeeded\n"
+      "    shaders still cached: none\n")
+    expect_holds("standard output" "${out}" "${needle}")
+  endforeach()
+
+  run(--scene --json --boxes)
+  expect_status(1)
+  string(JSON registered GET "${out}" scene registerMaterials)
+  expect_equal("scene.registerMaterials" "${registered}" "OFF")
+  string(JSON unregistered GET "${out}" scene unRegisterMaterials)
+  expect_equal("scene.unRegisterMaterials" "${unregistered}" "ON")
+  string(JSON scene_report GET "${out}" scene report)
+  expect_holds("scene.report" "${scene_report}" "${report}")
+  string(JSON chrome GET "${out}" scene geometries 1 slots 0 material)
+  expect_equal("the failing material" "${chrome}" "Chrome")
+  string(JSON chrome_cached GET "${out}" scene geometries 1 slots 0 cachedAfterRegister)
+  expect_equal("Chrome cached" "${chrome_cached}" "OFF")
+  box_titles(titles)
+  list(GET titles -1 last_title)
+  expect_equal("the last box's title" "${last_title}" "Failure Loading Shaders")
+  string(JSON box_count LENGTH "${out}" boxes)
+  math(EXPR last_box "${box_count} - 1")
+  string(JSON box_text GET "${out}" boxes ${last_box} text)
+  expect_equal("the report box" "${box_text}" "${scene_report}")
+
+  # Without --scene no scene runs.
+  run(--json)
+  string(JSON ignored ERROR_VARIABLE no_scene GET "${out}" scene)
+  if(NOT no_scene)
+    fail("a scene without --scene")
+  endif()
 
 else()
   message(FATAL_ERROR "unknown case ${CASE}")

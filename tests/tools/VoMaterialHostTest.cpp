@@ -95,6 +95,20 @@ TEST_F(VoMaterialHostTest, CommandLinesThatRun)
     }
 }
 
+TEST_F(VoMaterialHostTest, AppStringsSplitAtTheFirstEqualsSign)
+{
+    VoHostOptions kOptions;
+    std::string kError;
+    ASSERT_EQ(Parse({"--app-string", "Stone=a=b", "--list", "--app-string", "Ice="}, kOptions,
+                  kError), VO_HOST_RUN) << kError;
+    ASSERT_EQ(kOptions.m_kAppStrings.size(), 2u);
+    EXPECT_EQ(kOptions.m_kAppStrings[0].m_kName, "Stone");
+    EXPECT_EQ(kOptions.m_kAppStrings[0].m_kText, "a=b");
+    EXPECT_EQ(kOptions.m_kAppStrings[1].m_kName, "Ice");
+    EXPECT_EQ(kOptions.m_kAppStrings[1].m_kText, "");
+    EXPECT_TRUE(kOptions.m_bListDescriptions);
+}
+
 TEST_F(VoMaterialHostTest, UsageErrorsSayWhatIsWrong)
 {
     const std::string kMissing = g_kMaterials + "\\Missing";
@@ -120,6 +134,11 @@ TEST_F(VoMaterialHostTest, UsageErrorsSayWhatIsWrong)
             "the material directory " + kMissing + " is not a directory"},
         {{"--append-subdir", g_kMaterials},
             "--append-subdir needs a material directory (--material-dir DIR)"},
+        {{"--app-string"}, "--app-string needs a value"},
+        {{"--app-string", "Stone"},
+            "--app-string needs NAME=TEXT with a name that is not empty, not Stone"},
+        {{"--app-string", "=grey"},
+            "--app-string needs NAME=TEXT with a name that is not empty, not =grey"},
         {{std::string(250, 'a')}, "the material path has 250 characters; at most 249 leave "
             "room for \\Lib\\VC80\\ in 260 bytes"},
         {{"--bogus", "--help"}, "unknown option --bogus"},
@@ -305,6 +324,7 @@ TEST_F(VoMaterialHostTest, ReportAsJsonHoldsEveryPart)
         "\"lookups\":[{\"name\":\"Stone\",\"found\":true,\"library\":0,"
         "\"libraryFile\":\"C:\\\\m\\\\s.dlm\"},{\"name\":\"Chrome\",\"found\":false,"
         "\"library\":null,\"libraryFile\":null}],"
+        "\"appStrings\":[],\"descriptions\":null,"
         "\"boxes\":[{\"order\":1,\"title\":\"T\",\"text\":\"x\\n\"}],"
         "\"log\":[{\"order\":0,\"text\":\"Parsed 0 shaders!\\n\"},"
         "{\"order\":2,\"text\":\"Failed\"}],"
@@ -325,6 +345,38 @@ TEST_F(VoMaterialHostTest, SummaryNamesTheLibraryOfEachFoundDescription)
         "    Ice: found in library 0, C:\\m\\a.dlm\n"
         "    Chrome: not found\n"), std::string::npos) << kSummary;
     EXPECT_NE(kSummary.find("  LoadFromDLL: failed\n"), std::string::npos) << kSummary;
+}
+
+TEST_F(VoMaterialHostTest, AppStringsAndShadowedDescriptionsAreShown)
+{
+    VoHostReport kReport;
+    kReport.m_kOptions.m_kMaterialPath = "C:\\m";
+    kReport.m_kOptions.m_bListDescriptions = true;
+    kReport.m_bLoaded = true;
+    kReport.m_kMaterialLibraries = {{"C:\\m\\a.dlm", {"Stone"}}, {"C:\\m\\b.dlm", {"Stone"}}};
+    kReport.m_kAppStrings = {{"Stone", "grey", true, true, "grey"},
+        {"Chrome", "x", false, false, ""}};
+    kReport.m_kDescriptions = {{"Stone", 0, -1}, {"Stone", 1, 0}};
+    std::string kSummary = VoFormatHostSummary(kReport);
+    EXPECT_NE(kSummary.find("  application strings: 2\n"
+        "    Stone=grey: stored; reads back \"grey\"\n"
+        "    Chrome=x: refused; reads back nothing\n"), std::string::npos) << kSummary;
+    EXPECT_NE(kSummary.find("  descriptions in search order: 2\n"
+        "    Stone in library 0, C:\\m\\a.dlm\n"
+        "    Stone in library 1, C:\\m\\b.dlm, shadowed by library 0, C:\\m\\a.dlm\n"),
+        std::string::npos) << kSummary;
+    std::string kJson = VoFormatHostJson(kReport);
+    EXPECT_NE(kJson.find("\"appStrings\":[{\"name\":\"Stone\",\"text\":\"grey\","
+        "\"stored\":true,\"readBack\":\"grey\"},{\"name\":\"Chrome\",\"text\":\"x\","
+        "\"stored\":false,\"readBack\":null}],"
+        "\"descriptions\":[{\"name\":\"Stone\",\"library\":0,\"libraryFile\":\"C:\\\\m\\\\a.dlm\","
+        "\"shadowedBy\":null,\"shadowedByFile\":null},{\"name\":\"Stone\",\"library\":1,"
+        "\"libraryFile\":\"C:\\\\m\\\\b.dlm\",\"shadowedBy\":0,"
+        "\"shadowedByFile\":\"C:\\\\m\\\\a.dlm\"}]"), std::string::npos) << kJson;
+    // A string that was not stored is a failure of the run.
+    EXPECT_EQ(kReport.GetExitStatus(), 1);
+    kReport.m_kAppStrings.pop_back();
+    EXPECT_EQ(kReport.GetExitStatus(), 0);
 }
 
 TEST_F(VoMaterialHostTest, CountingLoaderCountsEachKindAndPassesResultsThrough)

@@ -86,12 +86,31 @@ VoHostCommand VoParseHostOptions(const std::vector<std::string>& kArguments,
             }
             kOptions.m_kLookupNames.push_back(kName);
         }
+        else if (kArgument == "--app-string")
+        {
+            std::string kValue;
+            if (!TakeValue(kArguments, st, kValue, kError))
+                return VO_HOST_USAGE_ERROR;
+            size_t stEquals = kValue.find('=');
+            if (stEquals == std::string::npos || stEquals == 0)
+            {
+                kError = "--app-string needs NAME=TEXT with a name that is not empty, not " +
+                    kValue;
+                return VO_HOST_USAGE_ERROR;
+            }
+            kOptions.m_kAppStrings.push_back(
+                VoHostAppStringOption{kValue.substr(0, stEquals), kValue.substr(stEquals + 1)});
+        }
+        else if (kArgument == "--list")
+            kOptions.m_bListDescriptions = true;
         else if (kArgument == "--append-subdir")
             kOptions.m_bAppendSubdirectory = true;
         else if (kArgument == "--boxes")
             kOptions.m_bMessageBoxes = true;
         else if (kArgument == "--json")
             kOptions.m_bJson = true;
+        else if (kArgument == "--scene")
+            kOptions.m_bScene = true;
         else
         {
             kError = "unknown option " + kArgument;
@@ -147,12 +166,20 @@ const char* VoGetHostUsage()
         "  --material-dir DIR  the material directory: shader program files, Generated\\\n"
         "  --append-subdir     append the shader factory's sub-directory name to it\n"
         "  --find NAME         look up the shader description NAME (repeatable)\n"
+        "  --app-string NAME=TEXT\n"
+        "                      after the lookups, attach TEXT to the description NAME\n"
+        "                      and read it back (repeatable; NAME must have been found)\n"
+        "  --list              list every description of every material library in\n"
+        "                      search order, marking those an earlier one shadows\n"
         "  --boxes             switch shader-error message boxes on\n"
         "  --json              print one JSON object with the result, and nothing else\n"
+        "  --scene             then register and unregister the materials of a small\n"
+        "                      scene graph with VoMaterialHelpers\n"
         "  --help              print this help\n"
         "  --version           print the version\n"
         "  --                  end of the options\n"
         "\n"
-        "Exit status: 0 when loading succeeded and every name was found, 1 when not,\n"
-        "2 for a usage error.\n";
+        "Exit status: 0 when loading succeeded, every name was found, every\n"
+        "application string was stored and (with --scene) both helpers succeeded,\n"
+        "1 when not, 2 for a usage error.\n";
 }

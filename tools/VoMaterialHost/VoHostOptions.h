@@ -14,6 +14,13 @@ struct VoHostDefaults
     std::vector<std::string> m_kLookupNames;
 };
 
+// One --app-string NAME=TEXT.
+struct VoHostAppStringOption
+{
+    std::string m_kName;
+    std::string m_kText;
+};
+
 struct VoHostOptions
 {
     std::string m_kMaterialPath;
@@ -21,8 +28,11 @@ struct VoHostOptions
     std::string m_kMaterialDirectory;
     bool m_bAppendSubdirectory = false;
     std::vector<std::string> m_kLookupNames;
+    std::vector<VoHostAppStringOption> m_kAppStrings;  // set after the lookups, in order
+    bool m_bListDescriptions = false;                  // --list
     bool m_bMessageBoxes = false;
     bool m_bJson = false;
+    bool m_bScene = false;  // run VoMaterialHelpers over the host's scene (VoHostScene.h)
 };
 
 enum VoHostCommand

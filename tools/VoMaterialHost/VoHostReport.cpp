@@ -49,6 +49,29 @@ void WriteCount(VoJsonWriter& kJson, const char* pcKey, unsigned int uiCount)
     kJson.Key(pcKey);
     kJson.Number(uiCount);
 }
+
+// "library N, FILE" for a library index of the report.
+std::string LibraryName(const VoHostReport& kReport, int iLibrary)
+{
+    return "library " + std::to_string(iLibrary) + ", " +
+        kReport.m_kMaterialLibraries[iLibrary].m_kFile;
+}
+
+// A library index under pcKey and its file under pcFileKey; null for both when none.
+void WriteLibrary(VoJsonWriter& kJson, const VoHostReport& kReport, const char* pcKey,
+    const char* pcFileKey, int iLibrary)
+{
+    kJson.Key(pcKey);
+    if (iLibrary >= 0)
+        kJson.Number(iLibrary);
+    else
+        kJson.Null();
+    kJson.Key(pcFileKey);
+    if (iLibrary >= 0)
+        kJson.String(kReport.m_kMaterialLibraries[iLibrary].m_kFile);
+    else
+        kJson.Null();
+}
 }
 
 int VoHostReport::GetExitStatus() const
@@ -58,6 +81,13 @@ int VoHostReport::GetExitStatus() const
         if (kLookup.m_iLibrary < 0)
             return 1;
     }
+    for (const VoHostAppString& kAppString : m_kAppStrings)
+    {
+        if (!kAppString.m_bStored)
+            return 1;
+    }
+    if (m_kScene.m_bRun && !(m_kScene.m_bRegistered && m_kScene.m_bUnRegistered))
+        return 1;
     return m_bLoaded ? 0 : 1;
 }
 
@@ -104,10 +134,34 @@ std::string VoFormatHostSummary(const VoHostReport& kReport)
     for (const VoHostLookup& kLookup : kReport.m_kLookups)
     {
         kLookups.push_back(kLookup.m_kName + ": " + (kLookup.m_iLibrary < 0 ? "not found" :
-            "found in library " + std::to_string(kLookup.m_iLibrary) + ", " +
-            kReport.m_kMaterialLibraries[kLookup.m_iLibrary].m_kFile));
+            "found in " + LibraryName(kReport, kLookup.m_iLibrary)));
     }
     kOut += Listed("lookups", kLookups);
+
+    if (!kReport.m_kAppStrings.empty())
+    {
+        std::vector<std::string> kAppStrings;
+        for (const VoHostAppString& kAppString : kReport.m_kAppStrings)
+        {
+            kAppStrings.push_back(kAppString.m_kName + "=" + kAppString.m_kText + ": " +
+                (kAppString.m_bStored ? "stored" : "refused") + "; reads back " +
+                (kAppString.m_bReadBack ? "\"" + kAppString.m_kReadBack + "\"" : "nothing"));
+        }
+        kOut += Listed("application strings", kAppStrings);
+    }
+    if (kReport.m_kOptions.m_bListDescriptions)
+    {
+        std::vector<std::string> kDescriptions;
+        for (const VoHostListedDescription& kListed : kReport.m_kDescriptions)
+        {
+            std::string kLine = kListed.m_kName + " in " + LibraryName(kReport, kListed.m_iLibrary);
+            if (kListed.m_iShadowedBy >= 0)
+                kLine += ", shadowed by " + LibraryName(kReport, kListed.m_iShadowedBy);
+            kDescriptions.push_back(kLine);
+        }
+        kOut += Listed("descriptions in search order", kDescriptions);
+    }
+    kOut += VoFormatHostScene(kReport.m_kScene);
     return kOut;
 }
 
@@ -177,19 +231,50 @@ std::string VoFormatHostJson(const VoHostReport& kReport)
         kJson.String(kLookup.m_kName);
         kJson.Key("found");
         kJson.Bool(kLookup.m_iLibrary >= 0);
-        kJson.Key("library");
-        if (kLookup.m_iLibrary >= 0)
-            kJson.Number(kLookup.m_iLibrary);
-        else
-            kJson.Null();
-        kJson.Key("libraryFile");
-        if (kLookup.m_iLibrary >= 0)
-            kJson.String(kReport.m_kMaterialLibraries[kLookup.m_iLibrary].m_kFile);
+        WriteLibrary(kJson, kReport, "library", "libraryFile", kLookup.m_iLibrary);
+        kJson.EndObject();
+    }
+    kJson.EndArray();
+
+    kJson.Key("appStrings");
+    kJson.BeginArray();
+    for (const VoHostAppString& kAppString : kReport.m_kAppStrings)
+    {
+        kJson.BeginObject();
+        kJson.Key("name");
+        kJson.String(kAppString.m_kName);
+        kJson.Key("text");
+        kJson.String(kAppString.m_kText);
+        kJson.Key("stored");
+        kJson.Bool(kAppString.m_bStored);
+        kJson.Key("readBack");
+        if (kAppString.m_bReadBack)
+            kJson.String(kAppString.m_kReadBack);
         else
             kJson.Null();
         kJson.EndObject();
     }
     kJson.EndArray();
+
+    // Null unless --list asked for the descriptions.
+    kJson.Key("descriptions");
+    if (!kOptions.m_bListDescriptions)
+        kJson.Null();
+    else
+    {
+        kJson.BeginArray();
+        for (const VoHostListedDescription& kListed : kReport.m_kDescriptions)
+        {
+            kJson.BeginObject();
+            kJson.Key("name");
+            kJson.String(kListed.m_kName);
+            WriteLibrary(kJson, kReport, "library", "libraryFile", kListed.m_iLibrary);
+            WriteLibrary(kJson, kReport, "shadowedBy", "shadowedByFile", kListed.m_iShadowedBy);
+            kJson.EndObject();
+        }
+        kJson.EndArray();
+    }
+    VoWriteHostSceneJson(kJson, kReport.m_kScene);
 
     // Boxes and log entries apart, each with its place in the order of all output.
     for (int iBoxes = 1; iBoxes >= 0; --iBoxes)

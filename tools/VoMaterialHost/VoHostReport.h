@@ -5,6 +5,7 @@
 // with a summary at the end, or one JSON object.
 
 #include "VoHostOptions.h"
+#include "VoHostScene.h"
 
 #include <string>
 #include <vector>
@@ -39,6 +40,25 @@ struct VoHostLookup
     int m_iLibrary = -1;  // index of the library whose description was found; -1: none
 };
 
+// One --app-string: what SetAppStringForMaterialDesc answered, and what
+// GetAppStringForMaterialDesc gave back afterwards.
+struct VoHostAppString
+{
+    std::string m_kName;
+    std::string m_kText;
+    bool m_bStored = false;
+    bool m_bReadBack = false;  // false: the toolkit answered null
+    std::string m_kReadBack;
+};
+
+// One description of one material library, in the order GetMaterialDesc searches.
+struct VoHostListedDescription
+{
+    std::string m_kName;
+    int m_iLibrary = -1;
+    int m_iShadowedBy = -1;  // the library whose description answers the name; -1: this one
+};
+
 struct VoHostReport
 {
     VoHostOptions m_kOptions;
@@ -52,8 +72,12 @@ struct VoHostReport
     std::vector<std::string> m_kShaderProgramDirectories;
     std::string m_kWorkingDirectory;
     std::vector<VoHostLookup> m_kLookups;
+    std::vector<VoHostAppString> m_kAppStrings;
+    std::vector<VoHostListedDescription> m_kDescriptions;  // with --list only
+    VoHostScene m_kScene;
 
-    // 0 when LoadFromDLL succeeded and every name was found, 1 otherwise.
+    // 0 when LoadFromDLL succeeded, every name was found, every application string was
+    // stored and, when the scene ran, both helpers answered true; 1 otherwise.
     int GetExitStatus() const;
 };
 

@@ -14,7 +14,6 @@
 #include <VoSystemStandIn.h>
 
 #include <stdio.h>
-#include <string.h>
 
 namespace
 {
@@ -35,27 +34,6 @@ void ReceiveOutput(VoOutputKind eKind, const char* pcText, const char* pcTitle, 
         fputs(VoFormatHostEvent(kEvent).c_str(), stdout);
         fflush(stdout);
     }
-}
-
-// The description called pcName in the toolkit's material libraries, the first library
-// in index order winning; null when none offers it. The toolkit's own catalogue lookup
-// takes this function's place once it exists.
-VoShaderDesc* FindDescription(VoMaterialToolkit& kToolkit, const char* pcName)
-{
-    unsigned int uiCount = kToolkit.GetLibraryCount();
-    for (unsigned int ui = 0; ui < uiCount; ++ui)
-    {
-        VoMaterialLibrary* pkLibrary = kToolkit.GetLibraryAt(ui);
-        if (!pkLibrary)
-            continue;
-        for (VoShaderDesc* pkDesc = pkLibrary->GetFirstDescription(); pkDesc;
-             pkDesc = pkLibrary->GetNextDescription())
-        {
-            if (strcmp(pkDesc->GetName(), pcName) == 0)
-                return pkDesc;
-        }
-    }
-    return 0;
 }
 
 // Fills kReport's material libraries; kDescs receives each library's descriptions, so
@@ -97,6 +75,26 @@ int LibraryOf(const std::vector<std::vector<const VoShaderDesc*>>& kDescs,
     return -1;
 }
 
+// Every description of every library in GetMaterialDesc's search order. A description
+// is shadowed when the toolkit answers its name with another one: the first match wins.
+void ListDescriptions(VoMaterialToolkit& kToolkit,
+    const std::vector<std::vector<const VoShaderDesc*>>& kDescs, VoHostReport& kReport)
+{
+    for (size_t st = 0; st < kDescs.size(); ++st)
+    {
+        for (size_t stDesc = 0; stDesc < kDescs[st].size(); ++stDesc)
+        {
+            VoHostListedDescription kListed;
+            kListed.m_kName = kReport.m_kMaterialLibraries[st].m_kDescriptions[stDesc];
+            kListed.m_iLibrary = static_cast<int>(st);
+            const VoShaderDesc* pkAnswer = kToolkit.GetMaterialDesc(kListed.m_kName.c_str());
+            if (pkAnswer != kDescs[st][stDesc])
+                kListed.m_iShadowedBy = LibraryOf(kDescs, pkAnswer);
+            kReport.m_kDescriptions.push_back(kListed);
+        }
+    }
+}
+
 bool Run(const VoHostOptions& kOptions, VoHostReport& kReport)
 {
     kReport.m_kOptions = kOptions;
@@ -121,9 +119,26 @@ bool Run(const VoHostOptions& kOptions, VoHostReport& kReport)
         ListMaterialLibraries(*pkToolkit, kReport, kDescs);
         for (const std::string& kName : kOptions.m_kLookupNames)
         {
-            const VoShaderDesc* pkDesc = FindDescription(*pkToolkit, kName.c_str());
+            const VoShaderDesc* pkDesc = pkToolkit->GetMaterialDesc(kName.c_str());
             kReport.m_kLookups.push_back(VoHostLookup{kName, LibraryOf(kDescs, pkDesc)});
         }
+        for (const VoHostAppStringOption& kOption : kOptions.m_kAppStrings)
+        {
+            VoHostAppString kAppString;
+            kAppString.m_kName = kOption.m_kName;
+            kAppString.m_kText = kOption.m_kText;
+            kAppString.m_bStored = pkToolkit->SetAppStringForMaterialDesc(
+                kOption.m_kName.c_str(), kOption.m_kText.c_str());
+            const char* pcReadBack =
+                pkToolkit->GetAppStringForMaterialDesc(kOption.m_kName.c_str());
+            kAppString.m_bReadBack = pcReadBack != 0;
+            kAppString.m_kReadBack = pcReadBack ? pcReadBack : "";
+            kReport.m_kAppStrings.push_back(kAppString);
+        }
+        if (kOptions.m_bListDescriptions)
+            ListDescriptions(*pkToolkit, kDescs, kReport);
+        if (kOptions.m_bScene)
+            VoRunHostScene(kReport);
     }
     kReport.m_kParsers = kLoader.GetParsers();
     kReport.m_kShaders = kLoader.GetShaders();

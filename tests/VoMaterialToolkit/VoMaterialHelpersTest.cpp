@@ -1,0 +1,422 @@
+// The scene walks of VoMaterialHelpers over stand-in scene graphs: results, the failed
+// names and their report, the engine calls in order, and a name that cannot be recorded.
+
+#include "VoToolkitTest.h"
+
+#include <VoMainStandIn.h>
+#include <VoMaterial.h>
+#include <VoMaterialHelpers.h>
+#include <VoMaterialToolkit.h>
+#include <VoRenderer.h>
+#include <VoScene.h>
+
+#include <gmock/gmock.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+namespace
+{
+const char REPORT_HEADER[] = "The following shaders failed to load:\n";
+const char REPORT_CLOSING[] =
+    "\nPossible Problems:\n"
+    "Please verify that these shaders can be found in the directory specified by your "
+    "ORV_SHADER_LIBRARY_PATH\n"
+    "This shader potentially uses Pixel/Vertex shaders that your video card cannot run.\n"
+    "\nFixed function pipeline will be used instead!\n";
+
+// The report on kNames in the order given, uncut.
+std::string FullReport(const std::vector<std::string>& kNames)
+{
+    std::string kReport = REPORT_HEADER;
+    for (const std::string& kName : kNames)
+        kReport += kName + "\n";
+    return kReport + REPORT_CLOSING;
+}
+
+// Opens the protected walks to the tests.
+class HelpersAccess : public VoMaterialHelpers
+{
+public:
+    using VoMaterialHelpers::RecursivelyRegisterMaterialsHelper;
+    using VoMaterialHelpers::RecursivelyReleaseMaterialsHelper;
+};
+
+// Builds scene graphs from a short text: G(a,b,-) a geometry with one material slot per
+// entry, each name a material of its own and '-' a slot without one; N(x,_,y) a node
+// with one child slot per entry, '_' an empty slot; O an object that is neither.
+class SceneBuilder
+{
+public:
+    VoAVObject* Build(const std::string& kText)
+    {
+        size_t st = 0;
+        VoAVObject* pkRoot = Parse(kText, st);
+        EXPECT_EQ(st, kText.size()) << "scene text " << kText;
+        return pkRoot;
+    }
+
+    unsigned int SlotCount() const
+    {
+        unsigned int uiSlots = 0;
+        for (unsigned int uiCount : m_kSlots)
+            uiSlots += uiCount;
+        return uiSlots;
+    }
+
+    unsigned int CachedCount() const
+    {
+        unsigned int uiCached = 0;
+        for (size_t st = 0; st < m_kGeometries.size(); ++st)
+        {
+            for (unsigned int ui = 0; ui < m_kSlots[st]; ++ui)
+                uiCached += m_kGeometries[st].HasCachedShader(ui) ? 1 : 0;
+        }
+        return uiCached;
+    }
+
+private:
+    // The entries between the parentheses that follow kText[st - 1].
+    std::vector<std::string> Entries(const std::string& kText, size_t& st)
+    {
+        std::vector<std::string> kEntries;
+        if (st >= kText.size() || kText[st] != '(')
+            return kEntries;
+        int iDepth = 0;
+        size_t stStart = ++st;
+        for (; st < kText.size(); ++st)
+        {
+            char c = kText[st];
+            if (c == '(')
+                ++iDepth;
+            else if ((c == ',' || c == ')') && iDepth == 0)
+            {
+                if (st > stStart || c == ',')
+                    kEntries.push_back(kText.substr(stStart, st - stStart));
+                stStart = st + 1;
+                if (c == ')')
+                {
+                    ++st;
+                    break;
+                }
+            }
+            else if (c == ')')
+                --iDepth;
+        }
+        return kEntries;
+    }
+
+    VoAVObject* Parse(const std::string& kText, size_t& st)
+    {
+        char cKind = st < kText.size() ? kText[st++] : '\0';
+        if (cKind == 'O')
+        {
+            m_kObjects.emplace_back();
+            return &m_kObjects.back();
+        }
+        std::vector<std::string> kEntries = Entries(kText, st);
+        if (cKind == 'G')
+        {
+            m_kGeometries.emplace_back();
+            m_kSlots.push_back(static_cast<unsigned int>(kEntries.size()));
+            for (const std::string& kEntry : kEntries)
+            {
+                m_kGeometries.back().AddMaterialSlot(
+                    kEntry == "-" ? 0 : VoMainStandIn::CreateMaterial(kEntry.c_str()));
+            }
+            return &m_kGeometries.back();
+        }
+        EXPECT_EQ(cKind, 'N') << "scene text " << kText;
+        m_kNodes.emplace_back();
+        VoNode* pkNode = &m_kNodes.back();
+        for (unsigned int ui = 0; ui < kEntries.size(); ++ui)
+        {
+            size_t stChild = 0;
+            pkNode->SetAt(ui, kEntries[ui] == "_" ? 0 : Parse(kEntries[ui], stChild));
+        }
+        return pkNode;
+    }
+
+    std::deque<VoNode> m_kNodes;
+    std::deque<VoGeometry> m_kGeometries;
+    std::vector<unsigned int> m_kSlots;  // material slots per geometry
+    std::deque<VoAVObject> m_kObjects;
+};
+
+class VoMaterialHelpersTest : public VoToolkitTest
+{
+protected:
+    // A toolkit with a material directory, so UpdateMaterialDirectory shows in the calls.
+    static void CreateToolkitWithDirectory()
+    {
+        VoMaterialToolkit* pkToolkit = VoMaterialToolkit::CreateToolkit();
+        ASSERT_NE(pkToolkit, nullptr);
+        pkToolkit->SetMaterialDirectory("C:\\m", false);
+        VoMainStandIn::ClearCalls();
+    }
+
+    VoRenderer m_kRenderer;
+    SceneBuilder m_kScene;
+};
+
+TEST_F(VoMaterialHelpersTest, NullSceneOrRendererDoesNothing)
+{
+    CreateToolkitWithDirectory();
+    VoAVObject* pkScene = m_kScene.Build("G(A)");
+    struct Case
+    {
+        VoAVObject* m_pkScene;
+        VoRenderer* m_pkRenderer;
+    };
+    const Case akCases[] = {{0, &m_kRenderer}, {pkScene, 0}, {0, 0}};
+    for (const Case& kCase : akCases)
+    {
+        EXPECT_FALSE(VoMaterialHelpers::RegisterMaterials(kCase.m_pkScene, kCase.m_pkRenderer));
+        EXPECT_FALSE(
+            VoMaterialHelpers::UnRegisterMaterials(kCase.m_pkScene, kCase.m_pkRenderer, false));
+        EXPECT_FALSE(
+            VoMaterialHelpers::UnRegisterMaterials(kCase.m_pkScene, kCase.m_pkRenderer, true));
+    }
+
+    // The protected walks return at once as well.
+    VoTList<const char*> kNames;
+    HelpersAccess::RecursivelyRegisterMaterialsHelper(0, pkScene, kNames);
+    HelpersAccess::RecursivelyRegisterMaterialsHelper(&m_kRenderer, 0, kNames);
+    HelpersAccess::RecursivelyReleaseMaterialsHelper(0, pkScene, true);
+    HelpersAccess::RecursivelyReleaseMaterialsHelper(&m_kRenderer, 0, true);
+    EXPECT_EQ(kNames.GetSize(), 0u);
+    EXPECT_THAT(VoMainStandIn::GetCalls(), IsEmpty());
+    EXPECT_THAT(Outputs(), IsEmpty());
+}
+
+TEST_F(VoMaterialHelpersTest, ResultsAndFailedNamesOverScenes)
+{
+    struct Case
+    {
+        const char* m_pcName;
+        const char* m_pcScene;
+        std::vector<std::string> m_kOffered;  // descriptions of the loaded material library
+        bool m_bResult;
+        std::vector<std::string> m_kReported;  // in report order
+    };
+    const Case akCases[] = {
+        {"every shader computes", "N(G(Stone,Water),N(G(Ice)))", {"Stone", "Water", "Ice"},
+            true, {}},
+        {"no geometry", "N(_,N(_),_)", {}, true, {}},
+        {"a geometry as the root", "G(Stone,A)", {"Stone"}, false, {"A"}},
+        {"a root that is neither node nor geometry", "O", {}, true, {}},
+        {"neither node nor geometry below a node", "N(O,G(A))", {}, false, {"A"}},
+        {"empty child slots are skipped", "N(_,G(A),_,_,G(B))", {}, false, {"B", "A"}},
+        {"two geometries fail with one name", "N(G(A),G(Stone,A))", {"Stone"}, false, {"A"}},
+        {"one geometry fails twice with one name", "G(A,A)", {}, false, {"A"}},
+        {"names that differ in case", "N(G(stone),G(Stone))", {}, false, {"Stone", "stone"}},
+        {"a failing slot without a material", "N(G(Stone,-),G(-))", {"Stone"}, true, {}},
+        {"failures met as A, B, C", "N(G(A),N(_,G(B)),G(C))", {}, false, {"C", "B", "A"}},
+        {"an empty geometry and node", "N(G(),N())", {}, true, {}},
+    };
+    for (const Case& kCase : akCases)
+    {
+        SCOPED_TRACE(kCase.m_pcName);
+        VoMainStandIn::Reset();
+        ClearOutputs();
+        VoMainStandIn::AddMaterialLibrary("lib.dlm", kCase.m_kOffered);
+        SceneBuilder kScene;
+        VoAVObject* pkRoot = kScene.Build(kCase.m_pcScene);
+
+        EXPECT_EQ(VoMaterialHelpers::RegisterMaterials(pkRoot, &m_kRenderer), kCase.m_bResult);
+        if (kCase.m_kReported.empty())
+            EXPECT_THAT(Logs(), IsEmpty());
+        else
+            EXPECT_THAT(Logs(), ElementsAre(FullReport(kCase.m_kReported)));
+        EXPECT_THAT(Boxes(), IsEmpty());  // boxes are off
+
+        // Every slot of every geometry was asked to compute its shader, once.
+        EXPECT_EQ(CallsStartingWith({"VoGeometry::ComputeCachedShader"}).size(),
+            kScene.SlotCount());
+    }
+}
+
+TEST_F(VoMaterialHelpersTest, WalkAsksTheCountsBeforeEverySlotAndNamesOnlyFailures)
+{
+    VoMainStandIn::AddMaterialLibrary("lib.dlm", {"Stone"});
+    VoAVObject* pkRoot = m_kScene.Build("N(_,G(A,-,Stone))");
+    EXPECT_FALSE(VoMaterialHelpers::RegisterMaterials(pkRoot, &m_kRenderer));
+    EXPECT_THAT(VoMainStandIn::GetCalls(), ElementsAre(
+        "VoObject::IsKindOf(VoNode, VoNode) -> true",
+        "VoNode::GetArrayCount() -> 2",
+        "VoNode::GetAt(0) -> null",
+        "VoNode::GetArrayCount() -> 2",
+        "VoNode::GetAt(1) -> VoGeometry",
+        "VoObject::IsKindOf(VoNode, VoGeometry) -> false",
+        "VoObject::IsKindOf(VoGeometry, VoGeometry) -> true",
+        "VoGeometry::GetMaterialCount() -> 3",
+        "VoGeometry::ComputeCachedShader(0) -> false",
+        "VoGeometry::GetMaterialInstance(0) -> instance",
+        "VoMaterialInstance::GetMaterial() -> \"A\"",
+        "VoMaterial::GetName() -> \"A\"",
+        "VoGeometry::GetMaterialCount() -> 3",
+        "VoGeometry::ComputeCachedShader(1) -> false",
+        "VoGeometry::GetMaterialInstance(1) -> instance",
+        "VoMaterialInstance::GetMaterial() -> null",
+        "VoGeometry::GetMaterialCount() -> 3",
+        "VoGeometry::ComputeCachedShader(2) -> true",
+        "VoGeometry::GetMaterialCount() -> 3",
+        "VoNode::GetArrayCount() -> 2"));
+}
+
+TEST_F(VoMaterialHelpersTest, MaterialDirectoryIsHandedOverBeforeTheWalk)
+{
+    CreateToolkitWithDirectory();
+    EXPECT_TRUE(VoMaterialHelpers::RegisterMaterials(m_kScene.Build("O"), &m_kRenderer));
+    std::vector<std::string> kCalls = VoMainStandIn::GetCalls();
+    ASSERT_FALSE(kCalls.empty());
+    EXPECT_EQ(kCalls.front(), "VoShaderFactory::AddShaderProgramFileDirectory(\"C:\\m\")");
+    EXPECT_THAT(CallsStartingWith({"VoMaterial::SetDefaultWorkingDirectory",
+        "VoObject::IsKindOf"}), ElementsAre(
+        "VoMaterial::SetDefaultWorkingDirectory(\"C:\\m\\Generated\\\")",
+        "VoObject::IsKindOf(VoNode, VoAVObject) -> false",
+        "VoObject::IsKindOf(VoGeometry, VoAVObject) -> false"));
+}
+
+TEST_F(VoMaterialHelpersTest, ReportIsLoggedAndShownInOneBoxWhileBoxesAreOn)
+{
+    VoAVObject* pkRoot = m_kScene.Build("N(G(Velvet),G(Chrome))");
+    const std::string kReport =
+        "The following shaders failed to load:\n"
+        "Chrome\n"
+        "Velvet\n"
+        "\n"
+        "Possible Problems:\n"
+        "Please verify that these shaders can be found in the directory specified by your "
+        "ORV_SHADER_LIBRARY_PATH\n"
+        "This shader potentially uses Pixel/Vertex shaders that your video card cannot run.\n"
+        "\n"
+        "Fixed function pipeline will be used instead!\n";
+
+    EXPECT_FALSE(VoMaterialHelpers::RegisterMaterials(pkRoot, &m_kRenderer));
+    EXPECT_THAT(Logs(), ElementsAre(kReport));
+    EXPECT_THAT(Boxes(), IsEmpty());
+
+    ClearOutputs();
+    VoMaterialToolkit::EnableMessageBoxes(true);
+    EXPECT_FALSE(VoMaterialHelpers::RegisterMaterials(pkRoot, &m_kRenderer));
+    ASSERT_EQ(Outputs().size(), 2u);
+    EXPECT_EQ(Outputs()[0].m_eKind, VO_OUTPUT_LOG);
+    EXPECT_EQ(Outputs()[0].m_kText, kReport);
+    EXPECT_EQ(Outputs()[1].m_eKind, VO_OUTPUT_MESSAGE_BOX);
+    EXPECT_EQ(Outputs()[1].m_kTitle, "Failure Loading Shaders");
+    EXPECT_EQ(Outputs()[1].m_kText, kReport);
+}
+
+TEST_F(VoMaterialHelpersTest, ReportIsCutAt1023Characters)
+{
+    std::vector<std::string> kMany;
+    std::string kScene = "N(";
+    for (int i = 0; i < 120; ++i)
+    {
+        kMany.push_back("Material" + std::to_string(i));
+        kScene += (i ? ",G(" : "G(") + kMany.back() + ")";
+    }
+    kScene += ")";
+    const std::string kLong(1500, 'x');
+    struct Case
+    {
+        const char* m_pcName;
+        std::string m_kScene;
+        std::vector<std::string> m_kReported;
+    };
+    const Case akCases[] = {
+        {"many names", kScene, std::vector<std::string>(kMany.rbegin(), kMany.rend())},
+        {"one name longer than the buffer", "G(" + kLong + ")", {kLong}},
+        {"cut inside the closing text", "G(" + std::string(900, 'y') + ")",
+            {std::string(900, 'y')}},
+    };
+    for (const Case& kCase : akCases)
+    {
+        SCOPED_TRACE(kCase.m_pcName);
+        VoMainStandIn::Reset();
+        ClearOutputs();
+        SceneBuilder kBuilder;
+        EXPECT_FALSE(VoMaterialHelpers::RegisterMaterials(kBuilder.Build(kCase.m_kScene),
+            &m_kRenderer));
+        std::string kFull = FullReport(kCase.m_kReported);
+        ASSERT_GT(kFull.size(), 1023u);
+        EXPECT_THAT(Logs(), ElementsAre(kFull.substr(0, 1023)));
+    }
+}
+
+TEST_F(VoMaterialHelpersTest, NameThatCannotBeRecordedStillFailsAndIsLogged)
+{
+    struct Case
+    {
+        const char* m_pcName;
+        const char* m_pcScene;
+        std::vector<std::string> m_kReported;
+    };
+    // The first item the walk makes is refused: it would hold A.
+    const Case akCases[] = {
+        {"the only failure", "G(A)", {}},
+        {"a later failure is still recorded", "N(G(A),G(B))", {"B"}},
+    };
+    for (const Case& kCase : akCases)
+    {
+        SCOPED_TRACE(kCase.m_pcName);
+        VoMainStandIn::Reset();
+        ClearOutputs();
+        SceneBuilder kBuilder;
+        VoAVObject* pkRoot = kBuilder.Build(kCase.m_pcScene);
+        unsigned int uiItems =
+            VoMemTracker::GetAllocationCount("DFALL<char const *>::Allocate");
+        VoMemTracker::FailAllocation(1);
+        EXPECT_FALSE(VoMaterialHelpers::RegisterMaterials(pkRoot, &m_kRenderer));
+        EXPECT_EQ(VoMemTracker::GetAllocationCount("DFALL<char const *>::Allocate"),
+            uiItems + 1 + kCase.m_kReported.size());
+        EXPECT_THAT(Logs(), ElementsAre(
+            "VoMaterialHelpers: no memory to record the failed material \"A\"\n",
+            FullReport(kCase.m_kReported)));
+    }
+}
+
+TEST_F(VoMaterialHelpersTest, RegisterHelperAddsOnlyNamesTheListLacks)
+{
+    VoAVObject* pkRoot = m_kScene.Build("N(G(A),G(B),G(a))");
+    VoTList<const char*> kNames;
+    const char* pcKnown = "B";
+    kNames.AddHead(pcKnown);
+    HelpersAccess::RecursivelyRegisterMaterialsHelper(&m_kRenderer, pkRoot, kNames);
+    std::vector<std::string> kHeld;
+    for (VoTListIterator kPos = kNames.GetHeadPos(); kPos;)
+        kHeld.push_back(kNames.GetNext(kPos));
+    EXPECT_THAT(kHeld, ElementsAre("a", "A", "B"));
+    EXPECT_THAT(Outputs(), IsEmpty());  // the helper reports nothing itself
+}
+
+TEST_F(VoMaterialHelpersTest, UnRegisterClearsEverySlotWithEitherFlag)
+{
+    VoMainStandIn::AddMaterialLibrary("lib.dlm", {"Stone", "Water"});
+    VoAVObject* pkRoot = m_kScene.Build("N(G(Stone,-,Water),_,N(G(Water,A)),O)");
+    for (bool bFlag : {false, true})
+    {
+        SCOPED_TRACE(bFlag);
+        EXPECT_FALSE(VoMaterialHelpers::RegisterMaterials(pkRoot, &m_kRenderer));
+        EXPECT_EQ(m_kScene.CachedCount(), 3u);
+        VoMainStandIn::ClearCalls();
+        ClearOutputs();
+
+        EXPECT_TRUE(VoMaterialHelpers::UnRegisterMaterials(pkRoot, &m_kRenderer, bFlag));
+        EXPECT_EQ(m_kScene.CachedCount(), 0u);
+        EXPECT_THAT(CallsStartingWith({"VoGeometry::ClearCachedShader",
+            "VoGeometry::ComputeCachedShader", "VoGeometry::GetMaterialInstance"}),
+            ElementsAre("VoGeometry::ClearCachedShader(0)", "VoGeometry::ClearCachedShader(1)",
+                "VoGeometry::ClearCachedShader(2)", "VoGeometry::ClearCachedShader(0)",
+                "VoGeometry::ClearCachedShader(1)"));
+        EXPECT_EQ(CallsStartingWith({"VoGeometry::GetMaterialCount"}).size(), 3u + 1u + 2u + 1u);
+        EXPECT_THAT(Outputs(), IsEmpty());
+    }
+}
+}
