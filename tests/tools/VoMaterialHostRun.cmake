@@ -1,8 +1,9 @@
 # Runs the host program with the command lines of one case and checks its exit status
 # and output. CTest calls it as
-#   cmake -DHOST=<program> [-DEMULATOR=<runner>] -DCASE=<case> -P VoMaterialHostRun.cmake
-# Cases: usage, text, json, catalogue, empty-tree, scene, left-out. Without a material path the
-# program runs on the sample tree of its build.
+#   cmake -DHOST=<program> [-DEMULATOR=<runner>] -DCASE=<case> -DVERSION=<version>
+#     [-DWORK_DIR=<folder>] -P VoMaterialHostRun.cmake
+# Cases: usage, text, json, catalogue, empty-tree, scene, left-out. Without a material
+# path the program runs on the sample tree of its build.
 
 if(NOT HOST OR NOT CASE)
   message(FATAL_ERROR "HOST and CASE are needed")
@@ -79,6 +80,11 @@ if(CASE STREQUAL "usage")
   run(--help)
   expect_status(0)
   expect_holds("--help" "${out}" "Usage: VoMaterialHost [options] [material path]")
+  expect_holds("--help" "${out}" "--version")
+  run(--version --bogus)
+  expect_status(0)
+  expect_equal("--version" "${out}" "VoMaterialHost ${VERSION}\n")
+  expect_equal("standard error of --version" "${err}" "")
 
 elseif(CASE STREQUAL "text")
   run()

@@ -32,6 +32,15 @@ protected:
         return kDefaults;
     }
 
+    // The arguments as one line, for tracing a table's case.
+    static std::string CommandLine(const std::vector<std::string>& kArguments)
+    {
+        std::string kLine;
+        for (const std::string& kArgument : kArguments)
+            kLine += " " + kArgument;
+        return kLine;
+    }
+
     static VoHostCommand Parse(const std::vector<std::string>& kArguments,
         VoHostOptions& kOptions, std::string& kError)
     {
@@ -71,10 +80,7 @@ TEST_F(VoMaterialHostTest, CommandLinesThatRun)
     };
     for (const Case& kCase : akCases)
     {
-        std::string kLine;
-        for (const std::string& kArgument : kCase.m_kArguments)
-            kLine += " " + kArgument;
-        SCOPED_TRACE(kLine);
+        SCOPED_TRACE(CommandLine(kCase.m_kArguments));
         VoHostOptions kOptions;
         std::string kError = "stale";
         ASSERT_EQ(Parse(kCase.m_kArguments, kOptions, kError), VO_HOST_RUN) << kError;
@@ -150,16 +156,31 @@ TEST_F(VoMaterialHostTest, UsageErrorsSayWhatIsWrong)
     }
 }
 
-TEST_F(VoMaterialHostTest, HelpWinsOverWhatFollowsIt)
+TEST_F(VoMaterialHostTest, HelpAndVersionWinOverWhatFollowsThem)
 {
-    VoHostOptions kOptions;
-    std::string kError;
-    EXPECT_EQ(Parse({"--json", "--help", "--bogus"}, kOptions, kError), VO_HOST_HELP);
-    EXPECT_EQ(kError, "");
-    EXPECT_NE(std::string(VoGetHostUsage())
-                  .find("Usage: VoMaterialHost [options] "
-                        "[material path]\n"),
+    struct Case
+    {
+        std::vector<std::string> m_kArguments;
+        VoHostCommand m_eCommand;
+    };
+    const Case akCases[] = {
+        {{"--json", "--help", "--bogus"}, VO_HOST_HELP}, {{"--version"}, VO_HOST_VERSION},
+        {{"--find", "Stone", "--version", "--material-dir"}, VO_HOST_VERSION},
+        {{"--version", "--help"}, VO_HOST_VERSION}, {{"--help", "--version"}, VO_HOST_HELP},
+        {{"--", "--version"}, VO_HOST_USAGE_ERROR},  // a material path that does not exist
+    };
+    for (const Case& kCase : akCases)
+    {
+        SCOPED_TRACE(CommandLine(kCase.m_kArguments));
+        VoHostOptions kOptions;
+        std::string kError;
+        EXPECT_EQ(Parse(kCase.m_kArguments, kOptions, kError), kCase.m_eCommand);
+        EXPECT_EQ(kError.empty(), kCase.m_eCommand != VO_HOST_USAGE_ERROR) << kError;
+    }
+    const std::string kUsage = VoGetHostUsage();
+    EXPECT_NE(kUsage.find("Usage: VoMaterialHost [options] [material path]\n"),
         std::string::npos);
+    EXPECT_NE(kUsage.find("  --version "), std::string::npos);
 }
 
 TEST_F(VoMaterialHostTest, MaterialPathOf249CharactersIsTheLongestAccepted)

@@ -61,6 +61,8 @@ VoHostCommand VoParseHostOptions(const std::vector<std::string>& kArguments,
             bOptionsEnded = true;
         else if (kArgument == "--help")
             return VO_HOST_HELP;
+        else if (kArgument == "--version")
+            return VO_HOST_VERSION;
         else if (kArgument == "--material-dir")
         {
             if (kOptions.m_bSetMaterialDirectory)
@@ -173,6 +175,7 @@ const char* VoGetHostUsage()
            "  --scene             then register and unregister the materials of a small\n"
            "                      scene graph with VoMaterialHelpers\n"
            "  --help              print this help\n"
+           "  --version           print the version\n"
            "  --                  end of the options\n"
            "\n"
            "Exit status: 0 when loading succeeded, every name was found, every\n"

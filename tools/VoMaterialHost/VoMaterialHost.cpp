@@ -9,6 +9,7 @@
 #include <VoMaterial.h>
 #include <VoMaterialLibrary.h>
 #include <VoMaterialToolkit.h>
+#include <VoMaterialToolkitVersion.h>
 #include <VoSamplePaths.h>
 #include <VoSystemStandIn.h>
 #include <VoWin32FileFinder.h>
@@ -195,6 +196,9 @@ int main(int argc, char** argv)
     switch (VoParseHostOptions(kArguments, kDefaults, kOptions, kError))
     {
     case VO_HOST_HELP: fputs(VoGetHostUsage(), stdout); return 0;
+    case VO_HOST_VERSION:
+        fputs("VoMaterialHost " VOMATERIALTOOLKIT_VERSION "\n", stdout);
+        return 0;
     case VO_HOST_USAGE_ERROR:
         fprintf(stderr, "VoMaterialHost: %s\nRun VoMaterialHost --help for the options.\n",
             kError.c_str());
