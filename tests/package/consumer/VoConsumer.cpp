@@ -3,7 +3,7 @@
 // the package's version. Prints one line and exits 0, or says what failed and exits 1.
 
 #if defined(VO_CONSUMER_ALL_HEADERS)
-#include "VoConsumerHeaders.h"
+#  include "VoConsumerHeaders.h"
 #endif
 
 #include <VoMaterial.h>
