@@ -1,7 +1,8 @@
 # Runs the host program with the command lines of one case and checks its exit status
 # and output. CTest calls it as
-#   cmake -DHOST=<program> [-DEMULATOR=<runner>] -DCASE=<case> -DVERSION=<version>
-#     [-DWORK_DIR=<folder>] -P VoMaterialHostRun.cmake
+#   cmake -DHOST=<program> [-DEMULATOR=<runner>] [-DWINE=ON] -DCASE=<case>
+#     -DVERSION=<version> [-DWORK_DIR=<folder>] -P VoMaterialHostRun.cmake
+# WINE says that the runner is wine, whose programs see this machine's root as Z:.
 # Cases: usage, text, json, catalogue, empty-tree, scene, left-out. Without a material
 # path the program runs on the sample tree of its build.
 
@@ -260,7 +261,7 @@ elseif(CASE STREQUAL "left-out")
     message(FATAL_ERROR "WORK_DIR is needed")
   endif()
   file(REMOVE_RECURSE "${WORK_DIR}")
-  if(EMULATOR)
+  if(WINE)
     string(REPLACE "/" "\\" host_root "Z:${WORK_DIR}")
   else()
     string(REPLACE "/" "\\" host_root "${WORK_DIR}")
