@@ -1,11 +1,13 @@
 # Runs the host program with the command lines of one case and checks its exit status
 # and output. CTest calls it as
-#   cmake -DHOST=<program> [-DEMULATOR=<runner>] -DCASE=<case> -P VoMaterialHostRun.cmake
+#   cmake -DHOST=<program> [-DEMULATOR=<runner>] -DCASE=<case>
+#     -DMISSING_IMPORT=<file name> -P VoMaterialHostRun.cmake
 # Cases: usage, text, json, catalogue, empty-tree, scene. Without a material path the
-# program runs on the sample tree of its build.
+# program runs on the sample tree of its build; MISSING_IMPORT is the file name of the
+# library that the sample's VoMetalMaterials.dlm imports and the sample does not ship.
 
-if(NOT HOST OR NOT CASE)
-  message(FATAL_ERROR "HOST and CASE are needed")
+if(NOT HOST OR NOT CASE OR NOT MISSING_IMPORT)
+  message(FATAL_ERROR "HOST, CASE and MISSING_IMPORT are needed")
 endif()
 
 
@@ -96,13 +98,20 @@ elseif(CASE STREQUAL "text")
       "  LoadFromDLL: failed\n"
       "  parser libraries:   2 found, 1 parsed shaders, 1 parsed none; 5 shaders parsed\n"
       "  shader libraries:   4 found, 2 loaded, 2 failed\n"
-      "  material libraries: 3 found, 3 loaded, 0 failed\n"
-      "  material libraries in the engine: 3\n"
+      "  material libraries: 5 found, 4 loaded, 1 failed\n"
+      "  material libraries in the engine: 4\n"
+      "[box] Failure Loading Material Libraries\n      The following Orvanta Material Libraries failed to load:\n"
+      "VoMetalMaterials.dlm\n"
+      "Fabric\\VoFabricMaterials.dlm offers Linen, Silk\n"
       "    Stone: found in library "
       "    Water: found in library "
       "    Chrome: not found\n")
     expect_holds("standard output" "${out}" "${needle}")
   endforeach()
+  # The material library whose import is not shipped: the log entry names the import.
+  string(REGEX MATCH "\\[log\\] Cannot load the material library \"[^\n]*VoMetalMaterials\\.dlm\": [^\n]*\n"
+    metal_entry "${out}")
+  expect_holds("the log entry of VoMetalMaterials.dlm" "${metal_entry}" "${MISSING_IMPORT}")
   string(FIND "${out}" "[box] Shader Error" at)
   if(NOT at EQUAL -1)
     fail("a shader error box without --boxes")
@@ -124,7 +133,7 @@ elseif(CASE STREQUAL "json")
   expect_equal("exitStatus" "${exit_status}" "1")
   foreach(entry "parser;found;2" "parser;parsedShaders;1" "parser;parsedNone;1"
       "parser;shadersParsed;5" "shader;found;4" "shader;loaded;2" "shader;failed;2"
-      "material;found;3" "material;loaded;3" "material;failed;0")
+      "material;found;5" "material;loaded;4" "material;failed;1")
     list(GET entry 0 kind)
     list(GET entry 1 key)
     list(GET entry 2 expected)
@@ -133,7 +142,7 @@ elseif(CASE STREQUAL "json")
   endforeach()
   box_titles(titles)
   expect_equal("box titles" "${titles}"
-    "Failure Parsing Files For Shader Libraries;Shader Error;Failure Loading Shader Libraries")
+    "Failure Parsing Files For Shader Libraries;Shader Error;Failure Loading Shader Libraries;Failure Loading Material Libraries")
 
   # Stone: offered by two libraries, the first in index order wins.
   string(JSON stone_library GET "${out}" lookups 0 library)
@@ -209,7 +218,6 @@ elseif(CASE STREQUAL "scene")
   expect_status(1)
   foreach(needle
       "[log] The following shaders failed to load:\n      Chrome\n      \n      Possible Problems:\n"
-      "    slot 0: geometry with Stone, Marble, Granite, Water, Ice\n"
       "    slot 1: empty\n"
       "    slot 2: geometry with Chrome, (no material)\n"
       "  RegisterMaterials: failed\n"
@@ -218,6 +226,12 @@ elseif(CASE STREQUAL "scene")
       "    shaders still cached: none\n")
     expect_holds("standard output" "${out}" "${needle}")
   endforeach()
+  # One material per distinct description, in the libraries' order, which follows the
+  # directory listing's.
+  string(REGEX MATCH "    slot 0: geometry with ([^\n]*)\n" ignored "${out}")
+  string(REPLACE ", " ";" materials "${CMAKE_MATCH_1}")
+  list(SORT materials)
+  expect_equal("the materials of slot 0" "${materials}" "Granite;Ice;Linen;Marble;Silk;Stone;Water")
 
   run(--scene --json --boxes)
   expect_status(1)
