@@ -195,3 +195,57 @@ bool VoReadPeImports(std::istream& kImage, std::vector<std::string>& kNames)
     }
     return false;
 }
+
+std::string VoFillMessageInserts(const std::string& kMessage, const char* pcInsert)
+{
+    std::string kOut;
+    for (size_t st = 0; st < kMessage.size(); ++st)
+    {
+        char cChar = kMessage[st];
+        if (cChar != '%' || st + 1 == kMessage.size())
+        {
+            kOut += cChar;
+            continue;
+        }
+        char cNext = kMessage[st + 1];
+        if (cNext >= '1' && cNext <= '9')
+        {
+            // Up to two digits, then an optional "!format!" part.
+            unsigned int uiNumber = static_cast<unsigned int>(cNext - '0');
+            size_t stEnd = st + 2;
+            if (stEnd < kMessage.size() && kMessage[stEnd] >= '0' && kMessage[stEnd] <= '9')
+                uiNumber = uiNumber * 10 + static_cast<unsigned int>(kMessage[stEnd++] - '0');
+            if (stEnd < kMessage.size() && kMessage[stEnd] == '!')
+            {
+                size_t stClose = kMessage.find('!', stEnd + 1);
+                if (stClose != std::string::npos)
+                    stEnd = stClose + 1;
+            }
+            if (uiNumber == 1 && pcInsert)
+                kOut += pcInsert;
+            st = stEnd - 1;
+            continue;
+        }
+        switch (cNext)
+        {
+        case '0':
+            return kOut;
+        case '%':
+        case '.':
+        case '!':
+            kOut += cNext;
+            break;
+        case 'n':
+        case 'r':
+        case 't':
+        case ' ':
+            kOut += ' ';
+            break;
+        default:
+            kOut += cChar;
+            continue;  // the next character is copied on its own
+        }
+        ++st;
+    }
+    return kOut;
+}

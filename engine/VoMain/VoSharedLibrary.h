@@ -10,7 +10,7 @@
 struct VoSharedLibrary;
 
 // Opens the library file at pcFile, a path as the engine's users write it (backslashes
-// included). Null on failure, with the system's own reason in kReason; when
+// included). Null on failure, with the system's own reason in kReason on one line; when
 // a library that it imports is missing, the reason names that library. On Windows the
 // library's own folder is searched first for what it imports (its full path loaded with
 // LOAD_WITH_ALTERED_SEARCH_PATH), and a missing import is named from the file's import

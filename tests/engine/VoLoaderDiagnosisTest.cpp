@@ -1,4 +1,5 @@
-// What the loader reads to explain a failed load: the import table of a PE image.
+// What the loader reads to explain a failed load: the import table of a PE image, and
+// the inserts of a system message.
 
 #include "VoTestSupport.h"
 
@@ -197,5 +198,32 @@ TEST(VoLoaderDiagnosisTest, SamplePluginNamesTheLibraryItImports)
     }
     EXPECT_TRUE(VoReadPeImports(kImage, kNames));
     EXPECT_THAT(kNames, Contains(VO_SAMPLE_MISSING_IMPORT));
+}
+
+TEST(VoLoaderDiagnosisTest, MessageInsertsAreFilledWithTheFile)
+{
+    struct Case
+    {
+        const char* m_pcMessage;
+        const char* m_pcFilled;
+    };
+    const Case akCases[] = {
+        {"Bad EXE format for %1.", "Bad EXE format for C:\\a.dl9."},
+        {"%1 is not a valid Win32 application.", "C:\\a.dl9 is not a valid Win32 application."},
+        {"%1!s! and %1", "C:\\a.dl9 and C:\\a.dl9"},
+        {"%2 then %12 then %3!d!.", " then  then ."},
+        {"100%% done%.%!", "100% done.!"},
+        {"one%ntwo%rthree%tfour% five", "one two three four five"},
+        {"cut%0 here", "cut"},
+        {"%x stays, and so does a last %", "%x stays, and so does a last %"},
+        {"%1!s", "C:\\a.dl9!s"},  // no closing '!': not a format part
+        {"", ""},
+    };
+    for (const Case& kCase : akCases)
+    {
+        SCOPED_TRACE(kCase.m_pcMessage);
+        EXPECT_EQ(VoFillMessageInserts(kCase.m_pcMessage, "C:\\a.dl9"), kCase.m_pcFilled);
+    }
+    EXPECT_EQ(VoFillMessageInserts("for %1.", 0), "for .");
 }
 }

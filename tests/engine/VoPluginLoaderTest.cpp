@@ -14,9 +14,11 @@
 #include <fstream>
 
 using ::testing::AllOf;
+using ::testing::ContainsRegex;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 namespace
@@ -275,6 +277,8 @@ TEST_F(VoPluginLoaderTest, FileThatIsNoLibraryOfItsKindFailsWithTheSystemsReason
         ASSERT_EQ(kLogs.size(), 1u);
         EXPECT_THAT(kLogs[0], StartsWith(kStart));
         EXPECT_GT(kLogs[0].size(), kStart.size()) << "no reason given";
+        EXPECT_THAT(kLogs[0], Not(ContainsRegex("%\\d"))) << "an insert left unfilled";
+        EXPECT_THAT(kLogs[0], Not(HasSubstr("\n")));
         EXPECT_THAT(Boxes(), IsEmpty());
     }
     EXPECT_THAT(VoMainStandIn::GetRegisteredShaderLibraries(), IsEmpty());

@@ -14,18 +14,18 @@ namespace
 // How deep MissingImports follows libraries that are found into what they import.
 const int MAX_IMPORT_DEPTH = 8;
 
-// The system's text for dwError without its line break, followed by the code.
-std::string SystemReason(DWORD dwError)
+// The system's text for dwError on one line, its inserts filled with pcInsert (the file
+// the error is about), followed by the code.
+std::string SystemReason(DWORD dwError, const char* pcInsert)
 {
     char acText[512];
     DWORD dwLength = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         0, dwError, 0, acText, sizeof(acText), 0);
-    std::string kReason(acText, dwLength);
-    while (!kReason.empty() && (kReason.back() == '\r' || kReason.back() == '\n' ||
-        kReason.back() == ' '))
-    {
+    std::string kReason = VoFillMessageInserts(std::string(acText, dwLength), pcInsert);
+    std::replace(kReason.begin(), kReason.end(), '\r', ' ');
+    std::replace(kReason.begin(), kReason.end(), '\n', ' ');
+    while (!kReason.empty() && kReason.back() == ' ')
         kReason.pop_back();
-    }
     if (kReason.empty())
         kReason = "no text for this error";
     return kReason + " (error " + std::to_string(dwError) + ")";
@@ -162,7 +162,7 @@ VoSharedLibrary* VoOpenSharedLibrary(const char* pcFile, std::string& kReason)
     if (hModule)
         return reinterpret_cast<VoSharedLibrary*>(hModule);
 
-    kReason = SystemReason(dwError);
+    kReason = SystemReason(dwError, pcFile);
     // The system names no module it could not find: the import table does.
     if (dwError == ERROR_MOD_NOT_FOUND && IsFile(kFile))
     {
@@ -178,9 +178,17 @@ VoSharedLibrary* VoOpenSharedLibrary(const char* pcFile, std::string& kReason)
 void* VoFindSharedLibrarySymbol(VoSharedLibrary* pkLibrary, const char* pcName,
     std::string& kReason)
 {
-    FARPROC pfnSymbol = GetProcAddress(reinterpret_cast<HMODULE>(pkLibrary), pcName);
+    HMODULE hModule = reinterpret_cast<HMODULE>(pkLibrary);
+    FARPROC pfnSymbol = GetProcAddress(hModule, pcName);
     if (!pfnSymbol)
-        kReason = SystemReason(GetLastError());
+    {
+        DWORD dwError = GetLastError();
+        char acFile[MAX_PATH];
+        DWORD dwLength = GetModuleFileNameA(hModule, acFile, sizeof(acFile));
+        std::string kFile = dwLength > 0 && dwLength < sizeof(acFile)
+            ? std::string(acFile, dwLength) : std::string("the library");
+        kReason = SystemReason(dwError, kFile.c_str());
+    }
     return reinterpret_cast<void*>(pfnSymbol);
 }
 
