@@ -1,13 +1,14 @@
 # Runs the host program with the command lines of one case and checks its exit status
 # and output. CTest calls it as
 #   cmake -DHOST=<program> [-DEMULATOR=<runner>] -DCASE=<case>
-#     -DMISSING_IMPORT=<file name> -P VoMaterialHostRun.cmake
+#     -DMISSING_IMPORT=<file name> -DTOOL_VERSION=<version> -P VoMaterialHostRun.cmake
 # Cases: usage, text, json, catalogue, empty-tree, scene. Without a material path the
 # program runs on the sample tree of its build; MISSING_IMPORT is the file name of the
-# library that the sample's VoMetalMaterials.dlm imports and the sample does not ship.
+# library that the sample's VoMetalMaterials.dlm imports and the sample does not ship,
+# TOOL_VERSION the project's version.
 
-if(NOT HOST OR NOT CASE OR NOT MISSING_IMPORT)
-  message(FATAL_ERROR "HOST, CASE and MISSING_IMPORT are needed")
+if(NOT HOST OR NOT CASE OR NOT MISSING_IMPORT OR NOT TOOL_VERSION)
+  message(FATAL_ERROR "HOST, CASE, MISSING_IMPORT and TOOL_VERSION are needed")
 endif()
 
 
@@ -44,6 +45,13 @@ function(expect_equal what actual expected)
   if(NOT "${actual}" STREQUAL "${expected}")
     fail("${what} is \"${actual}\", expected \"${expected}\"")
   endif()
+endfunction()
+
+# Fails unless the member of the JSON text in out at the path ARGN is EXPECTED.
+function(expect_member expected)
+  string(JSON value GET "${out}" ${ARGN})
+  string(REPLACE ";" "." what "${ARGN}")
+  expect_equal("${what}" "${value}" "${expected}")
 endfunction()
 
 # The titles of the boxes in the JSON text in out, as a list.
@@ -112,6 +120,15 @@ elseif(CASE STREQUAL "text")
   string(REGEX MATCH "\\[log\\] Cannot load the material library \"[^\n]*VoMetalMaterials\\.dlm\": [^\n]*\n"
     metal_entry "${out}")
   expect_holds("the log entry of VoMetalMaterials.dlm" "${metal_entry}" "${MISSING_IMPORT}")
+  # The summary names it again, with the reason on the same line.
+  expect_holds("standard output" "${out}" "  library files that failed: 4\n")
+  string(REGEX MATCH "\n    material library [^\n]*VoMetalMaterials\\.dlm failed: Cannot load the material library [^\n]*\n"
+    metal_line "${out}")
+  expect_holds("the summary line of VoMetalMaterials.dlm" "${metal_line}" "${MISSING_IMPORT}")
+  string(REGEX MATCH "\n    shader library [^\n]*VoVelvetShaders\\.dl9 failed: [^\n]*\n" velvet_line "${out}")
+  expect_holds("the summary line of VoVelvetShaders.dl9" "${velvet_line}"
+    "ERROR: Shader program file Velvet.vsh was not found below the shader directories; ")
+  expect_holds("standard output" "${out}" "VoEffectParser.dp9 parsed no shaders\n")
   string(FIND "${out}" "[box] Shader Error" at)
   if(NOT at EQUAL -1)
     fail("a shader error box without --boxes")
@@ -131,6 +148,38 @@ elseif(CASE STREQUAL "json")
   expect_equal("loadFromDLL" "${loaded}" "OFF")
   string(JSON exit_status GET "${out}" exitStatus)
   expect_equal("exitStatus" "${exit_status}" "1")
+  expect_member(1 formatVersion)
+  expect_member("${TOOL_VERSION}" toolVersion)
+
+  # Every library file with its result; a failed one with its reason, a loaded one without.
+  string(JSON file_count LENGTH "${out}" files)
+  math(EXPR last "${file_count} - 1")
+  set(results "")
+  foreach(i RANGE ${last})
+    string(JSON kind GET "${out}" files ${i} kind)
+    string(JSON path GET "${out}" files ${i} path)
+    string(JSON result GET "${out}" files ${i} result)
+    string(JSON reason_type TYPE "${out}" files ${i} reason)
+    string(REGEX REPLACE ".*[\\/]" "" name "${path}")
+    list(APPEND results "${kind}:${name}:${result}")
+    if(result STREQUAL "loaded" AND NOT reason_type STREQUAL "NULL")
+      fail("the loaded ${path} has a reason")
+    endif()
+    if(name STREQUAL "VoMetalMaterials.dlm")
+      string(JSON reason GET "${out}" files ${i} reason)
+      expect_holds("the reason of ${name}" "${reason}" "${MISSING_IMPORT}")
+    elseif(name STREQUAL "VoVelvetShaders.dl9")
+      string(JSON reason GET "${out}" files ${i} reason)
+      expect_holds("the reason of ${name}" "${reason}"
+        "ERROR: Shader program file Velvet.vsh was not found below the shader directories\n")
+    elseif(name STREQUAL "VoShaderParser.dp9")
+      expect_member(5 files ${i} shadersParsed)
+    endif()
+  endforeach()
+  list(SORT results)
+  expect_equal("the files and their results" "${results}"
+    "material:VoFabricMaterials.dlm:loaded;material:VoMetalMaterials.dlm:failed;material:VoStoneMaterials.dlm:loaded;material:VoStoneVariants.DLM:loaded;material:VoWaterMaterials.dlm:loaded;parser:VoEffectParser.dp9:parsedNone;parser:VoShaderParser.dp9:loaded;shader:NotALibrary.dl9:failed;shader:VoBasicShaders.dl9:loaded;shader:VoVelvetShaders.dl9:failed;shader:VoWaterShaders.dl9:loaded")
+
   foreach(entry "parser;found;2" "parser;parsedShaders;1" "parser;parsedNone;1"
       "parser;shadersParsed;5" "shader;found;4" "shader;loaded;2" "shader;failed;2"
       "material;found;5" "material;loaded;4" "material;failed;1")

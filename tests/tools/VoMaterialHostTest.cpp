@@ -14,6 +14,7 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <map>
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -284,15 +285,28 @@ TEST_F(VoMaterialHostTest, ReportAsJsonHoldsEveryPart)
     kReport.m_kParsers.m_uiFailed = 1;
     kReport.m_kShaders.m_uiFound = 2;
     kReport.m_kShaders.m_uiLoaded = 2;
+    VoHostFile kParser;
+    kParser.m_kPath = "C:\\m\\p.dp9";
+    kParser.m_eResult = VO_HOST_FILE_PARSED_NONE;
+    VoHostFile kShader;
+    kShader.m_eKind = VO_HOST_SHADER_LIBRARY;
+    kShader.m_kPath = "C:\\m\\a.dl9";
+    kShader.m_kLogEntries = {"ERROR: ", "No \"x\"\n"};
+    kReport.m_kFiles = {kParser, kShader};
     kReport.m_kRegisteredShaderLibraries = {"C:\\m\\a.dl9"};
     kReport.m_kMaterialLibraries = {{"C:\\m\\s.dlm", {"Stone"}}};
     kReport.m_kLookups = {{"Stone", 0}, {"Chrome", -1}};
     EXPECT_EQ(VoFormatHostJson(kReport),
-        "{\"materialPath\":\"C:\\\\m\",\"materialDirectory\":null,"
+        "{\"formatVersion\":1,\"tool\":\"VoMaterialHost\",\"toolVersion\":\"" +
+        std::string(VoGetHostToolVersion()) + "\","
+        "\"materialPath\":\"C:\\\\m\",\"materialDirectory\":null,"
         "\"appendSubdirectory\":false,\"messageBoxes\":false,\"loadFromDLL\":true,"
         "\"libraries\":{\"parser\":{\"found\":1,\"parsedShaders\":0,\"parsedNone\":1,"
         "\"shadersParsed\":0},\"shader\":{\"found\":2,\"loaded\":2,\"failed\":0},"
         "\"material\":{\"found\":0,\"loaded\":0,\"failed\":0}},"
+        "\"files\":[{\"kind\":\"parser\",\"path\":\"C:\\\\m\\\\p.dp9\",\"result\":\"parsedNone\","
+        "\"reason\":null,\"shadersParsed\":0},{\"kind\":\"shader\",\"path\":\"C:\\\\m\\\\a.dl9\","
+        "\"result\":\"loaded\",\"reason\":\"ERROR: No \\\"x\\\"\",\"shadersParsed\":null}],"
         "\"registeredShaderLibraries\":[\"C:\\\\m\\\\a.dl9\"],"
         "\"materialLibraries\":[{\"file\":\"C:\\\\m\\\\s.dlm\",\"descriptions\":[\"Stone\"]}],"
         "\"shaderProgramDirectories\":[],\"workingDirectory\":\"\","
@@ -362,7 +376,8 @@ TEST_F(VoMaterialHostTest, CountingLoaderCountsEachKindAndPassesResultsThrough)
     kScript.SetParserLibrary("p.dp9", 3);
     kScript.SetParserLibrary("q.dp9", 4);
     kScript.SetMaterialLibrary("m.dlm", true, {"Stone"});
-    VoCountingLoader kLoader(kScript);
+    std::vector<VoHostEvent> kLog;
+    VoCountingLoader kLoader(kScript, kLog);
     VoMainStandIn::SetLibraryLoader(&kLoader);
 
     const char* apcDirectories[] = {"C:\\m"};
@@ -393,5 +408,163 @@ TEST_F(VoMaterialHostTest, CountingLoaderCountsEachKindAndPassesResultsThrough)
     EXPECT_EQ(kMaterials.m_uiLoaded, 1u);
     EXPECT_EQ(kMaterials.m_uiFailed, 1u);
     EXPECT_THAT(VoMainStandIn::GetRegisteredShaderLibraries(), ElementsAre("a.dl9"));
+}
+
+// A loader whose loads log what they are scripted to, into the log the counting loader
+// reads, as the output listener would.
+class LoggingLoader : public VoScriptedLoader
+{
+public:
+    explicit LoggingLoader(std::vector<VoHostEvent>& kLog) : m_kLog(kLog)
+    {
+    }
+
+    bool LoadShaderLibrary(const char* pcLibraryFile, int iDirectoryCount,
+        const char* const* apcDirectories) override
+    {
+        Emit(pcLibraryFile);
+        return VoScriptedLoader::LoadShaderLibrary(pcLibraryFile, iDirectoryCount,
+            apcDirectories);
+    }
+
+    unsigned int RunParserLibrary(const char* pcLibraryFile, const char* pcDirectory) override
+    {
+        Emit(pcLibraryFile);
+        return VoScriptedLoader::RunParserLibrary(pcLibraryFile, pcDirectory);
+    }
+
+    bool LoadMaterialLibrary(const char* pcLibraryFile, VoMaterialLibrary& kLibrary) override
+    {
+        Emit(pcLibraryFile);
+        return VoScriptedLoader::LoadMaterialLibrary(pcLibraryFile, kLibrary);
+    }
+
+    std::map<std::string, std::vector<VoHostEvent>> m_kEvents;  // per file
+
+private:
+    void Emit(const char* pcLibraryFile)
+    {
+        for (const VoHostEvent& kEvent : m_kEvents[pcLibraryFile])
+            m_kLog.push_back(kEvent);
+    }
+
+    std::vector<VoHostEvent>& m_kLog;
+};
+
+TEST_F(VoMaterialHostTest, CountingLoaderRecordsEachFileWithTheLogEntriesOfItsLoad)
+{
+    std::vector<VoHostEvent> kLog = {{false, "", "before any load"}};
+    LoggingLoader kInner(kLog);
+    kInner.SetParserLibrary("p.dp9", 2);
+    kInner.SetMaterialLibrary("m.dlm", true);
+    kInner.m_kEvents["a.dl9"] = {{false, "", "ERROR: "}, {true, "Shader Error", "boxed"},
+        {false, "", "Not found\n"}};
+    kInner.m_kEvents["q.dp9"] = {{false, "", "Parser says no"}};
+    VoCountingLoader kLoader(kInner, kLog);
+    VoMainStandIn::SetLibraryLoader(&kLoader);
+
+    const char* apcDirectories[] = {"C:\\m"};
+    EXPECT_FALSE(VoShaderFactory::LoadAndRegisterShaderLibrary("a.dl9", 1, apcDirectories, true));
+    EXPECT_EQ(VoShaderFactory::LoadAndRunParserLibrary("p.dp9", "C:\\m", true), 2u);
+    kLog.push_back(VoHostEvent{false, "", "between two loads"});
+    EXPECT_EQ(VoShaderFactory::LoadAndRunParserLibrary("q.dp9", "C:\\m", true), 0u);
+    EXPECT_TRUE(VoMaterialLibrary::LoadMaterialLibraryDLL("m.dlm"));
+
+    struct Expected
+    {
+        VoHostLibraryKind m_eKind;
+        const char* m_pcPath;
+        VoHostFileResult m_eResult;
+        unsigned int m_uiShadersParsed;
+        std::vector<std::string> m_kLogEntries;
+    };
+    const Expected akExpected[] = {
+        {VO_HOST_SHADER_LIBRARY, "a.dl9", VO_HOST_FILE_FAILED, 0, {"ERROR: ", "Not found\n"}},
+        {VO_HOST_PARSER_LIBRARY, "p.dp9", VO_HOST_FILE_LOADED, 2, {}},
+        {VO_HOST_PARSER_LIBRARY, "q.dp9", VO_HOST_FILE_PARSED_NONE, 0, {"Parser says no"}},
+        {VO_HOST_MATERIAL_LIBRARY, "m.dlm", VO_HOST_FILE_LOADED, 0, {}},
+    };
+    const std::vector<VoHostFile>& kFiles = kLoader.GetFiles();
+    ASSERT_EQ(kFiles.size(), 4u);
+    for (size_t st = 0; st < kFiles.size(); ++st)
+    {
+        SCOPED_TRACE(akExpected[st].m_pcPath);
+        EXPECT_EQ(kFiles[st].m_eKind, akExpected[st].m_eKind);
+        EXPECT_EQ(kFiles[st].m_kPath, akExpected[st].m_pcPath);
+        EXPECT_EQ(kFiles[st].m_eResult, akExpected[st].m_eResult);
+        EXPECT_EQ(kFiles[st].m_uiShadersParsed, akExpected[st].m_uiShadersParsed);
+        EXPECT_EQ(kFiles[st].m_kLogEntries, akExpected[st].m_kLogEntries);
+    }
+    EXPECT_EQ(kLoader.GetParsers().m_uiFailed, 1u);
+    EXPECT_EQ(kLoader.GetShaders().m_uiFailed, 1u);
+}
+
+TEST_F(VoMaterialHostTest, FileReasonJoinsItsLogEntries)
+{
+    struct Case
+    {
+        std::vector<std::string> m_kEntries;
+        std::string m_kReason;  // joined with " | "
+    };
+    const Case akCases[] = {
+        {{}, ""},
+        {{"Cannot load: gone\n"}, "Cannot load: gone"},
+        {{"ERROR: ", "Shader program file x was not found\r\n", "did not register"},
+            "ERROR: Shader program file x was not found | did not register"},
+        {{"", "\n", "one", "", "two\n\n"}, "one | two"},
+        {{"multi\nline"}, "multi\nline"},
+        {{"trailing lead-in: "}, "trailing lead-in: "},
+    };
+    for (const Case& kCase : akCases)
+    {
+        SCOPED_TRACE(kCase.m_kReason);
+        VoHostFile kFile;
+        kFile.m_kLogEntries = kCase.m_kEntries;
+        EXPECT_EQ(VoGetHostFileReason(kFile, " | "), kCase.m_kReason);
+    }
+}
+
+TEST_F(VoMaterialHostTest, SummaryNamesEachFailedFileWithItsReasonOnOneLine)
+{
+    struct Listed
+    {
+        VoHostLibraryKind m_eKind;
+        const char* m_pcPath;
+        VoHostFileResult m_eResult;
+        std::vector<std::string> m_kLogEntries;
+    };
+    const Listed akFiles[] = {
+        {VO_HOST_PARSER_LIBRARY, "C:\\m\\p.dp9", VO_HOST_FILE_PARSED_NONE, {}},
+        {VO_HOST_SHADER_LIBRARY, "C:\\m\\ok.dl9", VO_HOST_FILE_LOADED, {"noted"}},
+        {VO_HOST_SHADER_LIBRARY, "C:\\m\\a.dl9", VO_HOST_FILE_FAILED,
+            {"ERROR: ", "two\nlines\n", "did not register"}},
+        {VO_HOST_MATERIAL_LIBRARY, "C:\\m\\m.dlm", VO_HOST_FILE_FAILED,
+            {"Cannot load: missing: b.dll"}},
+        {VO_HOST_MATERIAL_LIBRARY, "C:\\m\\x.dlm", VO_HOST_FILE_LEFT_OUT, {"too long"}},
+    };
+    VoHostReport kReport;
+    kReport.m_kOptions.m_kMaterialPath = "C:\\m";
+    for (const Listed& kListed : akFiles)
+    {
+        VoHostFile kFile;
+        kFile.m_eKind = kListed.m_eKind;
+        kFile.m_kPath = kListed.m_pcPath;
+        kFile.m_eResult = kListed.m_eResult;
+        kFile.m_kLogEntries = kListed.m_kLogEntries;
+        kReport.m_kFiles.push_back(kFile);
+    }
+    std::string kSummary = VoFormatHostSummary(kReport);
+    EXPECT_NE(kSummary.find("  library files that failed: 4\n"
+        "    parser library C:\\m\\p.dp9 parsed no shaders\n"
+        "    shader library C:\\m\\a.dl9 failed: ERROR: two lines; did not register\n"
+        "    material library C:\\m\\m.dlm failed: Cannot load: missing: b.dll\n"
+        "    material library C:\\m\\x.dlm left out by the walk: too long\n"),
+        std::string::npos) << kSummary;
+    std::string kJson = VoFormatHostJson(kReport);
+    EXPECT_NE(kJson.find("{\"kind\":\"material\",\"path\":\"C:\\\\m\\\\x.dlm\","
+        "\"result\":\"leftOut\",\"reason\":\"too long\",\"shadersParsed\":null}"),
+        std::string::npos) << kJson;
+    EXPECT_NE(kJson.find("\"reason\":\"ERROR: two\\nlines\\ndid not register\""),
+        std::string::npos) << kJson;
 }
 }

@@ -50,6 +50,30 @@ void WriteCount(VoJsonWriter& kJson, const char* pcKey, unsigned int uiCount)
     kJson.Number(uiCount);
 }
 
+const char* KindName(VoHostLibraryKind eKind)
+{
+    switch (eKind)
+    {
+    case VO_HOST_PARSER_LIBRARY: return "parser";
+    case VO_HOST_SHADER_LIBRARY: return "shader";
+    case VO_HOST_MATERIAL_LIBRARY: return "material";
+    }
+    return "unknown";
+}
+
+// The result as the JSON names it, and as the text summary words it.
+const char* ResultName(VoHostFileResult eResult, bool bJson)
+{
+    switch (eResult)
+    {
+    case VO_HOST_FILE_LOADED: return "loaded";
+    case VO_HOST_FILE_FAILED: return "failed";
+    case VO_HOST_FILE_PARSED_NONE: return bJson ? "parsedNone" : "parsed no shaders";
+    case VO_HOST_FILE_LEFT_OUT: return bJson ? "leftOut" : "left out by the walk";
+    }
+    return "unknown";
+}
+
 // "library N, FILE" for a library index of the report.
 std::string LibraryName(const VoHostReport& kReport, int iLibrary)
 {
@@ -72,6 +96,29 @@ void WriteLibrary(VoJsonWriter& kJson, const VoHostReport& kReport, const char* 
     else
         kJson.Null();
 }
+}
+
+const char* VoGetHostToolVersion()
+{
+    return VO_HOST_TOOL_VERSION;
+}
+
+std::string VoGetHostFileReason(const VoHostFile& kFile, const char* pcSeparator)
+{
+    std::string kReason;
+    bool bLeadIn = false;  // the text so far ends in an entry that leads into the next
+    for (std::string kEntry : kFile.m_kLogEntries)
+    {
+        while (!kEntry.empty() && (kEntry.back() == '\n' || kEntry.back() == '\r'))
+            kEntry.pop_back();
+        if (kEntry.empty())
+            continue;
+        if (!kReason.empty() && !bLeadIn)
+            kReason += pcSeparator;
+        kReason += kEntry;
+        bLeadIn = kEntry.size() >= 2 && kEntry.compare(kEntry.size() - 2, 2, ": ") == 0;
+    }
+    return kReason;
 }
 
 int VoHostReport::GetExitStatus() const
@@ -113,6 +160,24 @@ std::string VoFormatHostSummary(const VoHostReport& kReport)
     kOut += "  material libraries: " + Count(kMaterials.m_uiFound, "found, ") +
         Count(kMaterials.m_uiLoaded, "loaded, ") + Count(kMaterials.m_uiFailed, "failed") +
         "\n";
+
+    // Each file that did not load, with its reason on one line.
+    std::vector<std::string> kFailed;
+    for (const VoHostFile& kFile : kReport.m_kFiles)
+    {
+        if (kFile.m_eResult == VO_HOST_FILE_LOADED)
+            continue;
+        std::string kLine = std::string(KindName(kFile.m_eKind)) + " library " + kFile.m_kPath +
+            " " + ResultName(kFile.m_eResult, false);
+        std::string kReason = VoGetHostFileReason(kFile, "; ");
+        for (char& cChar : kReason)
+        {
+            if (cChar == '\n' || cChar == '\r')
+                cChar = ' ';
+        }
+        kFailed.push_back(kReason.empty() ? kLine : kLine + ": " + kReason);
+    }
+    kOut += Listed("library files that failed", kFailed);
     kOut += Listed("registered shader libraries", kReport.m_kRegisteredShaderLibraries);
 
     std::vector<std::string> kLibraries;
@@ -170,6 +235,11 @@ std::string VoFormatHostJson(const VoHostReport& kReport)
     const VoHostOptions& kOptions = kReport.m_kOptions;
     VoJsonWriter kJson;
     kJson.BeginObject();
+    WriteCount(kJson, "formatVersion", VO_HOST_JSON_FORMAT_VERSION);
+    kJson.Key("tool");
+    kJson.String("VoMaterialHost");
+    kJson.Key("toolVersion");
+    kJson.String(VoGetHostToolVersion());
     kJson.Key("materialPath");
     kJson.String(kOptions.m_kMaterialPath);
     kJson.Key("materialDirectory");
@@ -205,6 +275,29 @@ std::string VoFormatHostJson(const VoHostReport& kReport)
         kJson.EndObject();
     }
     kJson.EndObject();
+
+    kJson.Key("files");
+    kJson.BeginArray();
+    for (const VoHostFile& kFile : kReport.m_kFiles)
+    {
+        kJson.BeginObject();
+        kJson.Key("kind");
+        kJson.String(KindName(kFile.m_eKind));
+        kJson.Key("path");
+        kJson.String(kFile.m_kPath);
+        kJson.Key("result");
+        kJson.String(ResultName(kFile.m_eResult, true));
+        std::string kReason = VoGetHostFileReason(kFile, "\n");
+        kJson.Key("reason");
+        kJson.StringOrNull(!kReason.empty(), kReason);
+        kJson.Key("shadersParsed");
+        if (kFile.m_eKind == VO_HOST_PARSER_LIBRARY && kFile.m_eResult != VO_HOST_FILE_LEFT_OUT)
+            kJson.Number(kFile.m_uiShadersParsed);
+        else
+            kJson.Null();
+        kJson.EndObject();
+    }
+    kJson.EndArray();
 
     WriteStrings(kJson, "registeredShaderLibraries", kReport.m_kRegisteredShaderLibraries);
     kJson.Key("materialLibraries");
@@ -248,10 +341,7 @@ std::string VoFormatHostJson(const VoHostReport& kReport)
         kJson.Key("stored");
         kJson.Bool(kAppString.m_bStored);
         kJson.Key("readBack");
-        if (kAppString.m_bReadBack)
-            kJson.String(kAppString.m_kReadBack);
-        else
-            kJson.Null();
+        kJson.StringOrNull(kAppString.m_bReadBack, kAppString.m_kReadBack);
         kJson.EndObject();
     }
     kJson.EndArray();

@@ -28,6 +28,37 @@ struct VoHostKindCount
     unsigned int m_uiShadersParsed = 0;  // parser libraries only
 };
 
+enum VoHostLibraryKind
+{
+    VO_HOST_PARSER_LIBRARY,
+    VO_HOST_SHADER_LIBRARY,
+    VO_HOST_MATERIAL_LIBRARY
+};
+
+// What came of one library file. A parser library that ran and parsed no shader is
+// "parsed none"; a file that the toolkit's walk found but could not hand to the engine
+// is "left out".
+enum VoHostFileResult
+{
+    VO_HOST_FILE_LOADED,
+    VO_HOST_FILE_FAILED,
+    VO_HOST_FILE_PARSED_NONE,
+    VO_HOST_FILE_LEFT_OUT
+};
+
+// One library file and its result. Its reason is what the log received about the file:
+// for a file handed to the engine, the entries written while the engine handled it (the
+// system's loader message, a shader error), in order; for a file left out, the walk's
+// entry about it. No entry: no reason.
+struct VoHostFile
+{
+    VoHostLibraryKind m_eKind = VO_HOST_PARSER_LIBRARY;
+    std::string m_kPath;
+    VoHostFileResult m_eResult = VO_HOST_FILE_LOADED;
+    unsigned int m_uiShadersParsed = 0;  // parser libraries handed to the engine only
+    std::vector<std::string> m_kLogEntries;
+};
+
 struct VoHostMaterialLibrary
 {
     std::string m_kFile;
@@ -67,6 +98,7 @@ struct VoHostReport
     VoHostKindCount m_kParsers;
     VoHostKindCount m_kShaders;
     VoHostKindCount m_kMaterials;
+    std::vector<VoHostFile> m_kFiles;  // in the order the toolkit handed them to the engine
     std::vector<std::string> m_kRegisteredShaderLibraries;
     std::vector<VoHostMaterialLibrary> m_kMaterialLibraries;  // in index order
     std::vector<std::string> m_kShaderProgramDirectories;
@@ -81,12 +113,25 @@ struct VoHostReport
     int GetExitStatus() const;
 };
 
+// The file's log entries as one text: in order, separated by pcSeparator, without their
+// final line breaks; an entry that ends in ": " leads into the next one and is not
+// separated from it (the toolkit logs "ERROR: " before a shader error's text). Empty
+// when the log received nothing about the file.
+std::string VoGetHostFileReason(const VoHostFile& kFile, const char* pcSeparator);
+
 // One event as the text output shows it: a line per line of its text, ending in a line
 // feed (a text's own final line feed is not doubled).
 std::string VoFormatHostEvent(const VoHostEvent& kEvent);
 
 // The text summary that follows the events.
 std::string VoFormatHostSummary(const VoHostReport& kReport);
+
+// The program's version: the project's.
+const char* VoGetHostToolVersion();
+
+// The version of the JSON text's format: it goes up when a member changes its meaning or
+// goes away; members may be added without a change.
+const unsigned int VO_HOST_JSON_FORMAT_VERSION = 1;
 
 // The whole report as one JSON object, followed by a line feed.
 std::string VoFormatHostJson(const VoHostReport& kReport);

@@ -142,6 +142,14 @@ void VoJsonWriter::String(const std::string& kText)
     m_kText += VoJsonQuote(kText);
 }
 
+void VoJsonWriter::StringOrNull(bool bHas, const std::string& kText)
+{
+    if (bHas)
+        String(kText);
+    else
+        Null();
+}
+
 void VoJsonWriter::Bool(bool bValue)
 {
     BeginValue();

@@ -23,6 +23,8 @@ public:
     void Key(const char* pcKey);
 
     void String(const std::string& kText);
+    // kText as a string when bHas is set, else null.
+    void StringOrNull(bool bHas, const std::string& kText);
     void Bool(bool bValue);
     void Number(long long llValue);
     void Null();

@@ -99,7 +99,7 @@ bool Run(const VoHostOptions& kOptions, VoHostReport& kReport)
     kReport.m_kOptions = kOptions;
     Listener kListener{&kReport, !kOptions.m_bJson};
     VoSetOutputListener(&ReceiveOutput, &kListener);
-    VoCountingLoader kLoader(VoMainStandIn::GetPluginLoader());
+    VoCountingLoader kLoader(VoMainStandIn::GetPluginLoader(), kReport.m_kEvents);
     VoLibraryLoader* pkPreviousLoader = VoMainStandIn::SetLibraryLoader(&kLoader);
 
     VoMaterialToolkit* pkToolkit = VoMaterialToolkit::CreateToolkit();
@@ -142,6 +142,7 @@ bool Run(const VoHostOptions& kOptions, VoHostReport& kReport)
     kReport.m_kParsers = kLoader.GetParsers();
     kReport.m_kShaders = kLoader.GetShaders();
     kReport.m_kMaterials = kLoader.GetMaterials();
+    kReport.m_kFiles = kLoader.GetFiles();
     kReport.m_kRegisteredShaderLibraries = VoMainStandIn::GetRegisteredShaderLibraries();
     kReport.m_kShaderProgramDirectories = VoMainStandIn::GetShaderProgramDirectories();
     const char* pcWorkingDirectory = VoMaterial::GetDefaultWorkingDirectory();
