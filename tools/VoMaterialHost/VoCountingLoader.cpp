@@ -66,9 +66,9 @@ void VoCountingLoader::Record(VoHostLibraryKind eKind, const char* pcLibraryFile
 {
     VoHostKindCount& kCount = eKind == VO_HOST_PARSER_LIBRARY ? m_kParsers
         : eKind == VO_HOST_SHADER_LIBRARY ? m_kShaders : m_kMaterials;
-    ++kCount.m_uiFound;
-    ++(eResult == VO_HOST_FILE_LOADED ? kCount.m_uiLoaded : kCount.m_uiFailed);
-    kCount.m_uiShadersParsed += uiShadersParsed;
+    VoAddCapped(kCount.m_ullFound, 1);
+    VoAddCapped(eResult == VO_HOST_FILE_LOADED ? kCount.m_ullLoaded : kCount.m_ullFailed, 1);
+    VoAddCapped(kCount.m_ullShadersParsed, uiShadersParsed);
 
     VoHostFile kFile;
     kFile.m_eKind = eKind;

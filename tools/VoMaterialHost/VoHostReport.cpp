@@ -30,9 +30,9 @@ std::string Listed(const char* pcHeading, const std::vector<std::string>& kItems
     return kOut;
 }
 
-std::string Count(unsigned int uiCount, const char* pcWord)
+std::string Count(unsigned long long ullCount, const char* pcWord)
 {
-    return std::to_string(uiCount) + " " + pcWord;
+    return std::to_string(ullCount) + " " + pcWord;
 }
 
 void WriteStrings(VoJsonWriter& kJson, const char* pcKey, const std::vector<std::string>& kItems)
@@ -44,10 +44,10 @@ void WriteStrings(VoJsonWriter& kJson, const char* pcKey, const std::vector<std:
     kJson.EndArray();
 }
 
-void WriteCount(VoJsonWriter& kJson, const char* pcKey, unsigned int uiCount)
+void WriteCount(VoJsonWriter& kJson, const char* pcKey, unsigned long long ullCount)
 {
     kJson.Key(pcKey);
-    kJson.Number(uiCount);
+    kJson.UnsignedNumber(ullCount);
 }
 
 const char* KindName(VoHostLibraryKind eKind)
@@ -98,6 +98,12 @@ void WriteLibrary(VoJsonWriter& kJson, const VoHostReport& kReport, const char* 
 }
 }
 
+void VoAddCapped(unsigned long long& ullTotal, unsigned long long ullAmount)
+{
+    const unsigned long long ullLargest = ~0ull;
+    ullTotal = ullAmount > ullLargest - ullTotal ? ullLargest : ullTotal + ullAmount;
+}
+
 const char* VoGetHostToolVersion()
 {
     return VO_HOST_TOOL_VERSION;
@@ -135,7 +141,19 @@ int VoHostReport::GetExitStatus() const
     }
     if (m_kScene.m_bRun && !(m_kScene.m_bRegistered && m_kScene.m_bUnRegistered))
         return 1;
+    if (m_kOptions.m_bRequireLibraries && m_kFiles.empty())
+        return 1;
     return m_bLoaded ? 0 : 1;
+}
+
+std::string VoGetHostNoLibraryMessage(const VoHostReport& kReport)
+{
+    if (!kReport.m_kFiles.empty())
+        return "";
+    return std::string("VoMaterialHost: ") +
+        (kReport.m_kOptions.m_bRequireLibraries ? "error" : "warning") +
+        ": no shader-parser, shader or material library was found below " +
+        kReport.m_kOptions.m_kMaterialPath + "\\Lib\\VC80\\\n";
 }
 
 std::string VoFormatHostEvent(const VoHostEvent& kEvent)
@@ -152,13 +170,13 @@ std::string VoFormatHostSummary(const VoHostReport& kReport)
     const VoHostKindCount& kMaterials = kReport.m_kMaterials;
     std::string kOut = "\nSummary for " + kReport.m_kOptions.m_kMaterialPath + "\n";
     kOut += std::string("  LoadFromDLL: ") + (kReport.m_bLoaded ? "succeeded" : "failed") + "\n";
-    kOut += "  parser libraries:   " + Count(kParsers.m_uiFound, "found, ") +
-        Count(kParsers.m_uiLoaded, "parsed shaders, ") + Count(kParsers.m_uiFailed,
-        "parsed none; ") + Count(kParsers.m_uiShadersParsed, "shaders parsed") + "\n";
-    kOut += "  shader libraries:   " + Count(kShaders.m_uiFound, "found, ") +
-        Count(kShaders.m_uiLoaded, "loaded, ") + Count(kShaders.m_uiFailed, "failed") + "\n";
-    kOut += "  material libraries: " + Count(kMaterials.m_uiFound, "found, ") +
-        Count(kMaterials.m_uiLoaded, "loaded, ") + Count(kMaterials.m_uiFailed, "failed") +
+    kOut += "  parser libraries:   " + Count(kParsers.m_ullFound, "found, ") +
+        Count(kParsers.m_ullLoaded, "parsed shaders, ") + Count(kParsers.m_ullFailed,
+        "parsed none; ") + Count(kParsers.m_ullShadersParsed, "shaders parsed") + "\n";
+    kOut += "  shader libraries:   " + Count(kShaders.m_ullFound, "found, ") +
+        Count(kShaders.m_ullLoaded, "loaded, ") + Count(kShaders.m_ullFailed, "failed") + "\n";
+    kOut += "  material libraries: " + Count(kMaterials.m_ullFound, "found, ") +
+        Count(kMaterials.m_ullLoaded, "loaded, ") + Count(kMaterials.m_ullFailed, "failed") +
         "\n";
 
     // Each file that did not load, with its reason on one line.
@@ -258,10 +276,10 @@ std::string VoFormatHostJson(const VoHostReport& kReport)
     kJson.BeginObject();
     kJson.Key("parser");
     kJson.BeginObject();
-    WriteCount(kJson, "found", kReport.m_kParsers.m_uiFound);
-    WriteCount(kJson, "parsedShaders", kReport.m_kParsers.m_uiLoaded);
-    WriteCount(kJson, "parsedNone", kReport.m_kParsers.m_uiFailed);
-    WriteCount(kJson, "shadersParsed", kReport.m_kParsers.m_uiShadersParsed);
+    WriteCount(kJson, "found", kReport.m_kParsers.m_ullFound);
+    WriteCount(kJson, "parsedShaders", kReport.m_kParsers.m_ullLoaded);
+    WriteCount(kJson, "parsedNone", kReport.m_kParsers.m_ullFailed);
+    WriteCount(kJson, "shadersParsed", kReport.m_kParsers.m_ullShadersParsed);
     kJson.EndObject();
     const VoHostKindCount* apkCounts[] = {&kReport.m_kShaders, &kReport.m_kMaterials};
     const char* apcKinds[] = {"shader", "material"};
@@ -269,9 +287,9 @@ std::string VoFormatHostJson(const VoHostReport& kReport)
     {
         kJson.Key(apcKinds[i]);
         kJson.BeginObject();
-        WriteCount(kJson, "found", apkCounts[i]->m_uiFound);
-        WriteCount(kJson, "loaded", apkCounts[i]->m_uiLoaded);
-        WriteCount(kJson, "failed", apkCounts[i]->m_uiFailed);
+        WriteCount(kJson, "found", apkCounts[i]->m_ullFound);
+        WriteCount(kJson, "loaded", apkCounts[i]->m_ullLoaded);
+        WriteCount(kJson, "failed", apkCounts[i]->m_ullFailed);
         kJson.EndObject();
     }
     kJson.EndObject();
@@ -292,7 +310,7 @@ std::string VoFormatHostJson(const VoHostReport& kReport)
         kJson.StringOrNull(!kReason.empty(), kReason);
         kJson.Key("shadersParsed");
         if (kFile.m_eKind == VO_HOST_PARSER_LIBRARY && kFile.m_eResult != VO_HOST_FILE_LEFT_OUT)
-            kJson.Number(kFile.m_uiShadersParsed);
+            kJson.UnsignedNumber(kFile.m_uiShadersParsed);
         else
             kJson.Null();
         kJson.EndObject();
@@ -377,7 +395,7 @@ std::string VoFormatHostJson(const VoHostReport& kReport)
             if (kEvent.m_bBox != (iBoxes != 0))
                 continue;
             kJson.BeginObject();
-            WriteCount(kJson, "order", static_cast<unsigned int>(st));
+            WriteCount(kJson, "order", st);
             if (kEvent.m_bBox)
             {
                 kJson.Key("title");
@@ -389,7 +407,8 @@ std::string VoFormatHostJson(const VoHostReport& kReport)
         }
         kJson.EndArray();
     }
-    WriteCount(kJson, "exitStatus", static_cast<unsigned int>(kReport.GetExitStatus()));
+    kJson.Key("exitStatus");
+    kJson.Number(kReport.GetExitStatus());
     kJson.EndObject();
     return kJson.GetText() + "\n";
 }

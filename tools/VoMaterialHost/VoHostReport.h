@@ -20,13 +20,18 @@ struct VoHostEvent
 
 // The library files of one kind that the toolkit handed to the engine, and how they
 // fared. For parser libraries "loaded" counts those that parsed at least one shader.
+// The counts are added with VoAddCapped.
 struct VoHostKindCount
 {
-    unsigned int m_uiFound = 0;
-    unsigned int m_uiLoaded = 0;
-    unsigned int m_uiFailed = 0;
-    unsigned int m_uiShadersParsed = 0;  // parser libraries only
+    unsigned long long m_ullFound = 0;
+    unsigned long long m_ullLoaded = 0;
+    unsigned long long m_ullFailed = 0;
+    unsigned long long m_ullShadersParsed = 0;  // parser libraries only
 };
+
+// Adds ullAmount to ullTotal; a sum beyond the type's range stays at its largest value
+// instead of wrapping.
+void VoAddCapped(unsigned long long& ullTotal, unsigned long long ullAmount);
 
 enum VoHostLibraryKind
 {
@@ -109,9 +114,15 @@ struct VoHostReport
     VoHostScene m_kScene;
 
     // 0 when LoadFromDLL succeeded, every name was found, every application string was
-    // stored and, when the scene ran, both helpers answered true; 1 otherwise.
+    // stored and, when the scene ran, both helpers answered true; 1 otherwise, and also
+    // when --require-libraries is given and no library file was found.
     int GetExitStatus() const;
 };
+
+// The line for standard error when the material path holds no library file of any kind,
+// a warning or (with --require-libraries) an error, with its line feed; empty when some
+// library file was found.
+std::string VoGetHostNoLibraryMessage(const VoHostReport& kReport);
 
 // The file's log entries as one text: in order, separated by pcSeparator, without their
 // final line breaks; an entry that ends in ": " leads into the next one and is not

@@ -12,14 +12,50 @@
 #include <VoSamplePaths.h>
 #include <VoSystemStandIn.h>
 
+#include <errno.h>
 #include <stdio.h>
+#include <string.h>
 
 namespace
 {
+// Standard output, written in whole pieces, each flushed at once, so that a failed write
+// (a full disk) is seen when it happens. After the first failure nothing
+// more is written; its reason is kept.
+class StandardOutput
+{
+public:
+    void Write(const std::string& kText)
+    {
+        if (m_bFailed)
+            return;
+        errno = 0;
+        if (fwrite(kText.data(), 1, kText.size(), stdout) != kText.size() || fflush(stdout) != 0)
+        {
+            m_bFailed = true;
+            m_iError = errno;
+        }
+    }
+
+    // Tells standard error of a failed write; true when there was one.
+    bool ReportFailure() const
+    {
+        if (m_bFailed)
+        {
+            fprintf(stderr, "VoMaterialHost: cannot write to standard output: %s\n",
+                m_iError ? strerror(m_iError) : "the write failed");
+        }
+        return m_bFailed;
+    }
+
+private:
+    bool m_bFailed = false;
+    int m_iError = 0;
+};
+
 struct Listener
 {
     VoHostReport* m_pkReport;
-    bool m_bPrint;  // print each event as it happens
+    StandardOutput* m_pkPrint;  // where each event is printed as it happens; null: nowhere
 };
 
 void ReceiveOutput(VoOutputKind eKind, const char* pcText, const char* pcTitle, void* pvUser)
@@ -28,11 +64,8 @@ void ReceiveOutput(VoOutputKind eKind, const char* pcText, const char* pcTitle, 
     VoHostEvent kEvent{eKind == VO_OUTPUT_MESSAGE_BOX, pcTitle ? pcTitle : "",
         pcText ? pcText : ""};
     kListener.m_pkReport->m_kEvents.push_back(kEvent);
-    if (kListener.m_bPrint)
-    {
-        fputs(VoFormatHostEvent(kEvent).c_str(), stdout);
-        fflush(stdout);
-    }
+    if (kListener.m_pkPrint)
+        kListener.m_pkPrint->Write(VoFormatHostEvent(kEvent));
 }
 
 // Fills kReport's material libraries; kDescs receives each library's descriptions, so
@@ -94,10 +127,10 @@ void ListDescriptions(VoMaterialToolkit& kToolkit,
     }
 }
 
-bool Run(const VoHostOptions& kOptions, VoHostReport& kReport)
+bool Run(const VoHostOptions& kOptions, VoHostReport& kReport, StandardOutput& kOutput)
 {
     kReport.m_kOptions = kOptions;
-    Listener kListener{&kReport, !kOptions.m_bJson};
+    Listener kListener{&kReport, kOptions.m_bJson ? 0 : &kOutput};
     VoSetOutputListener(&ReceiveOutput, &kListener);
     VoCountingLoader kLoader(VoMainStandIn::GetPluginLoader(), kReport.m_kEvents);
     VoLibraryLoader* pkPreviousLoader = VoMainStandIn::SetLibraryLoader(&kLoader);
@@ -165,11 +198,12 @@ int main(int argc, char** argv)
     std::vector<std::string> kArguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     VoHostOptions kOptions;
     std::string kError;
+    StandardOutput kOutput;
     switch (VoParseHostOptions(kArguments, kDefaults, kOptions, kError))
     {
     case VO_HOST_HELP:
-        fputs(VoGetHostUsage(), stdout);
-        return 0;
+        kOutput.Write(VoGetHostUsage());
+        return kOutput.ReportFailure() ? 1 : 0;
     case VO_HOST_USAGE_ERROR:
         fprintf(stderr, "VoMaterialHost: %s\nRun VoMaterialHost --help for the options.\n",
             kError.c_str());
@@ -179,12 +213,15 @@ int main(int argc, char** argv)
     }
 
     VoHostReport kReport;
-    if (!Run(kOptions, kReport))
+    if (!Run(kOptions, kReport, kOutput))
     {
+        kOutput.ReportFailure();
         fputs("VoMaterialHost: the material toolkit could not be created\n", stderr);
         return 1;
     }
-    fputs((kOptions.m_bJson ? VoFormatHostJson(kReport) : VoFormatHostSummary(kReport)).c_str(),
-        stdout);
+    kOutput.Write(kOptions.m_bJson ? VoFormatHostJson(kReport) : VoFormatHostSummary(kReport));
+    fputs(VoGetHostNoLibraryMessage(kReport).c_str(), stderr);
+    if (kOutput.ReportFailure())
+        return 1;
     return kReport.GetExitStatus();
 }
