@@ -1,55 +1,64 @@
-// Times the directory file finder's walk against find(1) on the same tree:
+// Times three whole processes that print the same records for one tree, as
+// find -printf '%p %s %T@\n' prints them:
+//   - VoFinderPrint, the directory file finder's records (built beside this program);
+//   - find TREE -type f -iname '*EXTENSION' -printf '%p %s %T@\n';
+//   - this program's own raw walk (openat, getdents64, fstatat only on matches), run as
+//     "VoFinderBenchmark --raw-walk TREE EXTENSION".
+// Each is started with posix_spawn and waited for, standard output going to /dev/null;
+// every process pays its own start and its own output the same way.
 //
 //   VoFinderBenchmark                  builds a deterministic tree of 60,000 files in
 //                                      3,000 directories (a tenth ending in ".dl9" in
 //                                      mixed case) in a temporary folder, removed after
 //   VoFinderBenchmark TREE EXTENSION   walks an existing tree for EXTENSION
 //
-// Both walks run several times, alternating, after one warm-up each; the medians and
-// their ratio are printed once both are shown to find the same files with the same
-// sizes and last-write times. The exit status is 0 when they agree and 1 otherwise.
-
-#include <VoWin32FileFinder.h>
+// First all three run once with their output kept, and should print the same files with
+// the same sizes and times (a tree with links differs: only the finder follows them);
+// then they run ROUNDS times each, alternating, after a few warm-up rounds. Printed are
+// each program's median time and the median of the ratios taken within each round, which
+// a machine whose load changes between rounds disturbs less than a ratio of medians. Exit status 0 when the outputs agree, 1 when not, 2 when a
+// program cannot run.
 
 #include <algorithm>
 #include <chrono>
+#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <limits.h>
 #include <map>
+#include <spawn.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace
 {
 const unsigned int DIRECTORY_COUNT = 3000;
 const unsigned int FILES_PER_DIRECTORY = 20;
 const unsigned int BRANCHING = 12;
-const unsigned int ROUNDS = 11;
+const unsigned int WARM_UP_ROUNDS = 3;  // untimed: they fill the caches
+const unsigned int ROUNDS = 25;
 
 struct FoundFile
 {
-    unsigned int m_uiSize;
-    uint64_t m_uiTime;  // 100 ns since 1601, as the finder reports it
+    unsigned long long m_ullSize;
+    std::string m_kTime;  // seconds since 1970 as printed, cut to seven decimals
 
     bool operator==(const FoundFile& kOther) const
     {
-        return m_uiSize == kOther.m_uiSize && m_uiTime == kOther.m_uiTime;
+        return m_ullSize == kOther.m_ullSize && m_kTime == kOther.m_kTime;
     }
 };
 
 typedef std::map<std::string, FoundFile> FileSet;
-
-double Milliseconds(std::chrono::steady_clock::duration kDuration)
-{
-    return std::chrono::duration<double, std::milli>(kDuration).count();
-}
 
 // Directory i below its parent (i - 1) / BRANCHING; directory 0 is the root.
 std::string DirectoryPath(const std::string& kRoot, unsigned int uiDirectory)
@@ -103,114 +112,167 @@ int RemoveEntry(const char* pcPath, const struct stat*, int, struct FTW*)
     return remove(pcPath);
 }
 
-// Quotes kText for the shell.
-std::string Quoted(const std::string& kText)
+// ---- The raw walk ----
+
+char g_acRawOut[1 << 16];
+
+bool EndsWithFolded(const char* pcName, size_t stLength, const char* pcExtension,
+    size_t stExtension)
 {
-    std::string kQuoted = "'";
-    for (char c : kText)
-        kQuoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return kQuoted + "'";
+    return stLength >= stExtension && strcasecmp(pcName + stLength - stExtension, pcExtension) == 0;
 }
 
-// "1700000000.1234567890" as 100 ns since 1601.
-uint64_t FindTimeToTicks(const char* pcTime)
+// Lists iDirectory (whose path is kPath) with large getdents64 calls, prints each match
+// with one fstatat, and descends into subdirectories relative to their parent; closes
+// iDirectory.
+void RawWalk(int iDirectory, std::string& kPath, const char* pcExtension, size_t stExtension)
 {
-    char* pcEnd = 0;
-    long long llSeconds = strtoll(pcTime, &pcEnd, 10);
-    uint64_t uiTicks = static_cast<uint64_t>(llSeconds + 11644473600LL) * 10000000ull;
-    if (*pcEnd == '.')
+    std::vector<char> kBatch(1 << 15);
+    std::vector<std::string> kSubdirectories;
+    for (;;)
     {
-        uint64_t uiScale = 1000000;
-        for (const char* pc = pcEnd + 1; *pc >= '0' && *pc <= '9' && uiScale; ++pc)
+        ssize_t iRead = getdents64(iDirectory, kBatch.data(), kBatch.size());
+        if (iRead <= 0)
+            break;
+        for (ssize_t i = 0; i < iRead;)
         {
-            uiTicks += static_cast<uint64_t>(*pc - '0') * uiScale;
-            uiScale /= 10;
+            const struct dirent64* pkEntry =
+                reinterpret_cast<const struct dirent64*>(kBatch.data() + i);
+            i += pkEntry->d_reclen;
+            const char* pcName = pkEntry->d_name;
+            if (pkEntry->d_type == DT_DIR)
+            {
+                if (strcmp(pcName, ".") != 0 && strcmp(pcName, "..") != 0)
+                    kSubdirectories.push_back(pcName);
+                continue;
+            }
+            // Regular files only, as find -type f takes them: no link is followed.
+            if (pkEntry->d_type != DT_REG && pkEntry->d_type != DT_UNKNOWN)
+                continue;
+            size_t stLength = strlen(pcName);
+            if (!EndsWithFolded(pcName, stLength, pcExtension, stExtension))
+                continue;
+            struct stat kStatus;
+            if (fstatat(iDirectory, pcName, &kStatus, AT_SYMLINK_NOFOLLOW) != 0 ||
+                !S_ISREG(kStatus.st_mode))
+                continue;
+            printf("%s/%s %lld %lld.%09ld0\n", kPath.c_str(), pcName,
+                static_cast<long long>(kStatus.st_size),
+                static_cast<long long>(kStatus.st_mtim.tv_sec), kStatus.st_mtim.tv_nsec);
         }
     }
-    return uiTicks;
+    size_t stPath = kPath.size();
+    for (const std::string& kName : kSubdirectories)
+    {
+        int iSubdirectory = openat(iDirectory, kName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (iSubdirectory < 0)
+            continue;
+        kPath += "/" + kName;
+        RawWalk(iSubdirectory, kPath, pcExtension, stExtension);
+        kPath.resize(stPath);
+    }
+    close(iDirectory);
 }
 
-bool RunFind(const std::string& kRoot, const std::string& kExtension, FileSet* pkFiles,
-    double& dMilliseconds)
+int RunRawWalk(const char* pcTree, const char* pcExtension)
 {
-    std::string kCommand = "find " + Quoted(kRoot) + " -type f -iname " +
-        Quoted("*" + kExtension) + " -printf '%p %s %T@\\n'";
-    std::string kOutput;
-    auto kStart = std::chrono::steady_clock::now();
-    FILE* pkPipe = popen(kCommand.c_str(), "r");
-    if (!pkPipe)
-        return false;
-    char acBuffer[65536];
-    size_t stRead;
-    while ((stRead = fread(acBuffer, 1, sizeof(acBuffer), pkPipe)) > 0)
-        kOutput.append(acBuffer, stRead);
-    int iStatus = pclose(pkPipe);
-    dMilliseconds = Milliseconds(std::chrono::steady_clock::now() - kStart);
-    if (iStatus != 0)
-        return false;
-    if (!pkFiles)
-        return true;
+    setvbuf(stdout, g_acRawOut, _IOFBF, sizeof(g_acRawOut));
+    int iDirectory = open(pcTree, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (iDirectory < 0)
+        return 2;
+    std::string kPath = pcTree;
+    RawWalk(iDirectory, kPath, pcExtension, strlen(pcExtension));
+    fflush(stdout);
+    return 0;
+}
 
-    size_t stLine = 0;
-    while (stLine < kOutput.size())
+// ---- Running the three programs ----
+
+struct Program
+{
+    const char* m_pcName;
+    std::vector<std::string> m_kArguments;
+    std::vector<double> m_kMilliseconds;
+};
+
+// Runs kProgram with its standard output in pcOutput; false unless it ends with 0.
+bool Run(const Program& kProgram, const char* pcOutput, double& dMilliseconds)
+{
+    std::vector<char*> kArgv;
+    for (const std::string& kArgument : kProgram.m_kArguments)
+        kArgv.push_back(const_cast<char*>(kArgument.c_str()));
+    kArgv.push_back(0);
+    posix_spawn_file_actions_t kActions;
+    posix_spawn_file_actions_init(&kActions);
+    posix_spawn_file_actions_addopen(&kActions, 1, pcOutput, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    auto kStart = std::chrono::steady_clock::now();
+    pid_t iChild = 0;
+    int iError = posix_spawnp(&iChild, kArgv[0], &kActions, 0, kArgv.data(), environ);
+    int iStatus = 0;
+    if (iError == 0)
+        waitpid(iChild, &iStatus, 0);
+    dMilliseconds =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kStart).count();
+    posix_spawn_file_actions_destroy(&kActions);
+    return iError == 0 && WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0;
+}
+
+// Reads "path size time" lines.
+bool ReadOutput(const char* pcFile, FileSet& kFiles)
+{
+    FILE* pkFile = fopen(pcFile, "r");
+    if (!pkFile)
+        return false;
+    char acLine[8192];
+    while (fgets(acLine, sizeof(acLine), pkFile))
     {
-        size_t stEnd = kOutput.find('\n', stLine);
-        std::string kLine = kOutput.substr(stLine, stEnd - stLine);
-        stLine = stEnd == std::string::npos ? kOutput.size() : stEnd + 1;
+        std::string kLine = acLine;
+        if (!kLine.empty() && kLine.back() == '\n')
+            kLine.pop_back();
         size_t stTime = kLine.rfind(' ');
-        size_t stSize = kLine.rfind(' ', stTime - 1);
-        if (stTime == std::string::npos || stSize == std::string::npos)
-            return false;
-        FoundFile kFile;
-        kFile.m_uiSize = static_cast<unsigned int>(
-            strtoull(kLine.c_str() + stSize + 1, 0, 10) & 0xffffffffull);
-        kFile.m_uiTime = FindTimeToTicks(kLine.c_str() + stTime + 1);
-        (*pkFiles)[kLine.substr(0, stSize)] = kFile;
+        size_t stSize = stTime == std::string::npos ? stTime : kLine.rfind(' ', stTime - 1);
+        if (stSize == std::string::npos)
+            continue;
+        FoundFile kFound;
+        kFound.m_ullSize = strtoull(kLine.c_str() + stSize + 1, 0, 10);
+        // The finder's times count 100 ns: seven decimals are what all three can agree on.
+        kFound.m_kTime = kLine.substr(stTime + 1);
+        size_t stPoint = kFound.m_kTime.find('.');
+        if (stPoint != std::string::npos)
+            kFound.m_kTime.resize(std::min(kFound.m_kTime.size(), stPoint + 8));
+        kFiles[kLine.substr(0, stSize)] = kFound;
     }
+    fclose(pkFile);
     return true;
 }
 
-void RunFinder(const std::string& kRoot, const std::string& kExtension, FileSet* pkFiles,
-    double& dMilliseconds)
+// The finder keeps the low 32 bits of a size; the others print it whole.
+bool SameFile(const FoundFile& kFinder, const FoundFile& kOther)
 {
-    std::string kPath = kRoot + "\\";
-    auto kStart = std::chrono::steady_clock::now();
-    VoWin32FileFinder kFinder(kPath.c_str(), true, kExtension.c_str());
-    dMilliseconds = Milliseconds(std::chrono::steady_clock::now() - kStart);
-    if (!pkFiles)
-        return;
-    while (VoWin32FoundFile* pkFound = kFinder.GetNextFile())
-    {
-        std::string kFoundPath = pkFound->m_strPath;
-        std::replace(kFoundPath.begin(), kFoundPath.end(), '\\', '/');
-        FoundFile kFile;
-        kFile.m_uiSize = pkFound->m_uiSize;
-        kFile.m_uiTime = (static_cast<uint64_t>(pkFound->m_kLastWriteTime.dwHighDateTime) << 32) |
-            pkFound->m_kLastWriteTime.dwLowDateTime;
-        (*pkFiles)[kFoundPath] = kFile;
-    }
+    return kFinder.m_ullSize == (kOther.m_ullSize & 0xffffffffull) &&
+        kFinder.m_kTime == kOther.m_kTime;
 }
 
 // Prints up to a few differences; true when the sets agree.
-bool Compare(const FileSet& kFind, const FileSet& kFinder)
+bool Compare(const char* pcName, const FileSet& kOther, const FileSet& kFinder)
 {
     unsigned int uiShown = 0;
-    for (const auto& kEntry : kFind)
+    for (const auto& kEntry : kOther)
     {
         auto kIt = kFinder.find(kEntry.first);
-        if (kIt == kFinder.end() || !(kIt->second == kEntry.second))
+        if (kIt == kFinder.end() || !SameFile(kIt->second, kEntry.second))
         {
             if (uiShown++ < 5)
-                printf("  differs: %s (find: size %u, time %llu; finder: %s)\n",
-                    kEntry.first.c_str(), kEntry.second.m_uiSize,
-                    static_cast<unsigned long long>(kEntry.second.m_uiTime),
-                    kIt == kFinder.end() ? "missing" : "other size or time");
+                printf("  differs from %s: %s (%s: size %llu, time %s; finder: %s)\n", pcName,
+                    kEntry.first.c_str(), pcName, kEntry.second.m_ullSize,
+                    kEntry.second.m_kTime.c_str(),
+                    kIt == kFinder.end() ? "missing" : kIt->second.m_kTime.c_str());
         }
     }
     for (const auto& kEntry : kFinder)
     {
-        if (kFind.find(kEntry.first) == kFind.end() && uiShown++ < 10)
-            printf("  only the finder: %s\n", kEntry.first.c_str());
+        if (kOther.find(kEntry.first) == kOther.end() && uiShown++ < 10)
+            printf("  only the finder, not %s: %s\n", pcName, kEntry.first.c_str());
     }
     return uiShown == 0;
 }
@@ -220,10 +282,23 @@ double Median(std::vector<double> kValues)
     std::sort(kValues.begin(), kValues.end());
     return kValues[kValues.size() / 2];
 }
+
+// The folder this program lies in, where VoFinderPrint is built too.
+std::string OwnDirectory()
+{
+    char acSelf[PATH_MAX];
+    ssize_t iLength = readlink("/proc/self/exe", acSelf, sizeof(acSelf) - 1);
+    if (iLength <= 0)
+        return ".";
+    std::string kSelf(acSelf, static_cast<size_t>(iLength));
+    return kSelf.substr(0, kSelf.rfind('/'));
+}
 }
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && strcmp(argv[1], "--raw-walk") == 0)
+        return RunRawWalk(argv[2], argv[3]);
     if (argc != 1 && argc != 3)
     {
         fprintf(stderr, "usage: %s [TREE EXTENSION]\n", argv[0]);
@@ -233,11 +308,20 @@ int main(int argc, char** argv)
     std::string kRoot;
     std::string kExtension = ".dl9";
     bool bBuilt = argc == 1;
+    const char* pcTemp = getenv("TMPDIR");
+    std::string kTemp = pcTemp && *pcTemp ? pcTemp : "/tmp";
+    std::string kOutputs = kTemp + "/VoFinderBenchmark-out-XXXXXX";
+    std::vector<char> kOutputBuffer(kOutputs.begin(), kOutputs.end());
+    kOutputBuffer.push_back('\0');
+    if (!mkdtemp(kOutputBuffer.data()))
+    {
+        perror("mkdtemp");
+        return 2;
+    }
+    kOutputs = kOutputBuffer.data();
     if (bBuilt)
     {
-        const char* pcTemp = getenv("TMPDIR");
-        std::string kTemplate = std::string(pcTemp && *pcTemp ? pcTemp : "/tmp") +
-            "/VoFinderBenchmark-XXXXXX";
+        std::string kTemplate = kTemp + "/VoFinderBenchmark-XXXXXX";
         std::vector<char> kBuffer(kTemplate.begin(), kTemplate.end());
         kBuffer.push_back('\0');
         if (!mkdtemp(kBuffer.data()))
@@ -254,6 +338,8 @@ int main(int argc, char** argv)
             nftw(kRoot.c_str(), &RemoveEntry, 64, FTW_DEPTH | FTW_PHYS);
             return 2;
         }
+        // Writing the new tree back must not run into the timed walks.
+        sync();
     }
     else
     {
@@ -263,49 +349,72 @@ int main(int argc, char** argv)
             kRoot.pop_back();
     }
 
-    FileSet kFindFiles;
-    FileSet kFinderFiles;
-    double dFind = 0.0;
-    double dFinder = 0.0;
+    std::string kSelf = OwnDirectory() + "/VoFinderBenchmark";
+    Program akPrograms[] = {
+        {"raw walk", {kSelf, "--raw-walk", kRoot, kExtension}, {}},
+        {"finder", {OwnDirectory() + "/VoFinderPrint", kRoot, kExtension}, {}},
+        {"find", {"find", kRoot, "-type", "f", "-iname", "*" + kExtension, "-printf",
+            "%p %s %T@\\n"}, {}},
+    };
     int iResult = 0;
-    if (!RunFind(kRoot, kExtension, &kFindFiles, dFind))
+    FileSet akFiles[3];
+    double dIgnored = 0.0;
+    for (int i = 0; i < 3 && iResult == 0; ++i)
     {
-        fprintf(stderr, "find failed on %s\n", kRoot.c_str());
-        iResult = 2;
+        std::string kOutput = kOutputs + "/" + std::to_string(i);
+        if (!Run(akPrograms[i], kOutput.c_str(), dIgnored) || !ReadOutput(kOutput.c_str(), akFiles[i]))
+        {
+            fprintf(stderr, "%s failed on %s\n", akPrograms[i].m_pcName, kRoot.c_str());
+            iResult = 2;
+        }
+        remove(kOutput.c_str());
     }
-    else
+    if (iResult == 0)
     {
-        RunFinder(kRoot, kExtension, &kFinderFiles, dFinder);
-        bool bSame = Compare(kFindFiles, kFinderFiles);
-        printf("matching files: find %zu, finder %zu: %s\n", kFindFiles.size(),
-            kFinderFiles.size(), bSame ? "the same files, sizes and times" : "DIFFERENT");
-
-        std::vector<double> kFindTimes;
-        std::vector<double> kFinderTimes;
-        for (unsigned int ui = 0; ui < ROUNDS && bSame; ++ui)
-        {
-            RunFind(kRoot, kExtension, 0, dFind);
-            RunFinder(kRoot, kExtension, 0, dFinder);
-            kFindTimes.push_back(dFind);
-            kFinderTimes.push_back(dFinder);
-        }
-        if (bSame)
-        {
-            double dFindMedian = Median(kFindTimes);
-            double dFinderMedian = Median(kFinderTimes);
-            struct rusage kUsage;
-            getrusage(RUSAGE_SELF, &kUsage);
-            printf("find:   %8.2f ms (median of %u)\n", dFindMedian, ROUNDS);
-            printf("finder: %8.2f ms (median of %u)\n", dFinderMedian, ROUNDS);
-            printf("ratio finder/find: %.2f (goal: 0.75 or less)\n", dFinderMedian / dFindMedian);
-            printf("peak resident memory: %ld KiB\n", kUsage.ru_maxrss);
-        }
-        else
-        {
+        bool bSame = Compare("find", akFiles[2], akFiles[1]) & Compare("the raw walk", akFiles[0],
+            akFiles[1]);
+        printf("matching files: raw walk %zu, finder %zu, find %zu: %s\n", akFiles[0].size(),
+            akFiles[1].size(), akFiles[2].size(),
+            bSame ? "the same files, sizes and times"
+                  : "DIFFERENT (the finder follows links, find and the raw walk do not); "
+                    "timed all the same");
+        if (!bSame)
             iResult = 1;
+    }
+    if (iResult != 2)
+    {
+        for (unsigned int uiRound = 0; uiRound < WARM_UP_ROUNDS + ROUNDS; ++uiRound)
+        {
+            for (Program& kProgram : akPrograms)
+            {
+                double dMilliseconds = 0.0;
+                Run(kProgram, "/dev/null", dMilliseconds);
+                if (uiRound >= WARM_UP_ROUNDS)
+                    kProgram.m_kMilliseconds.push_back(dMilliseconds);
+            }
         }
+        // Ratios within each round: the three ran one after the other.
+        std::vector<double> kFinderToRaw, kFindToRaw, kFinderToFind;
+        for (unsigned int ui = 0; ui < ROUNDS; ++ui)
+        {
+            double dRawRound = akPrograms[0].m_kMilliseconds[ui];
+            double dFinderRound = akPrograms[1].m_kMilliseconds[ui];
+            double dFindRound = akPrograms[2].m_kMilliseconds[ui];
+            kFinderToRaw.push_back(dFinderRound / dRawRound);
+            kFindToRaw.push_back(dFindRound / dRawRound);
+            kFinderToFind.push_back(dFinderRound / dFindRound);
+        }
+        printf("whole processes, %u rounds, warm cache: median time, median ratio to the raw "
+            "walk\n", ROUNDS);
+        printf("  raw walk: %8.2f ms  1.00\n", Median(akPrograms[0].m_kMilliseconds));
+        printf("  finder:   %8.2f ms  %.2f (goal: 1.15 or less)\n",
+            Median(akPrograms[1].m_kMilliseconds), Median(kFinderToRaw));
+        printf("  find:     %8.2f ms  %.2f\n", Median(akPrograms[2].m_kMilliseconds),
+            Median(kFindToRaw));
+        printf("ratio finder/find: %.2f\n", Median(kFinderToFind));
     }
 
+    rmdir(kOutputs.c_str());
     if (bBuilt)
         nftw(kRoot.c_str(), &RemoveEntry, 64, FTW_DEPTH | FTW_PHYS);
     return iResult;

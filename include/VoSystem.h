@@ -84,12 +84,15 @@ inline char* VoStrcpy(char* pcDest, size_t stDestSize, const char* pcSrc)
 }
 
 // Copies the first min(stCount, strlen(pcSrc)) characters and a NUL when that number is
-// below stDestSize; with stCount below stDestSize it never fails and cuts silently.
+// below stDestSize; with stCount below stDestSize it never fails and cuts silently. The
+// count ((size_t)-1) means no count: the whole source, as VoStrcpy copies it.
 inline char* VoStrncpy(char* pcDest, size_t stDestSize, const char* pcSrc, size_t stCount)
 {
     using namespace VoStringDetail;
     if (!DestinationUsable(pcDest, stDestSize, pcSrc, __FILE__, __LINE__))
         return pcDest;
+    if (stCount == ((size_t)-1))
+        stCount = stDestSize;
     if (stCount > VO_RSIZE_MAX)
         return Violation(pcDest, "stCount <= VO_RSIZE_MAX", __FILE__, __LINE__);
     size_t stLength = BoundedLength(pcSrc, stCount < stDestSize ? stCount : stDestSize);
@@ -128,7 +131,9 @@ inline char* VoStrcat(char* pcDest, size_t stDestSize, const char* pcSrc)
 // count below stDestSize at most stCount characters and a NUL. The result is the number
 // of characters stored when the text fitted; when it was cut (or could not be encoded)
 // -1 without a count and stCount with one. The destination is emptied before any value
-// is read, so it must not be one of the values. stDestSize 0 writes nothing, returns 0.
+// is read, so it must not be one of the values. stDestSize 0 writes nothing, returns 0;
+// a size above VO_RSIZE_MAX (a negative number gone unsigned) is refused as the bounded
+// copies refuse it: reported, nothing written, -1.
 inline int VoVsnprintf(char* pcDest, size_t stDestSize, size_t stCount,
     const char* pcFormat, va_list kArgs) VO_PRINTF_FORMAT(4, 0);
 
@@ -137,6 +142,11 @@ inline int VoVsnprintf(char* pcDest, size_t stDestSize, size_t stCount,
 {
     if (stDestSize == 0)
         return 0;
+    if (stDestSize > VO_RSIZE_MAX)
+    {
+        VoReportAssert("stDestSize <= VO_RSIZE_MAX", __FILE__, __LINE__);
+        return -1;
+    }
     VoAssert(pcDest);
     VoAssert(stCount < stDestSize || stCount == ((size_t)-1));
     VoAssert(pcFormat);

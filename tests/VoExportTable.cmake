@@ -48,6 +48,7 @@ set(required
   "VoWin32FileFinder::HasMoreFiles()"
   "VoWin32FileFinder::GetNextFile()"
   "VoWin32FileFinder::ResetIterator()"
+  "VoWin32FileFinder::GetLeftOutCount() const"
   "VoWin32FileFinder::Find(char const*, bool, char const*)"
   "VoWin32FileFinder::AddFile(char const*, unsigned int, "
   "VoWin32FoundFile::VoWin32FoundFile()"

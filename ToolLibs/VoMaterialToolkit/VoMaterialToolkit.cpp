@@ -124,9 +124,10 @@ void AddShaderProgramDirectory(const char* pcDirectory, bool bAppendSubdirectory
 }
 
 // Calls kVisit with the full path of every file below pcLibraryDirectory (searched with
-// its sub-directories) whose name ends with pcExtension, in the finder's order.
+// its sub-directories) whose name ends with pcExtension, in the finder's order. Answers
+// how many entries the search had to leave out (the finder has logged the first).
 template <class Visitor>
-void ForEachLibraryFile(const char* pcLibraryDirectory, const char* pcExtension,
+unsigned int ForEachLibraryFile(const char* pcLibraryDirectory, const char* pcExtension,
     Visitor kVisit)
 {
     VoWin32FileFinder kFinder(pcLibraryDirectory, true, pcExtension);
@@ -136,6 +137,20 @@ void ForEachLibraryFile(const char* pcLibraryDirectory, const char* pcExtension,
         if (pkFile)
             kVisit(pkFile->m_strPath);
     }
+    return kFinder.GetLeftOutCount();
+}
+
+// Adds the entries a library search left out to its report as one line and sets the
+// failed flag: they are as lost as a library that failed to load. Nothing for none.
+void AddLeftOutToReport(ReportBuffer& strErrors, unsigned int uiLeftOut, bool& bFailed)
+{
+    if (uiLeftOut == 0)
+        return;
+    bFailed = true;
+    char acLine[128];
+    VoSprintf(acLine, sizeof(acLine), "Entries left out of the search: %u (the log names "
+        "the first)", uiLeftOut);
+    AddToReport(strErrors, acLine);
 }
 
 // Calls kVisit for each fragment material among all materials the engine knows.
@@ -345,7 +360,8 @@ bool VoMaterialToolkit::LoadShaders()
     StartReport(strErrors, "The following Orvanta Shader Libraries failed to load:\n");
     bool bFailed = false;
     const char* apszDirectories[] = {m_pcMaterialPath};
-    ForEachLibraryFile(acLibraryPath, SHADER_LIBRARY_EXTENSION, [&](const char* pcPath) {
+    unsigned int uiLeftOut = ForEachLibraryFile(acLibraryPath, SHADER_LIBRARY_EXTENSION,
+        [&](const char* pcPath) {
         if (!VoShaderFactory::LoadAndRegisterShaderLibrary(pcPath, 1, apszDirectories, true))
         {
             VoLogger("Failed to load shader library!");
@@ -353,6 +369,7 @@ bool VoMaterialToolkit::LoadShaders()
             AddToReport(strErrors, pcPath);
         }
     });
+    AddLeftOutToReport(strErrors, uiLeftOut, bFailed);
     if (bFailed)
         VoMessageBox(strErrors, SHADER_FAILURE_TITLE, 0);
     return !bFailed;
@@ -369,7 +386,8 @@ bool VoMaterialToolkit::ParseNPShaders(const char* pcLibraryDirectory,
     ReportBuffer strErrors;
     StartReport(strErrors, "No shaders were parsed for the following shader libraries:\n");
     bool bFailed = false;
-    ForEachLibraryFile(pcLibraryDirectory, PARSER_LIBRARY_EXTENSION, [&](const char* pcPath) {
+    unsigned int uiLeftOut = ForEachLibraryFile(pcLibraryDirectory, PARSER_LIBRARY_EXTENSION,
+        [&](const char* pcPath) {
         unsigned int uiParsed =
             VoShaderFactory::LoadAndRunParserLibrary(pcPath, pcParseDirectory, true);
         char strTemp[256];
@@ -381,6 +399,7 @@ bool VoMaterialToolkit::ParseNPShaders(const char* pcLibraryDirectory,
             AddToReport(strErrors, pcPath);
         }
     });
+    AddLeftOutToReport(strErrors, uiLeftOut, bFailed);
     if (bFailed)
         VoMessageBox(strErrors, PARSER_FAILURE_TITLE, 0);
     return true;
@@ -407,7 +426,8 @@ void VoMaterialToolkit::LoadMaterials()
     ReportBuffer strErrors;
     StartReport(strErrors, "The following Orvanta Material Libraries failed to load:\n");
     bool bFailed = false;
-    ForEachLibraryFile(acLibraryPath, MATERIAL_LIBRARY_EXTENSION, [&](const char* pcPath) {
+    unsigned int uiLeftOut = ForEachLibraryFile(acLibraryPath, MATERIAL_LIBRARY_EXTENSION,
+        [&](const char* pcPath) {
         if (!VoMaterialLibrary::LoadMaterialLibraryDLL(pcPath))
         {
             VoLogger("Failed to load material library!");
@@ -415,6 +435,7 @@ void VoMaterialToolkit::LoadMaterials()
             AddToReport(strErrors, pcPath);
         }
     });
+    AddLeftOutToReport(strErrors, uiLeftOut, bFailed);
     if (bFailed)
         VoMessageBox(strErrors, MATERIAL_FAILURE_TITLE, 0);
 }

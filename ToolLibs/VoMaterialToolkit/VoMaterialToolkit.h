@@ -37,7 +37,8 @@ public:
 
     // Stores a copy of pcMaterialPath (not null, not empty), then loads everything below
     // its "\Lib\VC80\": parser and shader libraries, then material libraries. Answers
-    // whether every shader library loaded; failed material libraries do not change it.
+    // whether every shader library loaded and none was left out of the search; failed
+    // material libraries do not change it.
     // Nothing loaded earlier is unloaded. A null or empty path changes nothing: false.
     bool LoadFromDLL(const char* pcMaterialPath);
 
@@ -102,14 +103,16 @@ protected:
     ~VoMaterialToolkit();
 
     // Runs the parser libraries, then loads and registers every shader library below the
-    // material path; false without a path or factory, or when one library failed.
+    // material path; false without a path or factory, when one library failed, or when
+    // the search left a file out (it is then shown in the box like a failed library).
     bool LoadShaders();
 
     // Runs every ".dp9" library below pcLibraryDirectory over pcParseDirectory and shows
-    // the ones that parsed nothing in one box.
+    // the ones that parsed nothing, and what the search left out, in one box.
     bool ParseNPShaders(const char* pcLibraryDirectory, const char* pcParseDirectory);
 
-    // Loads every ".dlm" library below the material path; failures are shown in one box.
+    // Loads every ".dlm" library below the material path; failures, and what the search
+    // left out, are shown in one box.
     void LoadMaterials();
 
     // Has the renderer give caches to each fragment material that lacks cache 0 or 1.

@@ -16,18 +16,98 @@ const unsigned int RECORD_LIMIT = (0xffff / RECORD_GROWTH) * RECORD_GROWTH;
 
 const size_t PATH_SIZE = 260;
 
+// What a finder left out, kept outside the object (its layout is fixed) and per thread,
+// so that finders on separate threads never share a note. A note exists only for a
+// finder that left something out; the finder's destructor removes it.
+struct LeftOutNote : public VoMemObject
+{
+    const VoWin32FileFinder* m_pkFinder;
+    LeftOutNote* m_pkNext;
+    unsigned int m_uiCount;
+    bool m_bLoggedThisWalk;  // the current walk's first left-out entry was logged
+};
+
+thread_local LeftOutNote* t_pkLeftOutNotes = 0;
+
+LeftOutNote* FindNote(const VoWin32FileFinder* pkFinder)
+{
+    for (LeftOutNote* pkNote = t_pkLeftOutNotes; pkNote; pkNote = pkNote->m_pkNext)
+    {
+        if (pkNote->m_pkFinder == pkFinder)
+            return pkNote;
+    }
+    return 0;
+}
+
+void RemoveNote(const VoWin32FileFinder* pkFinder)
+{
+    for (LeftOutNote** ppkNote = &t_pkLeftOutNotes; *ppkNote; ppkNote = &(*ppkNote)->m_pkNext)
+    {
+        if ((*ppkNote)->m_pkFinder == pkFinder)
+        {
+            LeftOutNote* pkNote = *ppkNote;
+            *ppkNote = pkNote->m_pkNext;
+            delete pkNote;
+            return;
+        }
+    }
+}
+
+// Counts one entry that pkFinder leaves out: pcPrefix followed by pcName, for pcReason.
+// The first of each walk is logged.
+void LeaveOut(const VoWin32FileFinder* pkFinder, const char* pcPrefix, const char* pcName,
+    const char* pcReason)
+{
+    LeftOutNote* pkNote = FindNote(pkFinder);
+    if (!pkNote)
+    {
+        pkNote = new (VO_TAG("VoWin32FileFinder::LeaveOut")) LeftOutNote;
+        if (!pkNote)
+        {
+            VoLogger("VoWin32FileFinder: %s%s is left out: %s; no memory is left to keep "
+                "count of what this finder leaves out\n", pcPrefix, pcName, pcReason);
+            return;
+        }
+        pkNote->m_pkFinder = pkFinder;
+        pkNote->m_pkNext = t_pkLeftOutNotes;
+        pkNote->m_uiCount = 0;
+        pkNote->m_bLoggedThisWalk = false;
+        t_pkLeftOutNotes = pkNote;
+    }
+    ++pkNote->m_uiCount;
+    if (!pkNote->m_bLoggedThisWalk)
+    {
+        pkNote->m_bLoggedThisWalk = true;
+        VoLogger("VoWin32FileFinder: %s%s is left out: %s; later entries this walk leaves "
+            "out are counted without a log entry\n", pcPrefix, pcName, pcReason);
+    }
+}
+
+// The reason for an entry whose path would have stLength characters.
+void DescribeLength(char (&acReason)[96], size_t stLength)
+{
+    VoSprintf(acReason, sizeof(acReason), "its path would have %u characters, more than %u",
+        static_cast<unsigned int>(stLength), static_cast<unsigned int>(PATH_SIZE - 1));
+}
+
 bool IsDotEntry(const char* pcName)
 {
     return pcName[0] == '.' && (pcName[1] == '\0' || (pcName[1] == '.' && pcName[2] == '\0'));
 }
 
+inline bool IsSeparator(char cChar)
+{
+    return cChar == '\\' || cChar == '/';
+}
+
 // Derives the directory prefix of the entries and the search pattern from the path of
-// one level. False, with neither usable, when the pattern would not fit in 259
-// characters: nothing at that level can then be listed within the limit.
+// one level. Both separators split a path, as the listing splits it, so the prefix ends
+// where the listed directory does. False, with neither usable, when the pattern would
+// not fit in 259 characters: nothing at that level can then be listed within the limit.
 bool ComposeLevel(const char* strOriginalPath, size_t stLength, char (&strFilePath)[PATH_SIZE],
     char (&strPath)[PATH_SIZE])
 {
-    if (stLength > 0 && strOriginalPath[stLength - 1] == '\\')
+    if (stLength > 0 && IsSeparator(strOriginalPath[stLength - 1]))
     {
         if (stLength + 1 >= PATH_SIZE)
             return false;
@@ -37,8 +117,12 @@ bool ComposeLevel(const char* strOriginalPath, size_t stLength, char (&strFilePa
         return true;
     }
 
-    const char* pcLastSeparator = strrchr(strOriginalPath, '\\');
-    const char* pcLastPart = pcLastSeparator ? pcLastSeparator + 1 : strOriginalPath;
+    const char* pcLastPart = strOriginalPath;
+    for (const char* pc = strOriginalPath; *pc; ++pc)
+    {
+        if (IsSeparator(*pc))
+            pcLastPart = pc + 1;
+    }
     if (!strchr(pcLastPart, '.'))
     {
         if (stLength + 2 >= PATH_SIZE)
@@ -57,36 +141,154 @@ bool ComposeLevel(const char* strOriginalPath, size_t stLength, char (&strFilePa
 }
 }
 
-// One directory on the current path of the walk. Its identity is looked up only when a
-// link below it needs to know whether it leads back here.
-struct VoWin32FileFinder::WalkLevel
+// What one walk keeps across its levels: the entry record they share, and what keeps it
+// from listing a directory twice, whatever links lead there.
+//
+// Without links the directories below the top level form a tree, each reached once, so an
+// ordinary walk asks nothing about them. A directory link is passed over when it leads
+// into the top level's own tree (the walk lists that directory, or has listed it, by its
+// own path), or to a directory the walk already listed. Otherwise the walk follows it, and
+// from there on, below it, takes the identity of every directory it lists: the table of
+// those identities, which also holds the top level's, tells what was listed. A top level
+// given as a pattern (whose own tree is not walked whole), or whose final path cannot be
+// read, makes the walk take every directory's identity instead. Open addressing over a power-of-two table that starts in
+// the walk's own frame and moves to the heap when a tree has many directories.
+struct VoWin32FileFinder::WalkState
 {
-    WalkLevel(const char* pcDirectory, WalkLevel* pkParent)
-        : m_pcDirectory(pcDirectory), m_pkParent(pkParent), m_eIdentity(UNKNOWN)
+    enum { INLINE_SLOTS = 64 };
+
+    struct Slot
     {
+        VoFileIdentity m_kIdentity;
+        bool m_bUsed;
+    };
+
+    WalkState()
+        : m_pkData(new (std::nothrow) WIN32_FIND_DATAA),
+          m_pcTopLevel(""),
+          m_bEveryIdentity(false),
+          m_bLinkMet(false),
+          m_pkSlots(m_akInline),
+          m_uiCapacity(INLINE_SLOTS),
+          m_uiCount(0)
+    {
+        ClearSlots(m_akInline, INLINE_SLOTS);
     }
 
-    // True when kTarget is this directory or one of the levels above it.
-    bool IsOnPath(const VoFileIdentity& kTarget)
+    ~WalkState()
     {
-        for (WalkLevel* pkLevel = this; pkLevel; pkLevel = pkLevel->m_pkParent)
+        delete m_pkData;
+        if (m_pkSlots != m_akInline)
+            VoFree(m_pkSlots);
+    }
+
+    static void ClearSlots(Slot* pkSlots, unsigned int uiCount)
+    {
+        for (unsigned int ui = 0; ui < uiCount; ++ui)
+            pkSlots[ui].m_bUsed = false;
+    }
+
+    static unsigned int Hash(const VoFileIdentity& kIdentity)
+    {
+        // FNV-1a over the identity's bytes; its fields leave no padding.
+        const unsigned char* pucByte = reinterpret_cast<const unsigned char*>(&kIdentity);
+        unsigned int uiHash = 2166136261u;
+        for (size_t st = 0; st < sizeof(kIdentity); ++st)
+            uiHash = (uiHash ^ pucByte[st]) * 16777619u;
+        return uiHash;
+    }
+
+    // The slot that holds kIdentity, or the free slot where it belongs.
+    static Slot& Place(Slot* pkSlots, unsigned int uiCapacity, const VoFileIdentity& kIdentity)
+    {
+        unsigned int uiIndex = Hash(kIdentity) & (uiCapacity - 1);
+        while (pkSlots[uiIndex].m_bUsed && !VoIsSameFile(pkSlots[uiIndex].m_kIdentity, kIdentity))
+            uiIndex = (uiIndex + 1) & (uiCapacity - 1);
+        return pkSlots[uiIndex];
+    }
+
+    bool Contains(const VoFileIdentity& kIdentity) const
+    {
+        return Place(m_pkSlots, m_uiCapacity, kIdentity).m_bUsed;
+    }
+
+    // Adds kIdentity; false when the table is full and cannot grow.
+    bool Add(const VoFileIdentity& kIdentity)
+    {
+        if ((m_uiCount + 1) * 4 > m_uiCapacity * 3 && !Grow())
+            return false;
+        Slot& kSlot = Place(m_pkSlots, m_uiCapacity, kIdentity);
+        if (!kSlot.m_bUsed)
         {
-            if (pkLevel->m_eIdentity == UNKNOWN)
-            {
-                pkLevel->m_eIdentity =
-                    VoGetFileIdentity(pkLevel->m_pcDirectory, pkLevel->m_kIdentity) ? KNOWN
-                                                                                   : UNREACHABLE;
-            }
-            if (pkLevel->m_eIdentity == KNOWN && VoIsSameFile(pkLevel->m_kIdentity, kTarget))
-                return true;
+            kSlot.m_kIdentity = kIdentity;
+            kSlot.m_bUsed = true;
+            ++m_uiCount;
         }
-        return false;
+        return true;
     }
 
-    const char* m_pcDirectory;  // the level's directory prefix; empty for the current one
-    WalkLevel* m_pkParent;
-    enum { UNKNOWN, KNOWN, UNREACHABLE } m_eIdentity;
-    VoFileIdentity m_kIdentity;
+    bool Grow()
+    {
+        unsigned int uiCapacity = m_uiCapacity * 2;
+        if (uiCapacity > 0x10000000u)
+            return false;
+        Slot* pkSlots = static_cast<Slot*>(VoMalloc(uiCapacity * sizeof(Slot),
+            VO_TAG("VoWin32FileFinder::Find")));
+        if (!pkSlots)
+            return false;
+        ClearSlots(pkSlots, uiCapacity);
+        for (unsigned int ui = 0; ui < m_uiCapacity; ++ui)
+        {
+            if (m_pkSlots[ui].m_bUsed)
+                Place(pkSlots, uiCapacity, m_pkSlots[ui].m_kIdentity) = m_pkSlots[ui];
+        }
+        if (m_pkSlots != m_akInline)
+            VoFree(m_pkSlots);
+        m_pkSlots = pkSlots;
+        m_uiCapacity = uiCapacity;
+        return true;
+    }
+
+    // Called for each directory link met: the first one looks up the top level's final
+    // path and enters the top level's identity in the table.
+    void NoteLinkMet()
+    {
+        if (m_bLinkMet)
+            return;
+        m_bLinkMet = true;
+        VoFileIdentity kTopLevel;
+        if (!VoGetFinalPath(m_pcTopLevel, m_acTopLevelFinal, sizeof(m_acTopLevelFinal)) ||
+            !VoGetFileIdentity(m_pcTopLevel, kTopLevel) || !Add(kTopLevel))
+            m_bEveryIdentity = true;
+    }
+
+    // True when pcPath leads into the top level's own tree: to the top level itself or
+    // below it, links resolved.
+    bool LeadsIntoTopLevel(const char* pcPath) const
+    {
+        if (m_bEveryIdentity)
+            return false;
+        char acFinal[FINAL_PATH_SIZE];
+        if (!VoGetFinalPath(pcPath, acFinal, sizeof(acFinal)))
+            return false;
+        size_t stTop = strlen(m_acTopLevelFinal);
+        if (strncmp(acFinal, m_acTopLevelFinal, stTop) != 0)
+            return false;
+        return acFinal[stTop] == '\0' || IsSeparator(acFinal[stTop]) ||
+            (stTop > 0 && IsSeparator(m_acTopLevelFinal[stTop - 1]));
+    }
+
+    enum { FINAL_PATH_SIZE = 1024 };
+
+    WIN32_FIND_DATAA* m_pkData;  // the walk's one entry record, from the general heap
+    const char* m_pcTopLevel;    // the top level's directory prefix, in its frame
+    bool m_bEveryIdentity;       // take the identity of every directory listed
+    bool m_bLinkMet;             // a directory link was met: m_acTopLevelFinal is read
+    char m_acTopLevelFinal[FINAL_PATH_SIZE];
+    Slot* m_pkSlots;
+    unsigned int m_uiCapacity;
+    unsigned int m_uiCount;
+    Slot m_akInline[INLINE_SLOTS];
 };
 
 // ---- Found files ----
@@ -116,14 +318,18 @@ VoWin32FoundFile& VoWin32FoundFile::operator=(VoWin32FoundFile&& kSource)
 
 VoWin32FileFinder::VoWin32FileFinder(const char* strOriginalPath, bool bRecurse,
     const char* strExtension)
-    : m_kFoundFiles(RECORD_CAPACITY, RECORD_GROWTH), m_uiIndex(0), m_bRecordLimitReached(false)
+    : m_kFoundFiles(RECORD_CAPACITY, RECORD_GROWTH), m_uiIndex(0)
 {
+    // A note left behind by a finder that lived at this address and was destroyed on
+    // another thread is not this finder's.
+    RemoveNote(this);
     Find(strOriginalPath, bRecurse, strExtension);
     ResetIterator();
 }
 
 VoWin32FileFinder::~VoWin32FileFinder()
 {
+    RemoveNote(this);
     ResetIterator();
     unsigned int uiCount = m_kFoundFiles.GetFilledCount();
     for (unsigned int ui = 0; ui < uiCount; ++ui)
@@ -147,110 +353,186 @@ void VoWin32FileFinder::ResetIterator()
     m_uiIndex = 0;
 }
 
+unsigned int VoWin32FileFinder::GetLeftOutCount() const
+{
+    const LeftOutNote* pkNote = FindNote(this);
+    return pkNote ? pkNote->m_uiCount : 0;
+}
+
 void VoWin32FileFinder::Find(const char* strOriginalPath, bool bRecurse,
     const char* strExtension)
 {
-    FindLevel(strOriginalPath, bRecurse, strExtension, 0);
+    if (LeftOutNote* pkNote = FindNote(this))
+        pkNote->m_bLoggedThisWalk = false;
+    WalkState kWalk;
+    if (!kWalk.m_pkData)
+    {
+        LeaveOut(this, strOriginalPath, "", "no memory to list it");
+        return;
+    }
+    FindLevel(strOriginalPath, bRecurse, strExtension, kWalk, 0, 0, false);
 }
 
 void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
-    const char* strExtension, WalkLevel* pkParent)
+    const char* strExtension, WalkState& kWalk, HANDLE hParent, const char* pcName,
+    bool bThroughLink)
 {
     size_t stOriginalLength = strlen(strOriginalPath);
     VoAssert(strlen(strOriginalPath) < 260);
-    if (stOriginalLength >= PATH_SIZE || m_bRecordLimitReached)
+    char acReason[96];
+    if (stOriginalLength >= PATH_SIZE)
+    {
+        DescribeLength(acReason, stOriginalLength);
+        LeaveOut(this, strOriginalPath, "", acReason);
         return;
+    }
 
     char strFilePath[PATH_SIZE] = "";
     char strPath[PATH_SIZE] = "";
     if (!ComposeLevel(strOriginalPath, stOriginalLength, strFilePath, strPath))
+    {
+        // Only the top level can get here: a subdirectory's path is checked before. A
+        // missing directory gives nothing, as a missing one always does.
+        VoFileIdentity kExists;
+        if (VoGetFileIdentity(strOriginalPath, kExists))
+        {
+            VoSprintf(acReason, sizeof(acReason), "its search pattern would have more "
+                "than %u characters", static_cast<unsigned int>(PATH_SIZE - 1));
+            LeaveOut(this, strOriginalPath, "", acReason);
+        }
         return;
+    }
     size_t stPrefixLength = strlen(strFilePath);
     size_t stExtensionLength = strlen(strExtension);
+    if (!hParent)
+    {
+        kWalk.m_pcTopLevel = strFilePath;
+        // A pattern lists only part of the top level's own tree.
+        if (strcmp(strPath + stPrefixLength, "*") != 0)
+            kWalk.m_bEveryIdentity = true;
+    }
 
-    WIN32_FIND_DATAA* pkData = new (std::nothrow) WIN32_FIND_DATAA;
-    if (!pkData)
-        return;
-    HANDLE hFind = FindFirstFileA(strPath, pkData);
+    // One entry record serves the whole walk: a level reads it only before it descends,
+    // and refills it after. pcName lies in it and is read before it is filled again.
+    WIN32_FIND_DATAA* pkData = kWalk.m_pkData;
+    HANDLE hFind = VoFindFirstFileBelow(hParent, pcName, strPath, strExtension, pkData);
     if (hFind == INVALID_HANDLE_VALUE)
     {
-        delete pkData;
+        // A subdirectory was just listed by its parent; the top level may simply be
+        // missing or match nothing, which the walk does not report.
+        if (hParent)
+            VoLogger("VoWin32FileFinder: %s cannot be listed; nothing below it is found\n",
+                strOriginalPath);
         return;
     }
 
-    WalkLevel kLevel(strFilePath, pkParent);
-    char strFile[PATH_SIZE];
-    char strExt[PATH_SIZE];
+    // Where identities are taken (see WalkState), a directory already listed is not
+    // listed again. One whose identity cannot be read is listed all the same.
+    VoFileIdentity kIdentity;
+    if ((kWalk.m_bEveryIdentity || bThroughLink) &&
+        VoGetListedDirectoryIdentity(hFind, strFilePath, kIdentity))
+    {
+        bool bKnown = kWalk.Contains(kIdentity);
+        if (!bKnown && !kWalk.Add(kIdentity))
+        {
+            // Listing it unremembered could walk a cycle of links for ever.
+            LeaveOut(this, strFilePath, "", "no memory to remember that it was searched");
+            bKnown = true;
+        }
+        if (bKnown)
+        {
+            FindClose(hFind);
+            return;
+        }
+    }
+
+    // The prefix stays in strFull; each entry's name is written after it.
     char strFull[PATH_SIZE];
+    VoStrcpy(strFull, sizeof(strFull), strFilePath);
+    char* pcEntry = strFull + stPrefixLength;
+    const size_t stEntryRoom = sizeof(strFull) - stPrefixLength;
     do
     {
-        VoStrcpy(strFile, sizeof(strFile), pkData->cFileName);
-        size_t stNameLength = strlen(strFile);
-        bool bLink = (pkData->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        const char* pcFile = pkData->cFileName;
+        size_t stNameLength = strlen(pcFile);
 
         if (pkData->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         {
+            if (!bRecurse || IsDotEntry(pcFile))
+                continue;
             // The subdirectory's path and a backslash must fit; a cut path would list
             // some other directory.
-            if (!bRecurse || IsDotEntry(strFile) ||
-                stPrefixLength + stNameLength + 1 >= PATH_SIZE)
+            if (stNameLength + 1 >= stEntryRoom)
+            {
+                DescribeLength(acReason, stPrefixLength + stNameLength + 1);
+                LeaveOut(this, strFilePath, pcFile, acReason);
                 continue;
-            VoStrcpy(strFull, sizeof(strFull), strFilePath);
-            VoStrcat(strFull, sizeof(strFull), strFile);
-            VoStrcat(strFull, sizeof(strFull), "\\");
+            }
+            VoStrncpy(pcEntry, stEntryRoom, pcFile, stNameLength);
+            VoStrcat(pcEntry + stNameLength, stEntryRoom - stNameLength, "\\");
+            bool bLink = (pkData->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
             if (bLink)
             {
-                // Only a link can lead back up the path; a dangling one leads nowhere.
+                // Passed over without opening it when it leads to a directory listed
+                // before, or into the top level's own tree. A link whose target cannot
+                // be told is followed: its listing then tells.
+                kWalk.NoteLinkMet();
                 VoFileIdentity kTarget;
-                if (!VoGetFileIdentity(strFull, kTarget) || kLevel.IsOnPath(kTarget))
+                if ((VoGetFileIdentity(strFull, kTarget) && kWalk.Contains(kTarget)) ||
+                    kWalk.LeadsIntoTopLevel(strFull))
                     continue;
             }
-            FindLevel(strFull, bRecurse, strExtension, &kLevel);
+            FindLevel(strFull, bRecurse, strExtension, kWalk, hFind, pcFile,
+                bThroughLink || bLink);
             continue;
         }
 
-        if (stNameLength < stExtensionLength)
+        if (stNameLength < stExtensionLength ||
+            VoStricmp(pcFile + stNameLength - stExtensionLength, strExtension) != 0)
             continue;
-        VoStrcpy(strExt, sizeof(strExt), strFile + stNameLength - stExtensionLength);
-        if (VoStricmp(strExt, strExtension) != 0 || stPrefixLength + stNameLength >= PATH_SIZE)
-            continue;
-        VoStrcpy(strFull, sizeof(strFull), strFilePath);
-        VoStrcat(strFull, sizeof(strFull), strFile);
-        if (bLink)
+        if (stNameLength >= stEntryRoom)
         {
-            VoFileIdentity kTarget;
-            if (!VoGetFileIdentity(strFull, kTarget))
-                continue;
+            DescribeLength(acReason, stPrefixLength + stNameLength);
+            LeaveOut(this, strFilePath, pcFile, acReason);
+            continue;
         }
-        VoReadEntryDetails(hFind, pkData);
+        VoStrncpy(pcEntry, stEntryRoom, pcFile, stNameLength);
+        // A dangling link is recorded like any file: loading it fails and is reported.
+        if (!VoReadEntryDetails(hFind, pkData))
+        {
+            LeaveOut(this, strFull, "", "its size and last-write time cannot be read");
+            continue;
+        }
         AddFile(strFull, pkData->nFileSizeLow, pkData->ftLastWriteTime);
-    } while (!m_bRecordLimitReached && FindNextFileA(hFind, pkData));
+    } while (FindNextFileA(hFind, pkData));
 
     FindClose(hFind);
-    delete pkData;
 }
 
 void VoWin32FileFinder::AddFile(const char* strFullPath, unsigned int uiSize, FILETIME kTime)
 {
-    if (m_bRecordLimitReached)
-        return;
     if (m_kFoundFiles.GetFilledCount() >= RECORD_LIMIT)
     {
-        m_bRecordLimitReached = true;
-        VoLogger("VoWin32FileFinder: %u files recorded, the most it can hold; %s and the "
-                 "files found after it are left out\n",
-            RECORD_LIMIT, strFullPath);
+        char acReason[96];
+        VoSprintf(acReason, sizeof(acReason), "the finder holds %u records, the most it can",
+            RECORD_LIMIT);
+        LeaveOut(this, strFullPath, "", acReason);
         return;
     }
 
     VoWin32FoundFile* pkFile = new (VO_TAG("VoWin32FileFinder::AddFile")) VoWin32FoundFile;
-    VoAssert(pkFile);
     if (!pkFile)
+    {
+        LeaveOut(this, strFullPath, "", "no memory for its record");
         return;
+    }
     VoStrncpy(pkFile->m_strPath, sizeof(pkFile->m_strPath), strFullPath, 259);
     pkFile->m_uiSize = uiSize;
     pkFile->m_kLastWriteTime = kTime;
     // Refused only when the slot block cannot grow; the record must not leak then.
     if (m_kFoundFiles.AddToFirstEmpty(pkFile) == ~0u)
+    {
         delete pkFile;
+        LeaveOut(this, strFullPath, "", "no memory for its slot in the record list");
+    }
 }

@@ -45,12 +45,16 @@ public:
     // Walks strOriginalPath (through every subdirectory when bRecurse is set) for the
     // files whose names end with strExtension, compared without regard to case; an empty
     // extension matches every file. The path takes three forms:
-    //   "C:\m\Lib\" (ends with a backslash) and "C:\m\Lib" (no dot after the last
-    //   backslash) name the directory to list;
-    //   "C:\m\Lib\*.dl9" (a dot after the last backslash) is a pattern for the top level
+    //   "C:\m\Lib\" (ends with a separator) and "C:\m\Lib" (no dot after the last
+    //   separator) name the directory to list;
+    //   "C:\m\Lib\*.dl9" (a dot after the last separator) is a pattern for the top level
     //   only, whose subdirectories are listed whole.
-    // Only the backslash separates parts of the path. A directory that cannot be listed
-    // contributes nothing, silently; a missing one gives an empty finder.
+    // Both '\' and '/' separate the parts of the path, as the listing takes them; records
+    // start with the path up to its last separator, and the walk joins with '\'. A
+    // missing directory gives an empty finder without a word; a subdirectory that exists
+    // but cannot be listed contributes nothing and gets a log entry. Matching files the
+    // finder must leave out (below) are counted, and the first of each walk is logged
+    // with the reason.
     VoWin32FileFinder(const char* strOriginalPath, bool bRecurse, const char* strExtension);
 
     // Deletes every record.
@@ -65,30 +69,39 @@ public:
     // Moves the cursor back to the first record; records come out in the order found.
     void ResetIterator();
 
+    // How many entries the walks of this finder had to leave out: matching files whose
+    // path would not fit in 259 characters, whose record could not be allocated or found
+    // no room (65,500 records at most), or whose size and time could not be read, and
+    // directories whose path leaves no room to search them. 0 when nothing was left out.
+    // The count is kept per thread: ask on the thread that ran the walk.
+    unsigned int GetLeftOutCount() const;
+
 protected:
     // Walks one directory level as the constructor describes and appends a record for
     // each match after any records already held; the cursor does not move. Entries whose
-    // path would not fit in 259 characters are skipped, never cut. A directory link is
-    // followed unless it leads to a directory already on the current path of the walk;
-    // a dangling link contributes nothing.
+    // path would not fit in 259 characters are left out, never cut. Each call is one
+    // walk: its first left-out entry gets one log entry, and it lists each directory at
+    // most once, whatever links lead there: a directory of the top level's own tree is
+    // recorded under its own path, one outside it under the first link that reached it.
     void Find(const char* strOriginalPath, bool bRecurse, const char* strExtension);
 
     // Appends a record of the three values (a path beyond 259 characters is cut). Once
-    // 65,500 records are held, the most the record array can grow to, nothing more is
-    // recorded and the walk stops; the first file refused is logged.
+    // 65,500 records are held, the most the record array can grow to, or when the record
+    // cannot be allocated, the file is left out and counted instead.
     void AddFile(const char* strFullPath, unsigned int uiSize, FILETIME kTime);
 
     VoTPrimitiveArray<VoWin32FoundFile*> m_kFoundFiles;  // owned records, in found order
     unsigned int m_uiIndex;                              // the record GetNextFile hands out
-    bool m_bRecordLimitReached;                          // a match was refused for room
 
 private:
     VoWin32FileFinder(const VoWin32FileFinder&) = delete;
     VoWin32FileFinder& operator=(const VoWin32FileFinder&) = delete;
 
-    struct WalkLevel;
+    struct WalkState;
+    // One level of a walk; hParent is the listing of the level above (null at the top)
+    // and pcName the level's name in it; bThroughLink: a link led to it or above it.
     void FindLevel(const char* strOriginalPath, bool bRecurse, const char* strExtension,
-        WalkLevel* pkParent);
+        WalkState& kWalk, void* hParent, const char* pcName, bool bThroughLink);
 };
 
 #endif

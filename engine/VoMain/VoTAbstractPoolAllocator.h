@@ -3,7 +3,7 @@
 
 #include "VoMainLibType.h"
 
-#include <VoSystem.h>
+#include <VoSystemLib.h>
 
 // The engine's process-wide pool of three-word nodes behind every pointer map. The
 // state is shared by all maps of the process and lives in VoMain; users take and

@@ -15,6 +15,9 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <filesystem>
+
+namespace fs = std::filesystem;
 
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
@@ -181,6 +184,18 @@ TEST_F(VoMaterialToolkitLoadingTest, LibrariesAreMatchedByTheEndOfTheirNameInAny
         kAsked.push_back(kCall.substr(stStart, kCall.find('"', stStart) - stStart));
     }
     EXPECT_THAT(kAsked, UnorderedElementsAreArray(kFound));
+}
+
+TEST_F(VoMaterialToolkitLoadingTest, DanglingLibraryLinkIsTriedAndReportedAsFailed)
+{
+    if (!m_kTree.Link("m/Lib/VC80/gone.dl9", "nothere.dl9", false))
+        GTEST_SKIP() << "this test process cannot make links here";
+    std::string kGone = LibraryDirectory() + "gone.dl9";
+    EXPECT_FALSE(m_pkToolkit->LoadFromDLL(m_kMaterialPath.c_str()));
+    EXPECT_THAT(CallsStartingWith({"VoShaderFactory::LoadAndRegisterShaderLibrary"}),
+        ElementsAre(ShaderCall(kGone, false)));
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].m_kText, SHADER_HEADER + kGone + "\n");
 }
 
 TEST_F(VoMaterialToolkitLoadingTest, LongFailureReportIsCutAt1023Characters)
@@ -351,6 +366,58 @@ TEST_F(VoMaterialToolkitLoadingTest, MaterialPathTooLongForTheLibraryDirectoryIs
         {
             EXPECT_THAT(kAsserts, IsEmpty());
         }
+    }
+}
+
+TEST_F(VoMaterialToolkitLoadingTest, LibrariesLeftOutOfTheSearchFailEachKind)
+{
+    // Lengths of an existing material path: from 245 on, "\\Lib\\VC80\\a.dl9" does not
+    // fit in 259 characters; at 249 not even the search pattern of the directory does.
+    struct Case
+    {
+        size_t m_stLength;
+        bool m_bLeftOut;
+    };
+    for (const Case& kCase : {Case{244, false}, Case{245, true}, Case{249, true}})
+    {
+        SCOPED_TRACE(kCase.m_stLength);
+        ClearOutputs();
+        VoMainStandIn::ClearCalls();
+        std::string kName(kCase.m_stLength - m_kTree.Root().size() - 1, 'p');
+        for (const char* pcFile : {"a.dp9", "a.dl9", "a.dlm"})
+            m_kTree.File(kName + "/Lib/VC80/" + pcFile);
+        if (!fs::exists(m_kTree.Native(kName + "/Lib/VC80/a.dlm")))
+            GTEST_SKIP() << "paths beyond 260 characters cannot be made here";
+        std::string kPath = m_kTree.Path(kName);
+        ASSERT_EQ(kPath.size(), kCase.m_stLength);
+        std::string kLibrary = kPath + "\\Lib\\VC80\\";
+        Script().SetParserLibrary((kLibrary + "a.dp9").c_str(), 3);
+        Script().SetShaderLibrary((kLibrary + "a.dl9").c_str(), true);
+        Script().SetMaterialLibrary((kLibrary + "a.dlm").c_str(), true);
+
+        EXPECT_EQ(m_pkToolkit->LoadFromDLL(kPath.c_str()), !kCase.m_bLeftOut);
+        if (!kCase.m_bLeftOut)
+        {
+            EXPECT_THAT(Boxes(), IsEmpty());
+            EXPECT_EQ(CallsStartingWith({"VoShaderFactory::LoadAndR", "VoMaterialLibrary::Load"})
+                .size(), 3u);
+            continue;
+        }
+        EXPECT_THAT(CallsStartingWith({"VoShaderFactory::LoadAndR", "VoMaterialLibrary::Load"}),
+            IsEmpty());
+        // One log entry per search, then one box per kind that names the loss.
+        std::vector<std::string> kLogs = Logs();
+        ASSERT_EQ(kLogs.size(), 3u);
+        for (const std::string& kLog : kLogs)
+            EXPECT_THAT(kLog, ::testing::StartsWith("VoWin32FileFinder: " + kLibrary));
+        const std::string kLine = "Entries left out of the search: 1 (the log names the first)\n";
+        std::vector<std::string> kBoxes;
+        for (const VoOutputEvent& kBox : Boxes())
+            kBoxes.push_back(kBox.m_kTitle + "|" + kBox.m_kText);
+        EXPECT_THAT(kBoxes, ElementsAre(
+            "Failure Parsing Files For Shader Libraries|" + std::string(PARSER_HEADER) + kLine,
+            "Failure Loading Shader Libraries|" + std::string(SHADER_HEADER) + kLine,
+            "Failure Loading Material Libraries|" + std::string(MATERIAL_HEADER) + kLine));
     }
 }
 

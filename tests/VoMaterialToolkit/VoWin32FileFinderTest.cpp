@@ -22,6 +22,7 @@
 #include <string.h>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -285,6 +286,42 @@ TEST_F(VoWin32FileFinderTest, PatternFiltersTheTopLevelAndListsMatchingDirectori
     }
 }
 
+TEST_F(VoWin32FileFinderTest, RecordsNameTheFileFoundWhicheverSeparatorThePathUses)
+{
+    // Same names at two levels, told apart by their sizes.
+    m_kTree.File("a.dl9", 1);
+    m_kTree.File("sub/a.dl9", 7);
+    m_kTree.File("sub/in/b.dl9", 8);
+    m_kTree.File("v1.0/Lib/c.dl9", 9);
+
+    struct SeparatorCase
+    {
+        const char* m_pcName;
+        std::string m_kPath;
+        std::vector<std::pair<std::string, unsigned int>> m_kExpected;
+    };
+    const std::string kRoot = m_kTree.Root();
+    const SeparatorCase akCases[] = {
+        {"pattern after a slash", kRoot + "\\sub/*.dl9", {{kRoot + "\\sub/a.dl9", 7}}},
+        {"pattern after a slash, walked whole", kRoot + "\\sub/*.*", {{kRoot + "\\sub/a.dl9", 7},
+            {kRoot + "\\sub/in\\b.dl9", 8}}},
+        {"directory ending with a slash", kRoot + "\\sub/", {{kRoot + "\\sub/a.dl9", 7},
+            {kRoot + "\\sub/in\\b.dl9", 8}}},
+        {"slash after a dotted directory", kRoot + "\\v1.0/Lib",
+            {{kRoot + "\\v1.0/Lib\\c.dl9", 9}}},
+        {"file name after a slash", kRoot + "\\sub/A.DL9", {{kRoot + "\\sub/a.dl9", 7}}},
+    };
+    for (const SeparatorCase& kCase : akCases)
+    {
+        SCOPED_TRACE(kCase.m_pcName);
+        VoWin32FileFinder kFinder(kCase.m_kPath.c_str(), true, ".dl9");
+        std::vector<std::pair<std::string, unsigned int>> kFound;
+        for (const Record& kRecord : TakeRecords(kFinder))
+            kFound.emplace_back(kRecord.m_kPath, kRecord.m_uiSize);
+        EXPECT_THAT(kFound, UnorderedElementsAreArray(kCase.m_kExpected));
+    }
+}
+
 TEST_F(VoWin32FileFinderTest, MissingOrUnlistablePathsGiveAnEmptyFinder)
 {
     m_kTree.File("f.dl9");
@@ -480,7 +517,17 @@ TEST_F(VoWin32FileFinderTest, RecordAssignmentCopiesTheWholeRecord)
 
 // ---- Paths at the 259-character limit ----
 
-TEST_F(VoWin32FileFinderTest, EntriesWhosePathsDoNotFitAreSkippedNeverCut)
+// The one log entry a walk makes for what it left out: the entry it names first.
+std::string LeftOutEntryOf(const std::string& kLog)
+{
+    const std::string kStart = "VoWin32FileFinder: ";
+    size_t stEnd = kLog.find(" is left out: ");
+    if (kLog.rfind(kStart, 0) != 0 || stEnd == std::string::npos)
+        return "not a left-out entry: " + kLog;
+    return kLog.substr(kStart.size(), stEnd - kStart.size());
+}
+
+TEST_F(VoWin32FileFinderTest, EntriesWhosePathsDoNotFitAreLeftOutCountedAndLoggedOnce)
 {
     // Below the root: a directory d of 100 characters; in it files whose full paths come
     // to exactly 259 and 260 characters, and directories whose paths with their
@@ -495,6 +542,7 @@ TEST_F(VoWin32FileFinderTest, EntriesWhosePathsDoNotFitAreSkippedNeverCut)
     std::error_code kError;
     m_kTree.File(kD + "/" + kFits);
     m_kTree.File(kD + "/" + kTooLong);
+    m_kTree.File(kD + "/" + std::string(260 - stBase - 4, 'z') + ".txt");  // no match
     fs::create_directories(m_kTree.Native(kD + "/" + kDirFits), kError);
     fs::create_directories(m_kTree.Native(kD + "/" + kDirTooLong), kError);
     m_kTree.File(kD + "/x.dl9");
@@ -504,17 +552,39 @@ TEST_F(VoWin32FileFinderTest, EntriesWhosePathsDoNotFitAreSkippedNeverCut)
     m_kTree.File(kD + "/" + kDirFits + "/i.dl9");
     m_kTree.File(kD + "/" + kDirTooLong + "/j.dl9");
 
-    std::vector<std::string> kPaths = FindPaths(m_kTree.Root(), true, ".dl9");
-    EXPECT_THAT(kPaths,
-        UnorderedElementsAreArray(PathsBelow(m_kTree, {kD + "/" + kFits, kD + "/x.dl9"})));
-    EXPECT_EQ(m_kTree.Path(kD + "/" + kFits).size(), 259u);
-    EXPECT_THAT(Logs(), IsEmpty());
-    // No bounded copy was violated on the way (the fixture fails on any assertion).
+    {
+        VoWin32FileFinder kFinder(m_kTree.Root().c_str(), true, ".dl9");
+        EXPECT_THAT(PathsOf(TakeRecords(kFinder)),
+            UnorderedElementsAreArray(PathsBelow(m_kTree, {kD + "/" + kFits, kD + "/x.dl9"})));
+        EXPECT_EQ(m_kTree.Path(kD + "/" + kFits).size(), 259u);
+        // g...dl9, the directory k... and h...\i.dl9; the unmatched file is no loss.
+        EXPECT_EQ(kFinder.GetLeftOutCount(), 3u);
+        std::vector<std::string> kLogs = Logs();
+        ASSERT_EQ(kLogs.size(), 1u);
+        EXPECT_THAT(kLogs[0], HasSubstr("characters, more than 259"));
+        EXPECT_THAT(std::vector<std::string>{LeftOutEntryOf(kLogs[0])},
+            ::testing::ElementsAre(::testing::AnyOf(m_kTree.Path(kD + "/" + kTooLong),
+                m_kTree.Path(kD + "/" + kDirTooLong) + "\\",
+                m_kTree.Path(kD + "/" + kDirFits + "/i.dl9"))));
+        // No bounded copy was violated on the way (the fixture fails on any assertion).
+    }
 
-    // A path of 259 characters ending in a backslash leaves no room for the pattern.
+    // A path of 259 characters ending in a backslash leaves no room for the pattern: the
+    // directory exists, so that is a loss. A missing one of that length is none.
+    ClearOutputs();
     std::string kLongest = m_kTree.Path(kD + "/" + kDirFits + "/");
     ASSERT_EQ(kLongest.size(), 259u);
-    EXPECT_THAT(FindPaths(kLongest, true, ""), IsEmpty());
+    VoWin32FileFinder kLongestFinder(kLongest.c_str(), true, "");
+    EXPECT_FALSE(kLongestFinder.HasMoreFiles());
+    EXPECT_EQ(kLongestFinder.GetLeftOutCount(), 1u);
+    ASSERT_EQ(Logs().size(), 1u);
+    EXPECT_EQ(LeftOutEntryOf(Logs()[0]), kLongest);
+
+    ClearOutputs();
+    std::string kMissing = m_kTree.Path(kD + "/" + std::string(kDirFits.size(), 'm') + "/");
+    VoWin32FileFinder kMissingFinder(kMissing.c_str(), true, "");
+    EXPECT_EQ(kMissingFinder.GetLeftOutCount(), 0u);
+    EXPECT_THAT(Logs(), IsEmpty());
 }
 
 TEST_F(VoWin32FileFinderTest, PathOf260CharactersIsAssertedAndFindsNothing)
@@ -523,13 +593,15 @@ TEST_F(VoWin32FileFinderTest, PathOf260CharactersIsAssertedAndFindsNothing)
     m_kTree.File("a.dl9");
     std::string kPath = m_kTree.Root() + "\\";
     kPath += std::string(260 - kPath.size(), 'p');
-    EXPECT_THAT(FindPaths(kPath, true, ""), IsEmpty());
+    VoWin32FileFinder kFinder(kPath.c_str(), true, "");
+    EXPECT_FALSE(kFinder.HasMoreFiles());
+    EXPECT_EQ(kFinder.GetLeftOutCount(), 1u);
     EXPECT_THAT(TakeAssertExpressions(), ElementsAre("strlen(strOriginalPath) < 260"));
 }
 
 // ---- Links ----
 
-TEST_F(VoWin32FileFinderTest, LinksAreFollowedWithoutWalkingACycleTwice)
+TEST_F(VoWin32FileFinderTest, LinksAreFollowedAndEachDirectoryIsListedOnce)
 {
     m_kTree.File("a.dl9", 5);
     m_kTree.File("p/pf.dl9");
@@ -544,25 +616,126 @@ TEST_F(VoWin32FileFinderTest, LinksAreFollowedWithoutWalkingACycleTwice)
     ASSERT_TRUE(m_kTree.Link("dead.dl9", "nothere.dl9", false));
     ASSERT_TRUE(m_kTree.Link("lnk.dl9", "a.dl9", false));
 
-    EXPECT_THAT(FindPaths(m_kTree.Root(), true, ".dl9"),
-        UnorderedElementsAreArray(PathsBelow(m_kTree, {"a.dl9", "lnk.dl9", "p/pf.dl9",
-            "p/q/rf.dl9", "r/rf.dl9", "r/back/pf.dl9", "s/b.dl9"})));
+    // Every link here but the dangling ones leads into the walk's own tree, so each
+    // directory is listed once, by its own path: p\q, r\back, s\up and s\self add nothing.
+    // A dangling link is recorded as Windows lists it: whoever loads it learns it fails.
+    VoWin32FileFinder kFinder(m_kTree.Root().c_str(), true, ".dl9");
+    std::vector<Record> kRecords = TakeRecords(kFinder);
+    EXPECT_THAT(PathsOf(kRecords), ElementsAreArray(PathsBelow(m_kTree, {"a.dl9", "dead.dl9",
+        "lnk.dl9", "p/pf.dl9", "r/rf.dl9", "s/b.dl9"})));
+    EXPECT_EQ(kFinder.GetLeftOutCount(), 0u);
     EXPECT_THAT(Logs(), IsEmpty());
+    // A link to a file has its target's size.
+    ASSERT_EQ(kRecords.size(), 6u);
+    EXPECT_EQ(kRecords[2].m_uiSize, 5u);
+
+    // Below p alone, r lies outside the walk's tree: it is listed once, through p\q, and
+    // its link back to p leads into the tree again.
+    EXPECT_THAT(FindPaths(m_kTree.Path("p"), true, ".dl9"),
+        ElementsAreArray(PathsBelow(m_kTree, {"p/pf.dl9", "p/q/rf.dl9"})));
 
     // A link given as the top level is listed like the directory it leads to.
     EXPECT_THAT(FindPaths(m_kTree.Path("p/q"), true, ".dl9"),
-        UnorderedElementsAreArray(PathsBelow(m_kTree, {"p/q/rf.dl9", "p/q/back/pf.dl9"})));
+        ElementsAreArray(PathsBelow(m_kTree, {"p/q/back/pf.dl9", "p/q/rf.dl9"})));
+}
+
+TEST_F(VoWin32FileFinderTest, DirectoriesOutsideTheTreeAreListedOnceInEitherOrderOfLinks)
+{
+    // x holds y; the walk below w reaches both through links only, in both orders. And a
+    // top level given as a pattern, whose own tree is not walked whole.
+    m_kTree.File("x/fx.dl9");
+    m_kTree.File("x/y/fy.dl9");
+    m_kTree.File("pat/s.a/fa.dl9");
+    m_kTree.File("pat/s.b/fb.dl9");
+    m_kTree.Dir("w1");
+    m_kTree.Dir("w2");
+    if (!m_kTree.Link("w1/l1", "../x/y", true))
+        GTEST_SKIP() << "this test process cannot make links here";
+    ASSERT_TRUE(m_kTree.Link("w1/l2", "../x", true));
+    ASSERT_TRUE(m_kTree.Link("w2/l1", "../x", true));
+    ASSERT_TRUE(m_kTree.Link("w2/l2", "../x/y", true));
+    ASSERT_TRUE(m_kTree.Link("pat/s.a/to-b", "../s.b", true));
+
+    struct OrderCase
+    {
+        const char* m_pcName;
+        std::string m_kPath;
+        std::vector<std::string> m_kExpected;
+    };
+    const OrderCase akCases[] = {
+        {"the inner directory first", m_kTree.Path("w1"), {"w1/l1/fy.dl9", "w1/l2/fx.dl9"}},
+        {"the outer directory first", m_kTree.Path("w2"), {"w2/l1/fx.dl9", "w2/l1/y/fy.dl9"}},
+        {"pattern at the top", m_kTree.Path("pat\\s.*"),
+            {"pat/s.a/fa.dl9", "pat/s.a/to-b/fb.dl9"}},
+    };
+    for (const OrderCase& kCase : akCases)
+    {
+        SCOPED_TRACE(kCase.m_pcName);
+        EXPECT_THAT(FindPaths(kCase.m_kPath, true, ".dl9"),
+            ElementsAreArray(PathsBelow(m_kTree, kCase.m_kExpected)));
+    }
+}
+
+TEST_F(VoWin32FileFinderTest, TreesOfLinksEndAtOnceWithEachLibraryFoundOnce)
+{
+    // A chain of 17 directories c00 to c16, each but the last holding two links to the
+    // next: 2^16 paths lead to c16. And a library directory whose link leads to its parent.
+    for (int i = 0; i <= 16; ++i)
+        m_kTree.File((i < 10 ? "chain/c0" : "chain/c") + std::to_string(i) + "/f.dl9");
+    if (!m_kTree.Link("chain/c00/a", "../c01", true))
+        GTEST_SKIP() << "this test process cannot make links here";
+    for (int i = 0; i < 16; ++i)
+    {
+        std::string kNext = (i + 1 < 10 ? "../c0" : "../c") + std::to_string(i + 1);
+        std::string kName = (i < 10 ? "chain/c0" : "chain/c") + std::to_string(i);
+        if (i > 0)
+        {
+            ASSERT_TRUE(m_kTree.Link(kName + "/a", kNext, true));
+        }
+        ASSERT_TRUE(m_kTree.Link(kName + "/b", kNext, true));
+    }
+    m_kTree.File("m/Lib/VC80/x.dl9");
+    m_kTree.File("m/Lib/y.dl9");
+    ASSERT_TRUE(m_kTree.Link("m/Lib/VC80/up", "..", true));
+
+    // A walk that took the 2^16 paths would not end within the test's time limit.
+    std::vector<std::string> kChain = FindPaths(m_kTree.Path("chain\\c00\\"), true, ".dl9");
+    std::vector<std::string> kLibrary =
+        FindPaths(m_kTree.Path("m\\Lib\\VC80\\"), true, ".dl9");
+
+    // From c00 every directory is first met through its link a.
+    std::vector<std::string> kThroughLinks;
+    std::string kPath = "chain/c00";
+    for (int i = 0; i <= 16; ++i)
+    {
+        kThroughLinks.push_back(kPath + "/f.dl9");
+        kPath += "/a";
+    }
+    std::sort(kThroughLinks.begin(), kThroughLinks.end());
+    EXPECT_THAT(kChain, UnorderedElementsAreArray(PathsBelow(m_kTree, kThroughLinks)));
+    EXPECT_THAT(kLibrary, UnorderedElementsAreArray(PathsBelow(m_kTree,
+        {"m/Lib/VC80/x.dl9", "m/Lib/VC80/up/y.dl9"})));
 }
 
 // ---- An unreadable directory ----
 
 const char* const UNREADABLE_TREE_VARIABLE = "VO_FINDER_UNREADABLE_TREE";
-const char* const AS_NOBODY = "setpriv --reuid=65534 --regid=65534 --clear-groups";
 
+// The locked directory contributes nothing and gets one log entry; it is no loss the
+// finder counts, since it cannot know what the directory holds.
 void ExpectUnreadableDirectorySkipped(const std::string& kRoot)
 {
-    std::vector<std::string> kPaths = FindPaths(kRoot + "\\", true, ".dl9");
-    EXPECT_THAT(kPaths, UnorderedElementsAre(kRoot + "\\open\\a.dl9", kRoot + "\\z.dl9"));
+    VoWin32FileFinder kFinder((kRoot + "\\").c_str(), true, ".dl9");
+    EXPECT_THAT(PathsOf(TakeRecords(kFinder)),
+        UnorderedElementsAre(kRoot + "\\open\\a.dl9", kRoot + "\\z.dl9"));
+    EXPECT_EQ(kFinder.GetLeftOutCount(), 0u);
+}
+
+void ExpectUnreadableDirectoryLogged(const std::string& kRoot,
+    const std::vector<std::string>& kLogs)
+{
+    EXPECT_THAT(kLogs, ElementsAre("VoWin32FileFinder: " + kRoot +
+        "\\locked\\ cannot be listed; nothing below it is found\n"));
 }
 
 TEST_F(VoWin32FileFinderTest, UnreadableDirectoryContributesNothing)
@@ -571,38 +744,32 @@ TEST_F(VoWin32FileFinderTest, UnreadableDirectoryContributesNothing)
     {
         // The second run, as another user, over the tree the first one made.
         ExpectUnreadableDirectorySkipped(pcTree);
-        EXPECT_THAT(Logs(), IsEmpty());
+        ExpectUnreadableDirectoryLogged(pcTree, Logs());
         return;
     }
 
     m_kTree.File("open/a.dl9");
     m_kTree.File("locked/b.dl9");
     m_kTree.File("z.dl9");
-    for (const char* pcDirectory : {"", "open", "locked"})
-    {
-        fs::permissions(m_kTree.Native(pcDirectory), fs::perms::owner_all |
-            fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
-            fs::perms::others_exec);
-    }
+    m_kTree.OpenToEveryone();
     m_kTree.Restrict("locked", fs::perms::none);
 
     std::vector<ListedEntry> kEntries;
     if (!List(m_kTree.Path("locked\\*"), kEntries))
     {
         ExpectUnreadableDirectorySkipped(m_kTree.Root());
-        EXPECT_THAT(Logs(), IsEmpty());
+        ExpectUnreadableDirectoryLogged(m_kTree.Root(), Logs());
         return;
     }
 
     // This user reads every directory (root does): look again as an unprivileged user.
-    std::error_code kError;
-    fs::path kSelf = fs::read_symlink("/proc/self/exe", kError);
-    if (kError || std::system((std::string(AS_NOBODY) + " true").c_str()) != 0)
-        GTEST_SKIP() << "this user reads every directory and cannot run as another user";
-    std::string kCommand = std::string(UNREADABLE_TREE_VARIABLE) + "='" + m_kTree.Root() +
-        "' " + AS_NOBODY + " '" + kSelf.string() +
-        "' --gtest_filter=VoWin32FileFinderTest.UnreadableDirectoryContributesNothing";
-    EXPECT_EQ(std::system(kCommand.c_str()), 0) << kCommand;
+    std::string kWhyNot;
+    int iStatus = m_kTree.RerunAsOtherUser(
+        "VoWin32FileFinderTest.UnreadableDirectoryContributesNothing", UNREADABLE_TREE_VARIABLE,
+        kWhyNot);
+    if (iStatus < 0)
+        GTEST_SKIP() << "this user reads every directory and " << kWhyNot;
+    EXPECT_EQ(iStatus, 0);
 }
 
 // ---- The record limit and a refused slot block ----
@@ -633,6 +800,64 @@ TEST_F(VoWin32FileFinderTest, RecordingStopsAtTheArrayLimitWithOneLogEntry)
     ASSERT_EQ(kRecords.size(), 65500u);
     EXPECT_EQ(kRecords[65498].m_kPath, "C:\\many\\f.dl9");
     EXPECT_THAT(kRecords[65499].m_kPath, HasSubstr(m_kTree.Root()));
+    // Two of the walk's three files and the later one are left out, and counted.
+    EXPECT_EQ(kFinder.GetLeftOutCount(), 3u);
+
+    // A second walk is logged again, once.
+    ClearOutputs();
+    kFinder.Find((m_kTree.Root() + "\\").c_str(), true, ".dl9");
+    EXPECT_EQ(kFinder.GetLeftOutCount(), 6u);
+    EXPECT_EQ(Logs().size(), 1u);
+}
+
+TEST_F(VoWin32FileFinderTest, RecordThatCannotBeAllocatedIsLeftOutAndCounted)
+{
+    m_kTree.File("a.dl9");
+    VoMemTracker::FailAllocation(2);  // the slot block comes first, then the record
+    VoWin32FileFinder kFinder(m_kTree.Root().c_str(), true, ".dl9");
+    VoMemTracker::FailAllocation(0);
+    EXPECT_FALSE(kFinder.HasMoreFiles());
+    EXPECT_EQ(kFinder.GetLeftOutCount(), 1u);
+    ASSERT_EQ(Logs().size(), 1u);
+    EXPECT_EQ(Logs()[0], "VoWin32FileFinder: " + m_kTree.Path("a.dl9") + " is left out: no "
+        "memory for its record; later entries this walk leaves out are counted without a "
+        "log entry\n");
+}
+
+TEST_F(VoWin32FileFinderTest, LeftOutCountsStayWithTheirFinderAndThread)
+{
+    // One file whose full path comes to 260 characters, and a clean subdirectory.
+    std::string kName = std::string(260 - m_kTree.Root().size() - 1 - 4, 'n') + ".dl9";
+    m_kTree.File(kName);
+    m_kTree.File("clean/c.dl9");
+    if (!fs::exists(m_kTree.Native(kName)))
+        GTEST_SKIP() << "paths of 260 characters cannot be made here";
+    std::string kRoot = m_kTree.Root() + "\\";
+    std::string kClean = m_kTree.Path("clean\\");
+
+    // Walks on two threads at once: each finder tells only its own losses.
+    unsigned int auiWrong[2] = {0, 0};
+    auto kWalks = [&](const std::string& kPath, unsigned int uiExpected, unsigned int& uiWrong) {
+        for (int i = 0; i < 40; ++i)
+        {
+            VoWin32FileFinder kFinder(kPath.c_str(), true, ".dl9");
+            if (kFinder.GetLeftOutCount() != uiExpected)
+                ++uiWrong;
+        }
+    };
+    std::thread kLosing(kWalks, kRoot, 1u, std::ref(auiWrong[0]));
+    std::thread kCleanWalks(kWalks, kClean, 0u, std::ref(auiWrong[1]));
+    kLosing.join();
+    kCleanWalks.join();
+    EXPECT_EQ(auiWrong[0], 0u);
+    EXPECT_EQ(auiWrong[1], 0u);
+    EXPECT_EQ(Logs().size(), 40u);
+
+    // Two finders alive on one thread keep their own counts.
+    VoWin32FileFinder kLoses(kRoot.c_str(), true, ".dl9");
+    VoWin32FileFinder kKeeps(kClean.c_str(), true, ".dl9");
+    EXPECT_EQ(kLoses.GetLeftOutCount(), 1u);
+    EXPECT_EQ(kKeeps.GetLeftOutCount(), 0u);
 }
 
 TEST_F(VoWin32FileFinderTest, RefusedSlotBlockDropsTheRecordWithoutLeaking)
@@ -647,6 +872,9 @@ TEST_F(VoWin32FileFinderTest, RefusedSlotBlockDropsTheRecordWithoutLeaking)
     VoMemTracker::FailAllocation(0);
     EXPECT_THAT(TakeAssertExpressions(), ElementsAre("m_pBase", "uiIndex < m_usMaxSize"));
     EXPECT_EQ(kFinder.RecordCount(), 50u);
+    EXPECT_EQ(kFinder.GetLeftOutCount(), 1u);
+    ASSERT_EQ(Logs().size(), 1u);
+    EXPECT_EQ(LeftOutEntryOf(Logs()[0]), "C:\\m\\g.dl9");
 
     kFinder.AddFile("C:\\m\\h.dl9", 51, kTime);
     EXPECT_EQ(kFinder.RecordCount(), 51u);
@@ -705,6 +933,54 @@ TEST_F(VoFileListingTest, PatternsMatchWithoutRegardToCaseAndEitherSeparator)
     EXPECT_THAT(ListNames(m_kTree.Root() + "\\sub/*"), ElementsAre(".", "..", "in.txt"));
 }
 
+TEST_F(VoFileListingTest, WalkListingOpensBelowItsParentAndKeepsWhatCanMatch)
+{
+    for (const char* pcFile : {"sub/a.dl9", "sub/B.DL9", "sub/c.txt", "sub/dl9", "sub/x.dl9/in",
+             "sub/inner/i.txt"})
+        m_kTree.File(pcFile);
+    WIN32_FIND_DATAA kParentData;
+    HANDLE hParent = FindFirstFileA(m_kTree.Path("*").c_str(), &kParentData);
+    ASSERT_NE(hParent, INVALID_HANDLE_VALUE);
+
+    // What a walk needs: every directory, every file that ends with the extension, in the
+    // listing's order; files that cannot match may be left out (Windows keeps them).
+    std::vector<std::string> kAll = ListNames(m_kTree.Path("sub\\*"));
+    std::vector<std::string> kNeeded;
+    for (const std::string& kName : kAll)
+    {
+        if (kName != "c.txt" && kName != "dl9")
+            kNeeded.push_back(kName);
+    }
+    WIN32_FIND_DATAA kData;
+    HANDLE hFind = VoFindFirstFileBelow(hParent, "sub", m_kTree.Path("sub\\*").c_str(), ".dl9",
+        &kData);
+    ASSERT_NE(hFind, INVALID_HANDLE_VALUE);
+    std::vector<std::string> kListed;
+    do
+    {
+        kListed.push_back(kData.cFileName);
+    } while (FindNextFileA(hFind, &kData));
+    FindClose(hFind);
+    FindClose(hParent);
+
+    std::vector<std::string> kWithoutExtra;
+    for (const std::string& kName : kListed)
+    {
+        if (kName != "c.txt" && kName != "dl9")
+            kWithoutExtra.push_back(kName);
+    }
+    EXPECT_THAT(kWithoutExtra, ElementsAreArray(kNeeded));
+    EXPECT_THAT(kNeeded, ElementsAre(".", "..", "a.dl9", "B.DL9", "inner", "x.dl9"));
+    // Each name that was kept stands where the full listing has it.
+    std::vector<std::string> kInFullOrder;
+    for (const std::string& kName : kAll)
+    {
+        if (std::find(kListed.begin(), kListed.end(), kName) != kListed.end())
+            kInFullOrder.push_back(kName);
+    }
+    EXPECT_EQ(kListed, kInFullOrder);
+}
+
 TEST_F(VoFileListingTest, UnlistablePatternsGiveAnInvalidHandle)
 {
     m_kTree.File("f.txt");
@@ -738,13 +1014,13 @@ TEST_F(VoFileListingTest, EntryDetailsGiveSizeAndLastWriteTime)
     EXPECT_NE(FindClose(hFind), 0);
 }
 
-TEST_F(VoFileListingTest, LinksCarryTheReparseFlagAndDanglingOnesAreLeftOut)
+TEST_F(VoFileListingTest, LinksCarryTheReparseFlagAndDanglingOnesAreFiles)
 {
     m_kTree.File("d/in.txt");
     m_kTree.File("f.txt", 4);
     if (!m_kTree.Link("dlink", "d", true))
         GTEST_SKIP() << "this test process cannot make links here";
-    ASSERT_TRUE(m_kTree.Link("dead", "nothere", true));
+    ASSERT_TRUE(m_kTree.Link("dead", "nothere", false));
     ASSERT_TRUE(m_kTree.Link("loop", "loop", false));
     ASSERT_TRUE(m_kTree.Link("flink", "f.txt", false));
 
@@ -753,14 +1029,31 @@ TEST_F(VoFileListingTest, LinksCarryTheReparseFlagAndDanglingOnesAreLeftOut)
     std::map<std::string, DWORD> kAttributes;
     for (const ListedEntry& kEntry : kEntries)
         kAttributes[kEntry.m_kName] = kEntry.m_uiAttributes;
-    EXPECT_EQ(kAttributes.count("dead"), 0u);
-    EXPECT_EQ(kAttributes.count("loop"), 0u);
+    const DWORD uiKind = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+    for (const char* pcFileLink : {"dead", "loop", "flink"})
+    {
+        SCOPED_TRACE(pcFileLink);
+        ASSERT_EQ(kAttributes.count(pcFileLink), 1u);
+        EXPECT_EQ(kAttributes[pcFileLink] & uiKind, static_cast<DWORD>(FILE_ATTRIBUTE_REPARSE_POINT));
+    }
     ASSERT_EQ(kAttributes.count("dlink"), 1u);
-    EXPECT_EQ(kAttributes["dlink"] & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT),
-        static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
-    ASSERT_EQ(kAttributes.count("flink"), 1u);
-    EXPECT_EQ(kAttributes["flink"] & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_EQ(kAttributes["dlink"] & uiKind, uiKind);
     EXPECT_THAT(ListNames(m_kTree.Path("dlink\\*")), ElementsAre(".", "..", "in.txt"));
+
+    // The details of a dangling link are the link's own; a file link's its target's.
+    for (const char* pcName : {"dead", "flink"})
+    {
+        SCOPED_TRACE(pcName);
+        WIN32_FIND_DATAA kData;
+        HANDLE hFind = FindFirstFileA(m_kTree.Path(pcName).c_str(), &kData);
+        ASSERT_NE(hFind, INVALID_HANDLE_VALUE);
+        EXPECT_TRUE(VoReadEntryDetails(hFind, &kData));
+        if (std::string(pcName) == "flink")
+        {
+            EXPECT_EQ(kData.nFileSizeLow, 4u);
+        }
+        FindClose(hFind);
+    }
 
     VoFileIdentity kDirectory, kLink, kOther;
     ASSERT_TRUE(VoGetFileIdentity(m_kTree.Path("d\\").c_str(), kDirectory));

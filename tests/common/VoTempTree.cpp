@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <system_error>
 
@@ -69,4 +70,33 @@ void VoTempTree::Restrict(const std::string& kRelative, fs::perms ePermissions)
 {
     m_kRestricted.push_back(Native(kRelative));
     fs::permissions(m_kRestricted.back(), ePermissions);
+}
+
+void VoTempTree::OpenToEveryone()
+{
+    const fs::perms eOpen = fs::perms::owner_all | fs::perms::group_read |
+        fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(m_kRoot, eOpen);
+    for (const fs::directory_entry& kEntry : fs::recursive_directory_iterator(m_kRoot))
+    {
+        if (kEntry.is_directory() && !kEntry.is_symlink())
+            fs::permissions(kEntry.path(), eOpen);
+    }
+}
+
+int VoTempTree::RerunAsOtherUser(const std::string& kTestName, const std::string& kVariable,
+    std::string& kWhyNot) const
+{
+    static const char* const s_pcAsNobody =
+        "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    std::error_code kError;
+    fs::path kSelf = fs::read_symlink("/proc/self/exe", kError);
+    if (kError || std::system((std::string(s_pcAsNobody) + " true").c_str()) != 0)
+    {
+        kWhyNot = "this process cannot run a program as another user";
+        return -1;
+    }
+    std::string kCommand = kVariable + "='" + m_kRootText + "' " + s_pcAsNobody + " '" +
+        kSelf.string() + "' --gtest_filter=" + kTestName;
+    return std::system(kCommand.c_str());
 }

@@ -38,6 +38,18 @@ public:
     // is removed.
     void Restrict(const std::string& kRelative, std::filesystem::perms ePermissions);
 
+    // Lets every user read and search every directory made so far (call before
+    // Restrict), so that another user can walk the tree.
+    void OpenToEveryone();
+
+    // Runs this test program again as an unprivileged user, with only the test kTestName
+    // ("Suite.Test") and the environment variable kVariable set to this tree's root.
+    // Answers that run's exit status, or -1 with kWhyNot when this machine cannot run
+    // as another user. Permissions do not hold back a privileged user, so a test of
+    // what they refuse runs the second time this way.
+    int RerunAsOtherUser(const std::string& kTestName, const std::string& kVariable,
+        std::string& kWhyNot) const;
+
 private:
     std::filesystem::path m_kRoot;
     std::string m_kRootText;

@@ -118,6 +118,13 @@ TEST_F(VoStringHelperTest, BoundedCopiesFitOrLeaveTheDestinationEmpty)
         {"strncpy short source, large count", COPY_COUNTED, 8, "", "abc", 100, "abc", false},
         {"strncpy source as long as size", COPY_COUNTED, 8, "old", Repeat('d', 8), 100, "",
             true},
+        {"strncpy no count", COPY_COUNTED, 8, "old", "abc", ((size_t)-1), "abc", false},
+        {"strncpy no count, 7 into 8", COPY_COUNTED, 8, "", Repeat('e', 7), ((size_t)-1),
+            Repeat('e', 7), false},
+        {"strncpy no count, 8 into 8", COPY_COUNTED, 8, "old", Repeat('e', 8), ((size_t)-1),
+            "", true},
+        {"strncpy count beyond the bound", COPY_COUNTED, 8, "old", "abc", ((size_t)-2), "",
+            true},
     };
     for (const CopyCase& kCase : akCases)
     {
@@ -280,6 +287,26 @@ TEST_F(VoStringHelperTest, BrokenPreconditionsAreAssertedAndFailSafe)
 #  pragma GCC diagnostic pop
 #endif
     EXPECT_THAT(TakeAssertExpressions(), ElementsAre("pcFormat"));
+}
+
+TEST_F(VoStringHelperTest, PrintsRefuseASizeBeyondTheCopiesBound)
+{
+    // A size taken from a negative number: the real buffer is far smaller, so nothing
+    // may be written, not even the terminator.
+    GuardedBuffer kBuffer(8, "old");
+    for (size_t stSize : {((size_t)-1), VO_RSIZE_MAX + 1})
+    {
+        SCOPED_TRACE(stSize);
+        EXPECT_EQ(VoSprintf(kBuffer.Data(), stSize, "%s", "a text longer than eight"), -1);
+        EXPECT_EQ(CallVsnprintf(kBuffer.Data(), stSize, 3, "%s", "abcdef"), -1);
+        EXPECT_EQ(kBuffer.Text(), "old");
+        EXPECT_TRUE(kBuffer.GuardIntact());
+        EXPECT_THAT(TakeAssertExpressions(),
+            ElementsAre("stDestSize <= VO_RSIZE_MAX", "stDestSize <= VO_RSIZE_MAX"));
+    }
+    // The largest size accepted is the copies' own.
+    EXPECT_EQ(VoSprintf(kBuffer.Data(), VO_RSIZE_MAX, "%s", "abc"), 3);
+    EXPECT_EQ(kBuffer.Text(), "abc");
 }
 
 TEST_F(VoStringHelperTest, FormatterOutputErrorLeavesTheDestinationEmpty)

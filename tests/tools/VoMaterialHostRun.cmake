@@ -1,14 +1,14 @@
 # Runs the host program with the command lines of one case and checks its exit status
 # and output. CTest calls it as
-#   cmake -DHOST=<program> [-DEMULATOR=<runner>] -DCASE=<case>
-#     -DMISSING_IMPORT=<file name> -DTOOL_VERSION=<version> -P VoMaterialHostRun.cmake
-# Cases: usage, text, json, catalogue, empty-tree, scene. Without a material path the
-# program runs on the sample tree of its build; MISSING_IMPORT is the file name of the
-# library that the sample's VoMetalMaterials.dlm imports and the sample does not ship,
-# TOOL_VERSION the project's version.
+#   cmake -DHOST=<program> [-DEMULATOR=<runner>] -DCASE=<case> -DVERSION=<version>
+#     -DMISSING_IMPORT=<file name> [-DWORK_DIR=<folder>] -P VoMaterialHostRun.cmake
+# Cases: usage, text, json, catalogue, empty-tree, scene, left-out. Without a material
+# path the program runs on the sample tree of its build; MISSING_IMPORT is the file name
+# of the library that the sample's VoMetalMaterials.dlm imports and the sample does not
+# ship.
 
-if(NOT HOST OR NOT CASE OR NOT MISSING_IMPORT OR NOT TOOL_VERSION)
-  message(FATAL_ERROR "HOST, CASE, MISSING_IMPORT and TOOL_VERSION are needed")
+if(NOT HOST OR NOT CASE OR NOT MISSING_IMPORT)
+  message(FATAL_ERROR "HOST, CASE and MISSING_IMPORT are needed")
 endif()
 
 
@@ -99,13 +99,18 @@ if(CASE STREQUAL "usage")
     run(${help})
     expect_status(0)
     expect_holds("${help}" "${out}" "Usage: VoMaterialHost [options] [material path]")
+    expect_holds("${help}" "${out}" "--version")
   endforeach()
+  run(--version --bogus)
+  expect_status(0)
+  expect_equal("--version" "${out}" "VoMaterialHost ${VERSION}\n")
+  expect_equal("standard error of --version" "${err}" "")
   run(--json=on)
   expect_status(2)
   expect_holds("standard error of --json=on" "${err}" "--json takes no value")
 
   # A write error on standard output: a message on standard error, and no success.
-  foreach(line "--help" "" "--json")
+  foreach(line "--help" "--version" "" "--json")
     run_to_full_disk(${line})
     if(status STREQUAL "0")
       fail("'${line}' to a full disk ends with status 0")
@@ -128,9 +133,9 @@ elseif(CASE STREQUAL "text")
       "VoVelvetShaders.dl9\n"
       "[log] Shader program file Velvet.vsh was not found below the shader directories\n"
       "  LoadFromDLL: failed\n"
-      "  parser libraries:   2 found, 1 parsed shaders, 1 parsed none; 5 shaders parsed\n"
-      "  shader libraries:   4 found, 2 loaded, 2 failed\n"
-      "  material libraries: 5 found, 4 loaded, 1 failed\n"
+      "  parser libraries:   2 found, 1 parsed shaders, 1 parsed none; 5 shaders parsed; 0 left out of the search\n"
+      "  shader libraries:   4 found, 2 loaded, 2 failed; 0 left out of the search\n"
+      "  material libraries: 5 found, 4 loaded, 1 failed; 0 left out of the search\n"
       "  material libraries in the engine: 4\n"
       "[box] Failure Loading Material Libraries\n      The following Orvanta Material Libraries failed to load:\n"
       "VoMetalMaterials.dlm\n"
@@ -173,7 +178,7 @@ elseif(CASE STREQUAL "json")
   string(JSON exit_status GET "${out}" exitStatus)
   expect_equal("exitStatus" "${exit_status}" "1")
   expect_member(1 formatVersion)
-  expect_member("${TOOL_VERSION}" toolVersion)
+  expect_member("${VERSION}" toolVersion)
 
   # Every library file with its result; a failed one with its reason, a loaded one without.
   string(JSON file_count LENGTH "${out}" files)
@@ -205,8 +210,9 @@ elseif(CASE STREQUAL "json")
     "material:VoFabricMaterials.dlm:loaded;material:VoMetalMaterials.dlm:failed;material:VoStoneMaterials.dlm:loaded;material:VoStoneVariants.DLM:loaded;material:VoWaterMaterials.dlm:loaded;parser:VoEffectParser.dp9:parsedNone;parser:VoShaderParser.dp9:loaded;shader:NotALibrary.dl9:failed;shader:VoBasicShaders.dl9:loaded;shader:VoVelvetShaders.dl9:failed;shader:VoWaterShaders.dl9:loaded")
 
   foreach(entry "parser;found;2" "parser;parsedShaders;1" "parser;parsedNone;1"
-      "parser;shadersParsed;5" "shader;found;4" "shader;loaded;2" "shader;failed;2"
-      "material;found;5" "material;loaded;4" "material;failed;1")
+      "parser;shadersParsed;5" "parser;leftOut;0" "shader;found;4" "shader;loaded;2"
+      "shader;failed;2" "shader;leftOut;0" "material;found;5" "material;loaded;4"
+      "material;failed;1" "material;leftOut;0")
     list(GET entry 0 kind)
     list(GET entry 1 key)
     list(GET entry 2 expected)
@@ -348,6 +354,64 @@ elseif(CASE STREQUAL "scene")
   if(NOT no_scene)
     fail("a scene without --scene")
   endif()
+
+elseif(CASE STREQUAL "left-out")
+  # A material path of 245 characters: "\Lib\VC80\" and a five-character name come to
+  # 260, one more than a path may have, so every library below it is left out.
+  if(NOT WORK_DIR)
+    message(FATAL_ERROR "WORK_DIR is needed")
+  endif()
+  file(REMOVE_RECURSE "${WORK_DIR}")
+  if(EMULATOR)
+    string(REPLACE "/" "\\" host_root "Z:${WORK_DIR}")
+  else()
+    string(REPLACE "/" "\\" host_root "${WORK_DIR}")
+  endif()
+  string(LENGTH "${host_root}\\" root_length)
+  math(EXPR name_length "245 - ${root_length}")
+  string(REPEAT "m" ${name_length} name)
+  foreach(file a.dp9 a.dl9 a.dlm)
+    file(WRITE "${WORK_DIR}/${name}/Lib/VC80/${file}" "")
+  endforeach()
+  run(--json "${host_root}\\${name}")
+  expect_status(1)
+  foreach(kind parser shader material)
+    string(JSON value GET "${out}" libraries ${kind} leftOut)
+    expect_equal("libraries.${kind}.leftOut" "${value}" "1")
+    string(JSON value GET "${out}" libraries ${kind} found)
+    expect_equal("libraries.${kind}.found" "${value}" "0")
+  endforeach()
+  box_titles(titles)
+  expect_equal("box titles" "${titles}"
+    "Failure Parsing Files For Shader Libraries;Failure Loading Shader Libraries;Failure Loading Material Libraries")
+  # Each search's log entry is shown once, though the host searched again to count.
+  string(JSON log_count LENGTH "${out}" log)
+  expect_equal("number of log entries" "${log_count}" "3")
+  # Each kind's search has one left-out entry in the files, without a path (the search
+  # gives none), its reason the search's log entry.
+  string(JSON file_count LENGTH "${out}" files)
+  expect_equal("number of files" "${file_count}" "3")
+  set(kinds "")
+  foreach(i RANGE 2)
+    string(JSON kind GET "${out}" files ${i} kind)
+    list(APPEND kinds ${kind})
+    expect_member(leftOut files ${i} result)
+    string(JSON path_type TYPE "${out}" files ${i} path)
+    expect_equal("the path type of a left-out entry" "${path_type}" "NULL")
+    string(JSON reason GET "${out}" files ${i} reason)
+    expect_holds("the reason of a left-out entry" "${reason}" "a.d")
+    expect_holds("the reason of a left-out entry" "${reason}" " is left out: its path would have 260 characters")
+  endforeach()
+  expect_equal("the kinds of the left-out entries" "${kinds}" "parser;shader;material")
+  run("${host_root}\\${name}")
+  expect_holds("standard output" "${out}" "  shader libraries:   0 found, 0 loaded, 0 failed; 1 left out of the search\n")
+  expect_holds("standard output" "${out}" "  library files that failed: 3\n")
+  expect_holds("standard output" "${out}" "\n    shader library search left out 1 entry: VoWin32FileFinder: ")
+  # What was left out is no library missing.
+  run(--require-libraries "${host_root}\\${name}")
+  expect_status(1)
+  expect_equal("standard error" "${err}" "")
+  file(REMOVE_RECURSE "${WORK_DIR}")
 
 else()
   message(FATAL_ERROR "unknown case ${CASE}")

@@ -36,6 +36,15 @@ protected:
         return kDefaults;
     }
 
+    // The arguments as one line, for tracing a table's case.
+    static std::string CommandLine(const std::vector<std::string>& kArguments)
+    {
+        std::string kLine;
+        for (const std::string& kArgument : kArguments)
+            kLine += " " + kArgument;
+        return kLine;
+    }
+
     static VoHostCommand Parse(const std::vector<std::string>& kArguments,
         VoHostOptions& kOptions, std::string& kError)
     {
@@ -80,10 +89,7 @@ TEST_F(VoMaterialHostTest, CommandLinesThatRun)
     };
     for (const Case& kCase : akCases)
     {
-        std::string kLine;
-        for (const std::string& kArgument : kCase.m_kArguments)
-            kLine += " " + kArgument;
-        SCOPED_TRACE(kLine);
+        SCOPED_TRACE(CommandLine(kCase.m_kArguments));
         VoHostOptions kOptions;
         std::string kError = "stale";
         ASSERT_EQ(Parse(kCase.m_kArguments, kOptions, kError), VO_HOST_RUN) << kError;
@@ -167,18 +173,37 @@ TEST_F(VoMaterialHostTest, UsageErrorsSayWhatIsWrong)
     }
 }
 
-TEST_F(VoMaterialHostTest, HelpWinsOverWhatFollowsIt)
+TEST_F(VoMaterialHostTest, HelpAndVersionWinOverWhatFollowsThem)
 {
-    VoHostOptions kOptions;
-    std::string kError;
-    EXPECT_EQ(Parse({"--json", "--help", "--bogus"}, kOptions, kError), VO_HOST_HELP);
-    EXPECT_EQ(kError, "");
-    EXPECT_EQ(Parse({"--json", "-h", "--bogus"}, kOptions, kError), VO_HOST_HELP);
-    EXPECT_EQ(kError, "");
-    EXPECT_NE(std::string(VoGetHostUsage()).find("  -h, --help "), std::string::npos);
-    EXPECT_NE(std::string(VoGetHostUsage()).find("  --require-libraries "), std::string::npos);
-    EXPECT_NE(std::string(VoGetHostUsage()).find("Usage: VoMaterialHost [options] "
-        "[material path]\n"), std::string::npos);
+    struct Case
+    {
+        std::vector<std::string> m_kArguments;
+        VoHostCommand m_eCommand;
+    };
+    const Case akCases[] = {
+        {{"--json", "--help", "--bogus"}, VO_HOST_HELP},
+        {{"--json", "-h", "--bogus"}, VO_HOST_HELP},
+        {{"--version"}, VO_HOST_VERSION},
+        {{"--find", "Stone", "--version", "--material-dir"}, VO_HOST_VERSION},
+        {{"--version", "--help"}, VO_HOST_VERSION},
+        {{"--help", "--version"}, VO_HOST_HELP},
+        {{"--version=1"}, VO_HOST_USAGE_ERROR},
+        {{"--", "--version"}, VO_HOST_USAGE_ERROR},  // a material path that does not exist
+    };
+    for (const Case& kCase : akCases)
+    {
+        SCOPED_TRACE(CommandLine(kCase.m_kArguments));
+        VoHostOptions kOptions;
+        std::string kError;
+        EXPECT_EQ(Parse(kCase.m_kArguments, kOptions, kError), kCase.m_eCommand);
+        EXPECT_EQ(kError.empty(), kCase.m_eCommand != VO_HOST_USAGE_ERROR) << kError;
+    }
+    const std::string kUsage = VoGetHostUsage();
+    EXPECT_NE(kUsage.find("Usage: VoMaterialHost [options] [material path]\n"),
+        std::string::npos);
+    EXPECT_NE(kUsage.find("  --version "), std::string::npos);
+    EXPECT_NE(kUsage.find("  -h, --help "), std::string::npos);
+    EXPECT_NE(kUsage.find("  --require-libraries "), std::string::npos);
 }
 
 TEST_F(VoMaterialHostTest, MaterialPathOf249CharactersIsTheLongestAccepted)
@@ -432,7 +457,7 @@ TEST_F(VoMaterialHostTest, CountsStopAtTheirLargestValueInsteadOfWrapping)
 
     VoHostReport kReport;
     kReport.m_kParsers.m_ullShadersParsed = ullLargest;
-    EXPECT_NE(VoFormatHostJson(kReport).find("\"shadersParsed\":18446744073709551615}"),
+    EXPECT_NE(VoFormatHostJson(kReport).find("\"shadersParsed\":18446744073709551615,"),
         std::string::npos);
     EXPECT_NE(VoFormatHostSummary(kReport).find("18446744073709551615 shaders parsed"),
         std::string::npos);
@@ -487,6 +512,8 @@ TEST_F(VoMaterialHostTest, ReportAsJsonHoldsEveryPart)
     kReport.m_kParsers.m_ullFailed = 1;
     kReport.m_kShaders.m_ullFound = 2;
     kReport.m_kShaders.m_ullLoaded = 2;
+    kReport.m_kShaders.m_ullLeftOut = 3;
+    kReport.m_kMaterials.m_ullLeftOut = 4;
     VoHostFile kParser;
     kParser.m_kPath = "C:\\m\\p.dp9";
     kParser.m_eResult = VO_HOST_FILE_PARSED_NONE;
@@ -504,8 +531,9 @@ TEST_F(VoMaterialHostTest, ReportAsJsonHoldsEveryPart)
         "\"materialPath\":\"C:\\\\m\",\"materialDirectory\":null,"
         "\"appendSubdirectory\":false,\"messageBoxes\":false,\"loadFromDLL\":true,"
         "\"libraries\":{\"parser\":{\"found\":1,\"parsedShaders\":0,\"parsedNone\":1,"
-        "\"shadersParsed\":0},\"shader\":{\"found\":2,\"loaded\":2,\"failed\":0},"
-        "\"material\":{\"found\":0,\"loaded\":0,\"failed\":0}},"
+        "\"shadersParsed\":0,\"leftOut\":0},\"shader\":{\"found\":2,\"loaded\":2,"
+        "\"failed\":0,\"leftOut\":3},\"material\":{\"found\":0,\"loaded\":0,\"failed\":0,"
+        "\"leftOut\":4}},"
         "\"files\":[{\"kind\":\"parser\",\"path\":\"C:\\\\m\\\\p.dp9\",\"result\":\"parsedNone\","
         "\"reason\":null,\"shadersParsed\":0},{\"kind\":\"shader\",\"path\":\"C:\\\\m\\\\a.dl9\","
         "\"result\":\"loaded\",\"reason\":\"ERROR: No \\\"x\\\"\",\"shadersParsed\":null}],"
@@ -743,9 +771,12 @@ TEST_F(VoMaterialHostTest, SummaryNamesEachFailedFileWithItsReasonOnOneLine)
         {VO_HOST_MATERIAL_LIBRARY, "C:\\m\\m.dlm", VO_HOST_FILE_FAILED,
             {"Cannot load: missing: b.dll"}},
         {VO_HOST_MATERIAL_LIBRARY, "C:\\m\\x.dlm", VO_HOST_FILE_LEFT_OUT, {"too long"}},
+        // What a search left out, without a path: its kind's count says how much.
+        {VO_HOST_SHADER_LIBRARY, "", VO_HOST_FILE_LEFT_OUT, {"C:\\m\\y.dl9 is left out"}},
     };
     VoHostReport kReport;
     kReport.m_kOptions.m_kMaterialPath = "C:\\m";
+    kReport.m_kShaders.m_ullLeftOut = 2;
     for (const Listed& kListed : akFiles)
     {
         VoHostFile kFile;
@@ -756,15 +787,18 @@ TEST_F(VoMaterialHostTest, SummaryNamesEachFailedFileWithItsReasonOnOneLine)
         kReport.m_kFiles.push_back(kFile);
     }
     std::string kSummary = VoFormatHostSummary(kReport);
-    EXPECT_NE(kSummary.find("  library files that failed: 4\n"
+    EXPECT_NE(kSummary.find("  library files that failed: 5\n"
         "    parser library C:\\m\\p.dp9 parsed no shaders\n"
         "    shader library C:\\m\\a.dl9 failed: ERROR: two lines; did not register\n"
         "    material library C:\\m\\m.dlm failed: Cannot load: missing: b.dll\n"
-        "    material library C:\\m\\x.dlm left out by the walk: too long\n"),
+        "    material library C:\\m\\x.dlm left out: too long\n"
+        "    shader library search left out 2 entries: C:\\m\\y.dl9 is left out\n"),
         std::string::npos) << kSummary;
     std::string kJson = VoFormatHostJson(kReport);
     EXPECT_NE(kJson.find("{\"kind\":\"material\",\"path\":\"C:\\\\m\\\\x.dlm\","
         "\"result\":\"leftOut\",\"reason\":\"too long\",\"shadersParsed\":null}"),
+        std::string::npos) << kJson;
+    EXPECT_NE(kJson.find("{\"kind\":\"shader\",\"path\":null,\"result\":\"leftOut\","),
         std::string::npos) << kJson;
     EXPECT_NE(kJson.find("\"reason\":\"ERROR: two\\nlines\\ndid not register\""),
         std::string::npos) << kJson;

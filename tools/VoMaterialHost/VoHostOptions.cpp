@@ -115,7 +115,7 @@ VoHostCommand VoParseHostOptions(const std::vector<std::string>& kArguments,
         }
         else if (kArgument == "--")
             bOptionsEnded = true;
-        else if (kName == "--help" || kName == "-h" ||
+        else if (kName == "--help" || kName == "-h" || kName == "--version" ||
             (pbSwitch = FindSwitch(kName, kOptions)) != 0)
         {
             if (kOption.m_bInline)
@@ -123,6 +123,8 @@ VoHostCommand VoParseHostOptions(const std::vector<std::string>& kArguments,
                 kError = kName + " takes no value";
                 return VO_HOST_USAGE_ERROR;
             }
+            if (kName == "--version")
+                return VO_HOST_VERSION;
             if (!pbSwitch)
                 return VO_HOST_HELP;
             *pbSwitch = true;
@@ -233,6 +235,7 @@ const char* VoGetHostUsage()
         "  --require-libraries make a material path that holds no library of any kind an\n"
         "                      error (without it, a warning on standard error)\n"
         "  -h, --help          print this help\n"
+        "  --version           print the version\n"
         "  --                  end of the options\n"
         "\n"
         "Exit status: 0 when loading succeeded, every name was found, every\n"

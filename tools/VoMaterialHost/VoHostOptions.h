@@ -40,6 +40,7 @@ enum VoHostCommand
 {
     VO_HOST_RUN,
     VO_HOST_HELP,
+    VO_HOST_VERSION,
     VO_HOST_USAGE_ERROR
 };
 

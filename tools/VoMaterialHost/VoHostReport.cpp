@@ -2,6 +2,8 @@
 
 #include "VoJsonWriter.h"
 
+#include <VoMaterialToolkitVersion.h>
+
 namespace
 {
 // kText with every line after the first indented by kIndent, and one final line feed.
@@ -69,9 +71,15 @@ const char* ResultName(VoHostFileResult eResult, bool bJson)
     case VO_HOST_FILE_LOADED: return "loaded";
     case VO_HOST_FILE_FAILED: return "failed";
     case VO_HOST_FILE_PARSED_NONE: return bJson ? "parsedNone" : "parsed no shaders";
-    case VO_HOST_FILE_LEFT_OUT: return bJson ? "leftOut" : "left out by the walk";
+    case VO_HOST_FILE_LEFT_OUT: return bJson ? "leftOut" : "left out";
     }
     return "unknown";
+}
+
+const VoHostKindCount& KindCount(const VoHostReport& kReport, VoHostLibraryKind eKind)
+{
+    return eKind == VO_HOST_PARSER_LIBRARY ? kReport.m_kParsers
+        : eKind == VO_HOST_SHADER_LIBRARY ? kReport.m_kShaders : kReport.m_kMaterials;
 }
 
 // "library N, FILE" for a library index of the report.
@@ -106,7 +114,7 @@ void VoAddCapped(unsigned long long& ullTotal, unsigned long long ullAmount)
 
 const char* VoGetHostToolVersion()
 {
-    return VO_HOST_TOOL_VERSION;
+    return VOMATERIALTOOLKIT_VERSION;
 }
 
 std::string VoGetHostFileReason(const VoHostFile& kFile, const char* pcSeparator)
@@ -172,12 +180,14 @@ std::string VoFormatHostSummary(const VoHostReport& kReport)
     kOut += std::string("  LoadFromDLL: ") + (kReport.m_bLoaded ? "succeeded" : "failed") + "\n";
     kOut += "  parser libraries:   " + Count(kParsers.m_ullFound, "found, ") +
         Count(kParsers.m_ullLoaded, "parsed shaders, ") + Count(kParsers.m_ullFailed,
-        "parsed none; ") + Count(kParsers.m_ullShadersParsed, "shaders parsed") + "\n";
+        "parsed none; ") + Count(kParsers.m_ullShadersParsed, "shaders parsed; ") +
+        Count(kParsers.m_ullLeftOut, "left out of the search") + "\n";
     kOut += "  shader libraries:   " + Count(kShaders.m_ullFound, "found, ") +
-        Count(kShaders.m_ullLoaded, "loaded, ") + Count(kShaders.m_ullFailed, "failed") + "\n";
+        Count(kShaders.m_ullLoaded, "loaded, ") + Count(kShaders.m_ullFailed, "failed; ") +
+        Count(kShaders.m_ullLeftOut, "left out of the search") + "\n";
     kOut += "  material libraries: " + Count(kMaterials.m_ullFound, "found, ") +
-        Count(kMaterials.m_ullLoaded, "loaded, ") + Count(kMaterials.m_ullFailed, "failed") +
-        "\n";
+        Count(kMaterials.m_ullLoaded, "loaded, ") + Count(kMaterials.m_ullFailed, "failed; ") +
+        Count(kMaterials.m_ullLeftOut, "left out of the search") + "\n";
 
     // Each file that did not load, with its reason on one line.
     std::vector<std::string> kFailed;
@@ -185,8 +195,14 @@ std::string VoFormatHostSummary(const VoHostReport& kReport)
     {
         if (kFile.m_eResult == VO_HOST_FILE_LOADED)
             continue;
-        std::string kLine = std::string(KindName(kFile.m_eKind)) + " library " + kFile.m_kPath +
-            " " + ResultName(kFile.m_eResult, false);
+        std::string kLine = std::string(KindName(kFile.m_eKind)) + " library " +
+            (kFile.m_kPath.empty() ? "search" : kFile.m_kPath) + " " +
+            ResultName(kFile.m_eResult, false);
+        if (kFile.m_eResult == VO_HOST_FILE_LEFT_OUT && kFile.m_kPath.empty())
+        {
+            unsigned long long ullLeftOut = KindCount(kReport, kFile.m_eKind).m_ullLeftOut;
+            kLine += " " + Count(ullLeftOut, ullLeftOut == 1 ? "entry" : "entries");
+        }
         std::string kReason = VoGetHostFileReason(kFile, "; ");
         for (char& cChar : kReason)
         {
@@ -280,6 +296,7 @@ std::string VoFormatHostJson(const VoHostReport& kReport)
     WriteCount(kJson, "parsedShaders", kReport.m_kParsers.m_ullLoaded);
     WriteCount(kJson, "parsedNone", kReport.m_kParsers.m_ullFailed);
     WriteCount(kJson, "shadersParsed", kReport.m_kParsers.m_ullShadersParsed);
+    WriteCount(kJson, "leftOut", kReport.m_kParsers.m_ullLeftOut);
     kJson.EndObject();
     const VoHostKindCount* apkCounts[] = {&kReport.m_kShaders, &kReport.m_kMaterials};
     const char* apcKinds[] = {"shader", "material"};
@@ -290,6 +307,7 @@ std::string VoFormatHostJson(const VoHostReport& kReport)
         WriteCount(kJson, "found", apkCounts[i]->m_ullFound);
         WriteCount(kJson, "loaded", apkCounts[i]->m_ullLoaded);
         WriteCount(kJson, "failed", apkCounts[i]->m_ullFailed);
+        WriteCount(kJson, "leftOut", apkCounts[i]->m_ullLeftOut);
         kJson.EndObject();
     }
     kJson.EndObject();
@@ -302,7 +320,7 @@ std::string VoFormatHostJson(const VoHostReport& kReport)
         kJson.Key("kind");
         kJson.String(KindName(kFile.m_eKind));
         kJson.Key("path");
-        kJson.String(kFile.m_kPath);
+        kJson.StringOrNull(!kFile.m_kPath.empty(), kFile.m_kPath);
         kJson.Key("result");
         kJson.String(ResultName(kFile.m_eResult, true));
         std::string kReason = VoGetHostFileReason(kFile, "\n");

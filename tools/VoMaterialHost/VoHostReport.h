@@ -27,6 +27,7 @@ struct VoHostKindCount
     unsigned long long m_ullLoaded = 0;
     unsigned long long m_ullFailed = 0;
     unsigned long long m_ullShadersParsed = 0;  // parser libraries only
+    unsigned long long m_ullLeftOut = 0;        // entries the toolkit's search left out
 };
 
 // Adds ullAmount to ullTotal; a sum beyond the type's range stays at its largest value
@@ -41,8 +42,8 @@ enum VoHostLibraryKind
 };
 
 // What came of one library file. A parser library that ran and parsed no shader is
-// "parsed none"; a file that the toolkit's walk found but could not hand to the engine
-// is "left out".
+// "parsed none"; what the toolkit's search found but could not hand to the engine is
+// "left out".
 enum VoHostFileResult
 {
     VO_HOST_FILE_LOADED,
@@ -53,12 +54,14 @@ enum VoHostFileResult
 
 // One library file and its result. Its reason is what the log received about the file:
 // for a file handed to the engine, the entries written while the engine handled it (the
-// system's loader message, a shader error), in order; for a file left out, the walk's
-// entry about it. No entry: no reason.
+// system's loader message, a shader error), in order. No entry: no reason. A left-out
+// entry stands for all that one kind's search left out (its kind's count gives how
+// much): the search hands out no paths of what it leaves out, so its path is empty, and
+// its reason is the search's log entry, which names the first.
 struct VoHostFile
 {
     VoHostLibraryKind m_eKind = VO_HOST_PARSER_LIBRARY;
-    std::string m_kPath;
+    std::string m_kPath;  // as the engine received it; empty for a left-out entry
     VoHostFileResult m_eResult = VO_HOST_FILE_LOADED;
     unsigned int m_uiShadersParsed = 0;  // parser libraries handed to the engine only
     std::vector<std::string> m_kLogEntries;

@@ -9,8 +9,10 @@
 #include <VoMaterial.h>
 #include <VoMaterialLibrary.h>
 #include <VoMaterialToolkit.h>
+#include <VoMaterialToolkitVersion.h>
 #include <VoSamplePaths.h>
 #include <VoSystemStandIn.h>
+#include <VoWin32FileFinder.h>
 
 #include <errno.h>
 #include <stdio.h>
@@ -56,6 +58,8 @@ struct Listener
 {
     VoHostReport* m_pkReport;
     StandardOutput* m_pkPrint;  // where each event is printed as it happens; null: nowhere
+    // When set, events go here instead, unprinted: they repeat what was already shown.
+    std::vector<VoHostEvent>* m_pkAside = 0;
 };
 
 void ReceiveOutput(VoOutputKind eKind, const char* pcText, const char* pcTitle, void* pvUser)
@@ -63,6 +67,11 @@ void ReceiveOutput(VoOutputKind eKind, const char* pcText, const char* pcTitle, 
     Listener& kListener = *static_cast<Listener*>(pvUser);
     VoHostEvent kEvent{eKind == VO_OUTPUT_MESSAGE_BOX, pcTitle ? pcTitle : "",
         pcText ? pcText : ""};
+    if (kListener.m_pkAside)
+    {
+        kListener.m_pkAside->push_back(kEvent);
+        return;
+    }
     kListener.m_pkReport->m_kEvents.push_back(kEvent);
     if (kListener.m_pkPrint)
         kListener.m_pkPrint->Write(VoFormatHostEvent(kEvent));
@@ -105,6 +114,43 @@ int LibraryOf(const std::vector<std::vector<const VoShaderDesc*>>& kDescs,
         }
     }
     return -1;
+}
+
+// The toolkit tells no caller how many entries its searches left out; the same searches
+// made again with the exported finder do. Their log entries repeat the toolkit's and are
+// not shown twice; they become the reason of the one left-out entry that each kind's
+// search with a left-out count gets in kReport's files (the finder hands out no paths of
+// what it leaves out, and names only the first in its log).
+void CountLeftOut(const std::string& kMaterialPath, Listener& kListener, VoHostReport& kReport)
+{
+    std::string kLibraryDirectory = kMaterialPath + "\\Lib\\VC80\\";
+    struct Kind
+    {
+        VoHostLibraryKind m_eKind;
+        const char* m_pcExtension;
+        VoHostKindCount* m_pkCount;
+    };
+    for (const Kind& kKind : {Kind{VO_HOST_PARSER_LIBRARY, ".dp9", &kReport.m_kParsers},
+             Kind{VO_HOST_SHADER_LIBRARY, ".dl9", &kReport.m_kShaders},
+             Kind{VO_HOST_MATERIAL_LIBRARY, ".dlm", &kReport.m_kMaterials}})
+    {
+        std::vector<VoHostEvent> kAside;
+        kListener.m_pkAside = &kAside;
+        VoWin32FileFinder kFinder(kLibraryDirectory.c_str(), true, kKind.m_pcExtension);
+        kListener.m_pkAside = 0;
+        kKind.m_pkCount->m_ullLeftOut = kFinder.GetLeftOutCount();
+        if (kKind.m_pkCount->m_ullLeftOut == 0)
+            continue;
+        VoHostFile kLeftOut;
+        kLeftOut.m_eKind = kKind.m_eKind;
+        kLeftOut.m_eResult = VO_HOST_FILE_LEFT_OUT;
+        for (const VoHostEvent& kEvent : kAside)
+        {
+            if (!kEvent.m_bBox)
+                kLeftOut.m_kLogEntries.push_back(kEvent.m_kText);
+        }
+        kReport.m_kFiles.push_back(kLeftOut);
+    }
 }
 
 // Every description of every library in GetMaterialDesc's search order. A description
@@ -176,6 +222,8 @@ bool Run(const VoHostOptions& kOptions, VoHostReport& kReport, StandardOutput& k
     kReport.m_kShaders = kLoader.GetShaders();
     kReport.m_kMaterials = kLoader.GetMaterials();
     kReport.m_kFiles = kLoader.GetFiles();
+    if (pkToolkit)
+        CountLeftOut(kOptions.m_kMaterialPath, kListener, kReport);
     kReport.m_kRegisteredShaderLibraries = VoMainStandIn::GetRegisteredShaderLibraries();
     kReport.m_kShaderProgramDirectories = VoMainStandIn::GetShaderProgramDirectories();
     const char* pcWorkingDirectory = VoMaterial::GetDefaultWorkingDirectory();
@@ -203,6 +251,9 @@ int main(int argc, char** argv)
     {
     case VO_HOST_HELP:
         kOutput.Write(VoGetHostUsage());
+        return kOutput.ReportFailure() ? 1 : 0;
+    case VO_HOST_VERSION:
+        kOutput.Write("VoMaterialHost " VOMATERIALTOOLKIT_VERSION "\n");
         return kOutput.ReportFailure() ? 1 : 0;
     case VO_HOST_USAGE_ERROR:
         fprintf(stderr, "VoMaterialHost: %s\nRun VoMaterialHost --help for the options.\n",

@@ -1,5 +1,7 @@
 #include "VoFileListing.h"
 
+#include <VoSystemLib.h>
+
 #include <algorithm>
 #include <dirent.h>
 #include <errno.h>
@@ -12,8 +14,9 @@
 // A listing reads its whole directory with a few large getdents64 calls when it is
 // opened, keeps the names that match in sorted order, and stats an entry only where its
 // directory entry cannot answer (a link, or a file system without entry types) or when
-// VoReadEntryDetails asks. The directory stays open until FindClose, so those stats
-// resolve the name relative to it.
+// VoReadEntryDetails asks. The directory stays open until FindClose, so those stats, and
+// the opening of its subdirectories, resolve names relative to it. Closed listings keep
+// their buffers for the thread's next listing: a walk allocates once per level of depth.
 namespace
 {
 // Room for the directory entries of a typical directory in one call; larger directories
@@ -30,23 +33,78 @@ struct ListedEntry
 {
     const char* m_pcName;     // points into the listing's batch
     uint64_t m_uiSortKey;     // the first eight bytes of the name folded, big-endian
+    unsigned short m_usLength;
     unsigned char m_ucType;   // d_type of the directory entry
+};
+
+// What the entry last delivered is, for VoReadEntryDetails.
+enum DeliveredKind
+{
+    DELIVERED_FILE,          // a regular file, or a link to one: its target's details
+    DELIVERED_DIRECTORY,
+    DELIVERED_DANGLING_LINK  // a link that leads nowhere: the link's own details
 };
 
 struct Listing
 {
     int m_iDirectory;
     char* m_pcBatch;
+    size_t m_stBatchCapacity;
     ListedEntry* m_pkEntries;
+    size_t m_stEntryCapacity;
     size_t m_stCount;
     size_t m_stNext;       // the entry that FindNextFileA looks at first
     size_t m_stCurrent;    // the entry last delivered
+    DeliveredKind m_eCurrentKind;
+    Listing* m_pkNextFree;  // in the thread's cache of closed listings
 };
+
+// Closed listings of this thread, their buffers kept for the next ones; freed when the
+// thread ends.
+struct ListingCache
+{
+    ~ListingCache()
+    {
+        while (m_pkFree)
+        {
+            Listing* pkListing = m_pkFree;
+            m_pkFree = pkListing->m_pkNextFree;
+            free(pkListing->m_pkEntries);
+            free(pkListing->m_pcBatch);
+            free(pkListing);
+        }
+    }
+
+    Listing* m_pkFree = 0;
+    unsigned int m_uiCount = 0;
+};
+
+// More closed listings than a deep walk has levels are not worth keeping.
+const unsigned int CACHED_LISTINGS = 64;
+
+thread_local ListingCache t_kCache;
 
 inline unsigned char FoldCase(unsigned char ucChar)
 {
     return (ucChar >= 'a' && ucChar <= 'z') ? static_cast<unsigned char>(ucChar - 'a' + 'A')
                                             : ucChar;
+}
+
+// True when the name's last stExtension bytes equal pcExtension, ASCII letters folded
+// (as VoStricmp folds them).
+bool EndsWithFolded(const char* pcName, size_t stLength, const char* pcExtension,
+    size_t stExtension)
+{
+    if (stLength < stExtension)
+        return false;
+    const char* pcTail = pcName + stLength - stExtension;
+    for (size_t st = 0; st < stExtension; ++st)
+    {
+        if (FoldCase(static_cast<unsigned char>(pcTail[st])) !=
+            FoldCase(static_cast<unsigned char>(pcExtension[st])))
+            return false;
+    }
+    return true;
 }
 
 // '*' matches any run of characters, '?' exactly one, anything else itself without
@@ -152,32 +210,32 @@ bool ToPosixPath(const char* pcPath, char (&acPosix)[MAX_PATH])
     return true;
 }
 
-// Reads every directory entry of iDirectory into one block; null on failure.
-char* ReadBatch(int iDirectory, size_t& stUsed)
+// Reads every directory entry of iDirectory into the listing's batch, growing it as
+// needed; false on failure.
+bool ReadBatch(Listing* pkListing, size_t& stUsed)
 {
-    size_t stCapacity = FIRST_BATCH_BYTES;
-    char* pcBatch = static_cast<char*>(malloc(stCapacity));
     stUsed = 0;
-    while (pcBatch)
+    for (;;)
     {
-        if (stCapacity - stUsed < BATCH_ROOM_BYTES)
+        if (pkListing->m_stBatchCapacity - stUsed < BATCH_ROOM_BYTES)
         {
-            char* pcLarger = static_cast<char*>(realloc(pcBatch, stCapacity * 2));
+            size_t stCapacity =
+                pkListing->m_stBatchCapacity ? pkListing->m_stBatchCapacity * 2 : FIRST_BATCH_BYTES;
+            char* pcLarger = static_cast<char*>(realloc(pkListing->m_pcBatch, stCapacity));
             if (!pcLarger)
-                break;
-            pcBatch = pcLarger;
-            stCapacity *= 2;
+                return false;
+            pkListing->m_pcBatch = pcLarger;
+            pkListing->m_stBatchCapacity = stCapacity;
         }
-        ssize_t iRead = getdents64(iDirectory, pcBatch + stUsed, stCapacity - stUsed);
+        ssize_t iRead = getdents64(pkListing->m_iDirectory, pkListing->m_pcBatch + stUsed,
+            pkListing->m_stBatchCapacity - stUsed);
         if (iRead == 0)
-            return pcBatch;
+            return true;
         if (iRead < 0 && errno != EINTR)
-            break;
+            return false;
         if (iRead > 0)
             stUsed += static_cast<size_t>(iRead);
     }
-    free(pcBatch);
-    return 0;
 }
 
 // Clears every field but the name, which the caller writes.
@@ -195,22 +253,49 @@ void ClearEntry(WIN32_FIND_DATAA* pkData)
     pkData->cAlternateFileName[0] = '\0';
 }
 
+// A listing from the thread's cache, or a new one; its buffers may hold old contents.
+Listing* TakeListing()
+{
+    Listing* pkListing = t_kCache.m_pkFree;
+    if (pkListing)
+    {
+        t_kCache.m_pkFree = pkListing->m_pkNextFree;
+        --t_kCache.m_uiCount;
+    }
+    else
+    {
+        pkListing = static_cast<Listing*>(calloc(1, sizeof(Listing)));
+    }
+    return pkListing;
+}
+
 void Release(Listing* pkListing)
 {
-    close(pkListing->m_iDirectory);
+    if (pkListing->m_iDirectory >= 0)
+        close(pkListing->m_iDirectory);
+    pkListing->m_iDirectory = -1;
+    if (t_kCache.m_uiCount < CACHED_LISTINGS)
+    {
+        pkListing->m_pkNextFree = t_kCache.m_pkFree;
+        t_kCache.m_pkFree = pkListing;
+        ++t_kCache.m_uiCount;
+        return;
+    }
     free(pkListing->m_pkEntries);
     free(pkListing->m_pcBatch);
     free(pkListing);
 }
 
 // Fills pkData with the first deliverable entry from m_stNext on; false at the end.
+// Only regular files, directories and links are delivered, as a Windows listing holds
+// nothing else: a FIFO or a device handed on as a file could block whoever opens it.
 bool DeliverNext(Listing* pkListing, WIN32_FIND_DATAA* pkData)
 {
     while (pkListing->m_stNext < pkListing->m_stCount)
     {
         size_t stIndex = pkListing->m_stNext++;
         const ListedEntry& kEntry = pkListing->m_pkEntries[stIndex];
-        size_t stLength = strlen(kEntry.m_pcName);
+        size_t stLength = kEntry.m_usLength;
         if (stLength >= sizeof(pkData->cFileName))
             continue;
 
@@ -219,29 +304,40 @@ bool DeliverNext(Listing* pkListing, WIN32_FIND_DATAA* pkData)
         struct stat kStatus;
         if (ucType == DT_UNKNOWN)
         {
+            // Unreadable details: delivered as a file, so VoReadEntryDetails says so.
             if (fstatat(pkListing->m_iDirectory, kEntry.m_pcName, &kStatus,
                     AT_SYMLINK_NOFOLLOW) != 0)
-                continue;
-            ucType = S_ISLNK(kStatus.st_mode) ? DT_LNK : S_ISDIR(kStatus.st_mode) ? DT_DIR : DT_REG;
-            if (ucType != DT_LNK)
-                FillDetails(kStatus, pkData);
+                ucType = DT_REG;
+            else
+                ucType = S_ISLNK(kStatus.st_mode) ? DT_LNK : S_ISDIR(kStatus.st_mode) ? DT_DIR
+                    : S_ISREG(kStatus.st_mode) ? DT_REG : DT_UNKNOWN;
         }
+        DeliveredKind eKind = DELIVERED_FILE;
         if (ucType == DT_LNK)
         {
-            // A link is listed as what it leads to; one that leads nowhere is left out.
+            // A link is listed as what it leads to; one that leads nowhere (or round in a
+            // loop) as a file, which is how Windows lists it.
+            pkData->dwFileAttributes = FILE_ATTRIBUTE_REPARSE_POINT;
             if (fstatat(pkListing->m_iDirectory, kEntry.m_pcName, &kStatus, 0) != 0)
+                eKind = DELIVERED_DANGLING_LINK;
+            else if (S_ISDIR(kStatus.st_mode))
+                eKind = DELIVERED_DIRECTORY;
+            else if (!S_ISREG(kStatus.st_mode))
                 continue;
-            pkData->dwFileAttributes = FILE_ATTRIBUTE_REPARSE_POINT |
-                (S_ISDIR(kStatus.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE);
-            FillDetails(kStatus, pkData);
         }
-        else
+        else if (ucType == DT_DIR)
         {
-            pkData->dwFileAttributes =
-                ucType == DT_DIR ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+            eKind = DELIVERED_DIRECTORY;
         }
+        else if (ucType != DT_REG)
+        {
+            continue;
+        }
+        pkData->dwFileAttributes |=
+            eKind == DELIVERED_DIRECTORY ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
         memcpy(pkData->cFileName, kEntry.m_pcName, stLength + 1);
         pkListing->m_stCurrent = stIndex;
+        pkListing->m_eCurrentKind = eKind;
         return true;
     }
     return false;
@@ -250,62 +346,111 @@ bool DeliverNext(Listing* pkListing, WIN32_FIND_DATAA* pkData)
 
 HANDLE FindFirstFileA(const char* pcFileName, WIN32_FIND_DATAA* pkData)
 {
-    char acPath[MAX_PATH];
-    if (!pcFileName || !pkData || !ToPosixPath(pcFileName, acPath))
-        return INVALID_HANDLE_VALUE;
+    return VoFindFirstFileBelow(0, 0, pcFileName, 0, pkData);
+}
 
-    // Split into the directory and the last part, the pattern.
-    char* pcSeparator = strrchr(acPath, '/');
-    const char* pcPattern = pcSeparator ? pcSeparator + 1 : acPath;
-    const char* pcDirectory = ".";
-    bool bRoot = false;
-    if (pcSeparator)
+HANDLE VoFindFirstFileBelow(HANDLE hParent, const char* pcName, const char* pcFileName,
+    const char* pcExtension, WIN32_FIND_DATAA* pkData)
+{
+    if (!pcFileName || !pkData || strlen(pcFileName) >= MAX_PATH)
+        return INVALID_HANDLE_VALUE;
+    bool bBelow = hParent && hParent != INVALID_HANDLE_VALUE && pcName;
+
+    // The last part, after the last separator of either kind, is the pattern.
+    const char* pcPattern = pcFileName;
+    for (const char* pc = pcFileName; *pc; ++pc)
     {
-        bRoot = strspn(acPath, "/") == static_cast<size_t>(pcSeparator - acPath) + 1;
-        pcSeparator[0] = '\0';
-        pcDirectory = bRoot ? "/" : acPath;
+        if (*pc == '\\' || *pc == '/')
+            pcPattern = pc + 1;
     }
     if (pcPattern[0] == '\0')
         return INVALID_HANDLE_VALUE;
     // As on Windows, "*.*" matches every name, those without a dot included.
     bool bAll = strcmp(pcPattern, "*") == 0 || strcmp(pcPattern, "*.*") == 0;
 
-    int iDirectory = open(pcDirectory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // The directory part in POSIX form: what is opened at the top level, and what the
+    // log names.
+    char acDirectory[MAX_PATH];
+    size_t stDirectory = static_cast<size_t>(pcPattern - pcFileName);
+    for (size_t st = 0; st < stDirectory; ++st)
+        acDirectory[st] = pcFileName[st] == '\\' ? '/' : pcFileName[st];
+    acDirectory[stDirectory] = '\0';
+    bool bRoot = false;
+    if (stDirectory > 0)
+    {
+        bRoot = !bBelow && strspn(acDirectory, "/") == stDirectory;
+        // The separator before the pattern does not belong to the directory's name.
+        acDirectory[bRoot ? 1 : stDirectory - 1] = '\0';
+    }
+    const char* pcDirectory = stDirectory > 0 ? acDirectory : ".";
+
+    int iDirectory = bBelow
+        ? openat(static_cast<Listing*>(hParent)->m_iDirectory, pcName,
+              O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+        : open(pcDirectory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (iDirectory < 0)
         return INVALID_HANDLE_VALUE;
-    Listing* pkListing = static_cast<Listing*>(calloc(1, sizeof(Listing)));
+    Listing* pkListing = TakeListing();
     if (!pkListing)
     {
         close(iDirectory);
         return INVALID_HANDLE_VALUE;
     }
     pkListing->m_iDirectory = iDirectory;
+    pkListing->m_stCount = 0;
+    pkListing->m_stNext = 0;
+    pkListing->m_stCurrent = 0;
 
     size_t stUsed = 0;
-    pkListing->m_pcBatch = ReadBatch(iDirectory, stUsed);
-    size_t stEntries = 0;
-    for (size_t st = 0; pkListing->m_pcBatch && st < stUsed; ++stEntries)
-        st += reinterpret_cast<const struct dirent64*>(pkListing->m_pcBatch + st)->d_reclen;
-    pkListing->m_pkEntries =
-        static_cast<ListedEntry*>(malloc((stEntries ? stEntries : 1) * sizeof(ListedEntry)));
-    if (!pkListing->m_pcBatch || !pkListing->m_pkEntries)
+    if (!ReadBatch(pkListing, stUsed))
     {
         Release(pkListing);
         return INVALID_HANDLE_VALUE;
     }
+    // Each entry takes at least 20 bytes of the batch.
+    size_t stMaxEntries = stUsed / 20 + 1;
+    if (pkListing->m_stEntryCapacity < stMaxEntries)
+    {
+        ListedEntry* pkEntries = static_cast<ListedEntry*>(
+            realloc(pkListing->m_pkEntries, stMaxEntries * sizeof(ListedEntry)));
+        if (!pkEntries)
+        {
+            Release(pkListing);
+            return INVALID_HANDLE_VALUE;
+        }
+        pkListing->m_pkEntries = pkEntries;
+        pkListing->m_stEntryCapacity = stMaxEntries;
+    }
 
-    // A drive root has no "." and ".." on Windows; neither does this root.
+    // Files that cannot match the caller's extension are dropped before the sort: it
+    // would order them only for the caller to pass them over.
+    size_t stExtension = pcExtension ? strlen(pcExtension) : 0;
     for (size_t st = 0; st < stUsed;)
     {
         const struct dirent64* pkEntry =
             reinterpret_cast<const struct dirent64*>(pkListing->m_pcBatch + st);
         st += pkEntry->d_reclen;
-        if ((bRoot && IsDotEntry(pkEntry->d_name)) ||
-            (!bAll && !MatchesPattern(pcPattern, pkEntry->d_name)))
+        const char* pcEntry = pkEntry->d_name;
+        size_t stLength = strlen(pcEntry);
+        if (pcExtension && pkEntry->d_type == DT_REG &&
+            !EndsWithFolded(pcEntry, stLength, pcExtension, stExtension))
+            continue;
+        // A drive root has no "." and ".." on Windows; neither does this root.
+        if ((bRoot && IsDotEntry(pcEntry)) || (!bAll && !MatchesPattern(pcPattern, pcEntry)))
+            continue;
+        if (memchr(pcEntry, '\\', stLength))
+        {
+            VoLogger("VoFileListing: %s/%s is left out: its name holds a backslash, so no "
+                "path joined with backslashes can name it\n", bRoot ? "" : pcDirectory,
+                pcEntry);
+            continue;
+        }
+        if (stLength >= MAX_PATH)
             continue;
         ListedEntry& kListed = pkListing->m_pkEntries[pkListing->m_stCount++];
-        kListed.m_pcName = pkEntry->d_name;
-        kListed.m_uiSortKey = SortKey(pkEntry->d_name);
+        kListed.m_pcName = pcEntry;
+        kListed.m_usLength = static_cast<unsigned short>(stLength);
+        kListed.m_uiSortKey = SortKey(pcEntry);
         kListed.m_ucType = pkEntry->d_type;
     }
 
@@ -348,19 +493,53 @@ BOOL FindClose(HANDLE hFindFile)
     return 1;
 }
 
-void VoReadEntryDetails(HANDLE hFindFile, WIN32_FIND_DATAA* pkData)
+bool VoReadEntryDetails(HANDLE hFindFile, WIN32_FIND_DATAA* pkData)
 {
     if (!hFindFile || hFindFile == INVALID_HANDLE_VALUE || !pkData)
-        return;
+        return false;
     Listing* pkListing = static_cast<Listing*>(hFindFile);
     if (pkListing->m_stNext == 0)
-        return;
+        return false;
     struct stat kStatus;
+    bool bDangling = pkListing->m_eCurrentKind == DELIVERED_DANGLING_LINK;
     if (fstatat(pkListing->m_iDirectory, pkListing->m_pkEntries[pkListing->m_stCurrent].m_pcName,
-            &kStatus, 0) == 0)
-    {
-        FillDetails(kStatus, pkData);
-    }
+            &kStatus, bDangling ? AT_SYMLINK_NOFOLLOW : 0) != 0)
+        return false;
+    // What was a file when listed must still be one (or still the dangling link).
+    bool bAsListed = pkListing->m_eCurrentKind == DELIVERED_DIRECTORY ? S_ISDIR(kStatus.st_mode)
+        : bDangling ? S_ISLNK(kStatus.st_mode) : S_ISREG(kStatus.st_mode);
+    if (!bAsListed)
+        return false;
+    FillDetails(kStatus, pkData);
+    return true;
+}
+
+bool VoGetFinalPath(const char* pcPath, char* pcFinal, size_t stFinalSize)
+{
+    char acPath[MAX_PATH];
+    if (!pcPath || !pcFinal || stFinalSize == 0 || !ToPosixPath(pcPath, acPath))
+        return false;
+    char* pcResolved = realpath(acPath[0] ? acPath : ".", 0);
+    if (!pcResolved)
+        return false;
+    size_t stLength = strlen(pcResolved);
+    bool bFits = stLength < stFinalSize;
+    if (bFits)
+        memcpy(pcFinal, pcResolved, stLength + 1);
+    free(pcResolved);
+    return bFits;
+}
+
+bool VoGetListedDirectoryIdentity(HANDLE hFindFile, const char*, VoFileIdentity& kIdentity)
+{
+    if (!hFindFile || hFindFile == INVALID_HANDLE_VALUE)
+        return false;
+    struct stat kStatus;
+    if (fstat(static_cast<Listing*>(hFindFile)->m_iDirectory, &kStatus) != 0)
+        return false;
+    kIdentity.m_uiDevice = static_cast<uint64_t>(kStatus.st_dev);
+    kIdentity.m_uiInode = static_cast<uint64_t>(kStatus.st_ino);
+    return true;
 }
 
 bool VoGetFileIdentity(const char* pcPath, VoFileIdentity& kIdentity)

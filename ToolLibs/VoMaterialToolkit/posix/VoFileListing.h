@@ -9,19 +9,34 @@
 //   also matched without regard to case;
 // - each listing comes sorted by name without regard to case, "." and ".." first; the
 //   root directory has no "." and "..";
+// - only regular files, directories and links are delivered: FIFOs, sockets and devices,
+//   which a Windows listing never holds, are left out;
 // - a link is delivered with FILE_ATTRIBUTE_REPARSE_POINT, plus FILE_ATTRIBUTE_DIRECTORY
-//   when it leads to a directory; a dangling or looping link is left out;
+//   when it leads to a directory; a dangling or looping link is delivered as a file, and
+//   a link to anything but a file or directory is left out;
+// - a name that holds a backslash is left out with a log entry: no path joined with
+//   backslashes can name it;
 // - a pattern of MAX_PATH characters or more, a directory that does not exist or cannot
 //   be read, and a pattern that matches nothing give INVALID_HANDLE_VALUE.
+// The order is that of the names' bytes with the ASCII letters folded to upper case, so
+// '_' follows the letters as on Windows. Bytes from 0x80 up (every byte of a non-ASCII
+// UTF-8 character) are not folded and follow all of ASCII by value, in code point order:
+// "Z" < "_" < "\xC3\x89" (E acute) < "\xC3\xA9" (e acute) < "\xC3\xB6" (o umlaut). NTFS
+// folds non-ASCII letters too and lists e acute next to E acute, so such names can come
+// in another order than on Windows.
 // One difference: the listing does not stat files, so nFileSizeHigh, nFileSizeLow and
 // ftLastWriteTime of a file are zero until VoReadEntryDetails reads them for the entry
-// last delivered. (Windows delivers them with every entry, where that call does nothing.)
+// last delivered, and that read can fail (a directory that can be read but not searched
+// lets no entry's details be read): such an entry must be left out, never recorded with
+// size and time zero. (Windows delivers them with every entry, where that call does
+// nothing and succeeds.)
 //
-// Also supplied on both platforms: VoGetFileIdentity, to tell whether two paths lead to
-// the same file or directory.
+// Also supplied on both platforms: VoGetFileIdentity and VoGetListedDirectoryIdentity,
+// to tell whether two paths or listings lead to the same file or directory.
 
 #include "VoFileTime.h"
 
+#include <stddef.h>
 #include <stdint.h>
 
 typedef int BOOL;
@@ -53,6 +68,14 @@ typedef struct _WIN32_FIND_DATAA
 // with the first; INVALID_HANDLE_VALUE when nothing can be listed.
 HANDLE FindFirstFileA(const char* pcFileName, WIN32_FIND_DATAA* pkData);
 
+// FindFirstFileA for a walk: lists the subdirectory pcName of the directory that the open
+// listing hParent lists (opened relative to it here, without a path lookup), or with a
+// null hParent what pcFileName names. pcFileName is the full pattern either way. With
+// pcExtension not null, regular files whose names do not end with it (ASCII letters
+// folded) may be left out; directories and links are always delivered.
+HANDLE VoFindFirstFileBelow(HANDLE hParent, const char* pcName, const char* pcFileName,
+    const char* pcExtension, WIN32_FIND_DATAA* pkData);
+
 // Fills pkData with the next entry and answers nonzero; zero at the end of the listing.
 BOOL FindNextFileA(HANDLE hFindFile, WIN32_FIND_DATAA* pkData);
 
@@ -60,8 +83,10 @@ BOOL FindNextFileA(HANDLE hFindFile, WIN32_FIND_DATAA* pkData);
 BOOL FindClose(HANDLE hFindFile);
 
 // Fills the size and last-write time of the entry last delivered into pkData (a link's
-// from its target). Left zero when the entry has gone meanwhile.
-void VoReadEntryDetails(HANDLE hFindFile, WIN32_FIND_DATAA* pkData);
+// from its target, a dangling link's from the link itself) and answers true. False,
+// with pkData unchanged, when they cannot be read, or when the entry is no longer what it
+// was when listed (gone, or a file turned into something else).
+bool VoReadEntryDetails(HANDLE hFindFile, WIN32_FIND_DATAA* pkData);
 
 // What tells one file or directory from every other on the machine.
 struct VoFileIdentity
@@ -79,5 +104,16 @@ inline bool VoIsSameFile(const VoFileIdentity& kA, const VoFileIdentity& kB)
 {
     return kA.m_uiDevice == kB.m_uiDevice && kA.m_uiInode == kB.m_uiInode;
 }
+
+// Writes the final path of what pcPath leads to (every link resolved, in the one form
+// that two paths to the same directory share) into pcFinal and answers true; false when
+// it cannot be read or does not fit in stFinalSize bytes.
+bool VoGetFinalPath(const char* pcPath, char* pcFinal, size_t stFinalSize);
+
+// Fills kIdentity for the directory that the open listing hFindFile lists, whose path
+// (as given to FindFirstFileA, without the pattern) is pcDirectory; false when it cannot
+// be read. Here it asks the open directory itself, which costs no path lookup.
+bool VoGetListedDirectoryIdentity(HANDLE hFindFile, const char* pcDirectory,
+    VoFileIdentity& kIdentity);
 
 #endif

@@ -1,0 +1,168 @@
+# Build settings of the toolkit's project, shared with the engine stand-in when engine/
+# is configured as a project of its own. Included right after project().
+#
+# VO_MASTER_PROJECT is set ON when this project is the top-level one. Only then does it
+# choose the build type and the output folders: inside a host's build (add_subdirectory)
+# the host's stay as the host set them.
+include_guard(DIRECTORY)
+
+if(CMAKE_SOURCE_DIR STREQUAL PROJECT_SOURCE_DIR)
+  set(VO_MASTER_PROJECT ON)
+else()
+  set(VO_MASTER_PROJECT OFF)
+endif()
+
+include(GNUInstallDirs)
+
+set(CMAKE_CXX_STANDARD 17)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+
+# Every library exports only what its export macro marks, on ELF as in a DLL.
+set(CMAKE_CXX_VISIBILITY_PRESET hidden)
+set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
+
+if(VO_MASTER_PROJECT)
+  # Libraries, executables and plugins side by side, so a DLL is found next to its user.
+  set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+  set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+  set(CMAKE_ARCHIVE_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/lib)
+
+  if(NOT CMAKE_BUILD_TYPE AND NOT CMAKE_CONFIGURATION_TYPES)
+    # Debug assertions are part of what the tests check.
+    set(CMAKE_BUILD_TYPE Debug CACHE STRING "Build type" FORCE)
+  endif()
+endif()
+
+option(VO_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(VO_SANITIZE_THREAD "Build with ThreadSanitizer" OFF)
+
+# GCC and Clang spell their options alike; MSVC (and clang-cl, which takes MSVC's
+# options) gets none of them.
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang" AND NOT MSVC)
+  set(VO_GNU_LIKE ON)
+else()
+  set(VO_GNU_LIKE OFF)
+endif()
+
+if(VO_GNU_LIKE)
+  add_compile_options(-Wall -Wextra -Wformat=2 -Wno-unused-parameter)
+endif()
+
+if(VO_SANITIZE)
+  if(NOT VO_GNU_LIKE)
+    message(FATAL_ERROR "VO_SANITIZE needs GCC or Clang")
+  endif()
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(VO_SANITIZE_THREAD)
+  if(NOT VO_GNU_LIKE)
+    message(FATAL_ERROR "VO_SANITIZE_THREAD needs GCC or Clang")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
+if(WIN32)
+  # Windows names the libraries as the engine ships them: VoMaterialToolkit.dll.
+  set(CMAKE_SHARED_LIBRARY_PREFIX "")
+  set(CMAKE_IMPORT_LIBRARY_PREFIX "")
+  enable_language(RC)
+endif()
+
+if(MINGW AND VO_GNU_LIKE)
+  # The toolchain's start-up objects carry DWARF sections; release binaries drop them.
+  add_link_options($<$<CONFIG:Release,MinSizeRel>:-s>)
+endif()
+
+# The platform seam: one folder of platform sources, chosen here and nowhere else.
+if(WIN32)
+  set(VO_PLATFORM win32)
+else()
+  set(VO_PLATFORM posix)
+endif()
+
+set(VO_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+# Gives a Windows binary (a DLL or a program) a version resource: VERSION as its file
+# and product version, DESCRIPTION and PRODUCT as its texts. Does nothing elsewhere.
+function(vo_add_version_resource TARGET VERSION DESCRIPTION PRODUCT)
+  if(NOT WIN32)
+    return()
+  endif()
+  string(REGEX MATCH "^([0-9]+)\\.([0-9]+)\\.([0-9]+)" matched "${VERSION}")
+  if(NOT matched)
+    message(FATAL_ERROR "version ${VERSION} of ${TARGET} is not MAJOR.MINOR.PATCH")
+  endif()
+  set(VO_RC_MAJOR ${CMAKE_MATCH_1})
+  set(VO_RC_MINOR ${CMAKE_MATCH_2})
+  set(VO_RC_PATCH ${CMAKE_MATCH_3})
+  set(VO_RC_VERSION ${VERSION})
+  set(VO_RC_DESCRIPTION "${DESCRIPTION}")
+  set(VO_RC_PRODUCT "${PRODUCT}")
+  set(VO_RC_NAME ${TARGET})
+  get_target_property(type ${TARGET} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    set(VO_RC_TYPE VFT_APP)
+    set(VO_RC_FILE ${TARGET}${CMAKE_EXECUTABLE_SUFFIX})
+  else()
+    set(VO_RC_TYPE VFT_DLL)
+    set(VO_RC_FILE ${CMAKE_SHARED_LIBRARY_PREFIX}${TARGET}${CMAKE_SHARED_LIBRARY_SUFFIX})
+  endif()
+  configure_file(${VO_CMAKE_DIR}/VoVersion.rc.in ${CMAKE_CURRENT_BINARY_DIR}/${TARGET}.rc @ONLY)
+  target_sources(${TARGET} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${TARGET}.rc)
+endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/VoVersion.cmake)
+
+# Versions a shared library: VERSION, its ABI version as SOVERSION, a Windows version
+# resource, and on ELF a run path that finds the libraries installed beside it.
+function(vo_version_library TARGET VERSION DESCRIPTION PRODUCT)
+  vo_abi_version(${VERSION} soversion compatibility)
+  set_target_properties(${TARGET} PROPERTIES VERSION ${VERSION} SOVERSION ${soversion})
+  if(NOT WIN32 AND NOT APPLE)
+    set_target_properties(${TARGET} PROPERTIES INSTALL_RPATH "$ORIGIN")
+  endif()
+  vo_add_version_resource(${TARGET} ${VERSION} "${DESCRIPTION}" "${PRODUCT}")
+endfunction()
+
+# The GCC runtime DLLs that MinGW-w64 programs and libraries load (libstdc++, libgcc,
+# winpthread), as the compiler finds them: a list of full paths in OUT, empty for other
+# toolchains. The libraries' interfaces are C++, so every module of a process shares
+# these DLLs rather than linking a copy of the runtime each.
+function(vo_windows_runtime_dlls OUT)
+  set(found "")
+  if(MINGW AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    foreach(dll libstdc++-6.dll libgcc_s_dw2-1.dll libgcc_s_seh-1.dll libgcc_s_sjlj-1.dll
+        libwinpthread-1.dll)
+      execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+        OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
+      # Without the file the compiler answers the bare name.
+      if(result EQUAL 0 AND IS_ABSOLUTE "${path}" AND EXISTS "${path}")
+        get_filename_component(path "${path}" REALPATH)
+        list(APPEND found "${path}")
+      endif()
+    endforeach()
+    if(NOT found MATCHES "libstdc\\+\\+-6\\.dll")
+      message(FATAL_ERROR "${CMAKE_CXX_COMPILER} -print-file-name finds no libstdc++-6.dll")
+    endif()
+  endif()
+  set(${OUT} "${found}" PARENT_SCOPE)
+endfunction()
+
+# Puts the runtime DLLs beside the project's programs in the build tree and, when
+# INSTALL is true, into the prefix's bin/, so that each bin/ runs without a search path.
+function(vo_ship_windows_runtime INSTALL)
+  vo_windows_runtime_dlls(dlls)
+  if(NOT dlls)
+    return()
+  endif()
+  if(VO_MASTER_PROJECT)
+    file(COPY ${dlls} DESTINATION ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+  endif()
+  if(INSTALL)
+    install(FILES ${dlls} DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endfunction()

@@ -1,0 +1,49 @@
+# Install rules and the package VoMaterialToolkit, installed below the prefix and
+# exported from the build tree alike:
+#   bin/                       the DLLs and the host program on Windows, with the GCC
+#                              runtime DLLs (vo_ship_windows_runtime); the host program
+#                              elsewhere
+#   lib/                       the libraries (import libraries on Windows)
+#   include/VoMaterialToolkit/ the toolkit's headers; include/VoEngine/ the engine's
+#   lib/cmake/VoMaterialToolkit/ (and lib/cmake/VoEngine/) the package configuration
+# A host writes find_package(VoMaterialToolkit CONFIG REQUIRED) and links
+# VoMaterialToolkit::VoMaterialToolkit, which carries the include directories and the
+# engine libraries.
+include(CMakePackageConfigHelpers)
+
+set(vo_config_destination ${CMAKE_INSTALL_LIBDIR}/cmake/VoMaterialToolkit)
+
+install(TARGETS VoMaterialToolkit EXPORT VoMaterialToolkitTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES ${VO_TOOLKIT_PUBLIC_HEADERS}
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/VoMaterialToolkit)
+if(VO_BUILD_TOOLS)
+  install(TARGETS VoMaterialHost RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
+
+install(EXPORT VoMaterialToolkitTargets NAMESPACE VoMaterialToolkit::
+  DESTINATION ${vo_config_destination})
+export(EXPORT VoMaterialToolkitTargets NAMESPACE VoMaterialToolkit::
+  FILE ${PROJECT_BINARY_DIR}/VoMaterialToolkitTargets.cmake)
+if(VO_ENGINE_INCLUDE_DIRS)
+  install(FILES ${PROJECT_BINARY_DIR}/VoEngineFromPaths.cmake
+    DESTINATION ${vo_config_destination})
+endif()
+
+# One template for both: they differ in how they find the engine.
+set(VO_CONFIG_ENGINE "${VO_PACKAGE_ENGINE}")
+configure_package_config_file(cmake/VoMaterialToolkitConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/package/VoMaterialToolkitConfig.cmake
+  INSTALL_DESTINATION ${vo_config_destination})
+set(VO_CONFIG_ENGINE "${VO_BUILD_TREE_ENGINE}")
+configure_package_config_file(cmake/VoMaterialToolkitConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/VoMaterialToolkitConfig.cmake
+  INSTALL_DESTINATION ${PROJECT_BINARY_DIR})
+vo_abi_version(${PROJECT_VERSION} vo_soversion vo_compatibility)
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/VoMaterialToolkitConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY ${vo_compatibility})
+install(FILES ${PROJECT_BINARY_DIR}/package/VoMaterialToolkitConfig.cmake
+  ${PROJECT_BINARY_DIR}/VoMaterialToolkitConfigVersion.cmake
+  DESTINATION ${vo_config_destination})

@@ -1,0 +1,187 @@
+// What only a POSIX system can put in a directory, and how the listing adapter and the
+// finder over it treat it: the adapter must deliver what a Windows listing would.
+
+#include "VoTempTree.h"
+#include "VoTestSupport.h"
+
+#include <VoFileListing.h>
+#include <VoWin32FileFinder.h>
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <stdlib.h>
+#include <string.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+namespace
+{
+std::vector<std::string> ListNames(const std::string& kPattern)
+{
+    std::vector<std::string> kNames;
+    WIN32_FIND_DATAA kData;
+    HANDLE hFind = FindFirstFileA(kPattern.c_str(), &kData);
+    if (hFind == INVALID_HANDLE_VALUE)
+        return kNames;
+    do
+    {
+        kNames.push_back(kData.cFileName);
+    } while (FindNextFileA(hFind, &kData));
+    FindClose(hFind);
+    return kNames;
+}
+
+std::vector<std::string> FindPaths(const std::string& kPath, const char* pcExtension,
+    unsigned int& uiLeftOut)
+{
+    VoWin32FileFinder kFinder(kPath.c_str(), true, pcExtension);
+    std::vector<std::string> kPaths;
+    while (VoWin32FoundFile* pkFile = kFinder.GetNextFile())
+        kPaths.push_back(pkFile->m_strPath);
+    uiLeftOut = kFinder.GetLeftOutCount();
+    return kPaths;
+}
+
+// Binds a socket at kPath, which leaves a socket entry behind.
+bool MakeSocket(const fs::path& kPath)
+{
+    sockaddr_un kAddress;
+    memset(&kAddress, 0, sizeof(kAddress));
+    kAddress.sun_family = AF_UNIX;
+    if (kPath.string().size() >= sizeof(kAddress.sun_path))
+        return false;
+    memcpy(kAddress.sun_path, kPath.c_str(), kPath.string().size());
+    int iSocket = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (iSocket < 0)
+        return false;
+    bool bBound = bind(iSocket, reinterpret_cast<sockaddr*>(&kAddress), sizeof(kAddress)) == 0;
+    close(iSocket);
+    return bBound;
+}
+
+class VoPosixListingTest : public VoTest
+{
+protected:
+    VoTempTree m_kTree;
+};
+
+TEST_F(VoPosixListingTest, FifosSocketsAndDevicesAreNeverDelivered)
+{
+    m_kTree.File("r.dl9");
+    ASSERT_EQ(mkfifo(m_kTree.Native("p.dl9").c_str(), 0644), 0);
+    ASSERT_TRUE(MakeSocket(m_kTree.Native("s.dl9")));
+    ASSERT_TRUE(m_kTree.Link("fifo-link.dl9", "p.dl9", false));
+    ASSERT_TRUE(m_kTree.Link("device.dl9", "/dev/null", false));
+
+    EXPECT_THAT(ListNames(m_kTree.Path("*")), ElementsAre(".", "..", "r.dl9"));
+    // A FIFO handed to a library loader would block it for ever.
+    unsigned int uiLeftOut = 99;
+    EXPECT_THAT(FindPaths(m_kTree.Root(), ".dl9", uiLeftOut), ElementsAre(m_kTree.Path("r.dl9")));
+    EXPECT_EQ(uiLeftOut, 0u);
+    EXPECT_THAT(Logs(), IsEmpty());
+}
+
+TEST_F(VoPosixListingTest, NamesWithABackslashAreLeftOutWithALogEntry)
+{
+    m_kTree.File("a\\b.dl9");
+    m_kTree.File("c\\d/x.dl9");
+    m_kTree.File("e.dl9");
+    EXPECT_THAT(ListNames(m_kTree.Path("*")), ElementsAre(".", "..", "e.dl9"));
+    // Logged as the directory holds them, before the listing is sorted.
+    EXPECT_THAT(Logs(), ::testing::UnorderedElementsAre(
+        "VoFileListing: " + m_kTree.Native("a\\b.dl9").string() + " is left out: its name "
+            "holds a backslash, so no path joined with backslashes can name it\n",
+        "VoFileListing: " + m_kTree.Native("c\\d").string() + " is left out: its name holds "
+            "a backslash, so no path joined with backslashes can name it\n"));
+
+    ClearOutputs();
+    unsigned int uiLeftOut = 99;
+    EXPECT_THAT(FindPaths(m_kTree.Root(), ".dl9", uiLeftOut), ElementsAre(m_kTree.Path("e.dl9")));
+    EXPECT_EQ(Logs().size(), 2u);
+}
+
+TEST_F(VoPosixListingTest, NonAsciiNamesFollowAsciiInCodePointOrder)
+{
+    for (const char* pcName : {"\xC3\xB6", "_", "\xC3\xA9", "z", "\xC3\x89", "A", "\xE2\x82\xAC"})
+        m_kTree.File(pcName);
+    // o umlaut, e acute, E acute, euro sign: unfolded, after all ASCII.
+    EXPECT_THAT(ListNames(m_kTree.Path("*")), ElementsAre(".", "..", "A", "z", "_", "\xC3\x89",
+        "\xC3\xA9", "\xC3\xB6", "\xE2\x82\xAC"));
+}
+
+const char* const UNSEARCHABLE_TREE_VARIABLE = "VO_LISTING_UNSEARCHABLE_TREE";
+
+// As a user that may read the directory ns but not search it.
+void ExpectUnsearchableDirectoryReported(const std::string& kRoot,
+    const std::vector<std::string>& kLogs, unsigned int uiLeftOut,
+    const std::vector<std::string>& kPaths)
+{
+    EXPECT_THAT(kPaths, ElementsAre(kRoot + "\\ok.dl9"));
+    EXPECT_EQ(uiLeftOut, 1u);
+    EXPECT_THAT(kLogs, ElementsAre(
+        "VoWin32FileFinder: " + kRoot + "\\ns\\sub\\ cannot be listed; nothing below it is "
+            "found\n",
+        "VoWin32FileFinder: " + kRoot + "\\ns\\x.dl9 is left out: its size and last-write "
+            "time cannot be read; later entries this walk leaves out are counted without a "
+            "log entry\n"));
+}
+
+TEST_F(VoPosixListingTest, UnreadableDetailsLeaveTheFileOutWithTheReason)
+{
+    if (const char* pcTree = getenv(UNSEARCHABLE_TREE_VARIABLE))
+    {
+        // The second run, as another user, over the tree the first one made.
+        std::string kRoot = pcTree;
+        WIN32_FIND_DATAA kData;
+        HANDLE hFind = FindFirstFileA((kRoot + "\\ns\\x.dl9").c_str(), &kData);
+        ASSERT_NE(hFind, INVALID_HANDLE_VALUE) << "the name can be listed";
+        EXPECT_FALSE(VoReadEntryDetails(hFind, &kData)) << "its details cannot be read";
+        FindClose(hFind);
+
+        unsigned int uiLeftOut = 0;
+        std::vector<std::string> kPaths = FindPaths(kRoot, ".dl9", uiLeftOut);
+        ExpectUnsearchableDirectoryReported(kRoot, Logs(), uiLeftOut, kPaths);
+        return;
+    }
+
+    m_kTree.File("ok.dl9");
+    m_kTree.File("ns/x.dl9", 5);
+    m_kTree.File("ns/sub/y.dl9");
+    m_kTree.OpenToEveryone();
+    m_kTree.Restrict("ns", fs::perms::owner_read | fs::perms::group_read |
+        fs::perms::others_read);
+
+    WIN32_FIND_DATAA kData;
+    HANDLE hFind = FindFirstFileA(m_kTree.Path("ns\\x.dl9").c_str(), &kData);
+    ASSERT_NE(hFind, INVALID_HANDLE_VALUE);
+    bool bSearchable = VoReadEntryDetails(hFind, &kData);
+    FindClose(hFind);
+    if (!bSearchable)
+    {
+        unsigned int uiLeftOut = 0;
+        std::vector<std::string> kPaths = FindPaths(m_kTree.Root(), ".dl9", uiLeftOut);
+        ExpectUnsearchableDirectoryReported(m_kTree.Root(), Logs(), uiLeftOut, kPaths);
+        return;
+    }
+
+    // This user searches every directory (root does): look again as an unprivileged user.
+    std::string kWhyNot;
+    int iStatus = m_kTree.RerunAsOtherUser(
+        "VoPosixListingTest.UnreadableDetailsLeaveTheFileOutWithTheReason",
+        UNSEARCHABLE_TREE_VARIABLE, kWhyNot);
+    if (iStatus < 0)
+        GTEST_SKIP() << "this user searches every directory and " << kWhyNot;
+    EXPECT_EQ(iStatus, 0);
+}
+}
