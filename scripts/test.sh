@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test suite: native Linux, native with AddressSanitizer and
 # UndefinedBehaviorSanitizer, the threaded tests with ThreadSanitizer, and 32-bit Windows
-# under wine where the cross toolchain and wine are installed. Set VO_REQUIRE_WINDOWS=1 to make a missing toolchain an error.
+# under wine where the cross toolchain and wine are installed. Set VO_REQUIRE_WINDOWS=1
+# to make a missing toolchain an error.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
