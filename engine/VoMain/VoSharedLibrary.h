@@ -10,7 +10,12 @@
 struct VoSharedLibrary;
 
 // Opens the library file at pcFile, a path as the engine's users write it (backslashes
-// included). Null on failure, with the system's own reason in kReason.
+// included). Null on failure, with the system's own reason in kReason on one line; when
+// a library that it imports is missing, the reason names that library. On Windows the
+// library's own folder is searched first for what it imports (its full path loaded with
+// LOAD_WITH_ALTERED_SEARCH_PATH), and a missing import is named from the file's import
+// table; on POSIX the library's run path decides where its imports are searched, and the
+// dynamic loader's text names a missing one.
 VoSharedLibrary* VoOpenSharedLibrary(const char* pcFile, std::string& kReason);
 
 // The address that pkLibrary exports under pcName; null, with the system's own reason in

@@ -1,9 +1,26 @@
 // A sample material library. It offers the shader descriptions named, comma-separated,
-// by VO_SAMPLE_DESCRIPTIONS, in that order.
+// by VO_SAMPLE_DESCRIPTIONS, in that order; built with VO_SAMPLE_IMPORTS_DEPENDENCY, it
+// takes the names from the library it imports (VoSampleDependency.h) instead.
 
 #include <VoPluginEntry.h>
 
+#if defined(VO_SAMPLE_IMPORTS_DEPENDENCY)
+#  include "VoSampleDependency.h"
+#endif
+
 #include <string>
+
+namespace
+{
+const char* Descriptions()
+{
+#if defined(VO_SAMPLE_IMPORTS_DEPENDENCY)
+    return VoSampleDependencyDescriptions();
+#else
+    return VO_SAMPLE_DESCRIPTIONS;
+#endif
+}
+}
 
 VO_PLUGIN_EXPORT int VoOfferShaderDescriptions(VoShaderDescReceiver pfnReceive,
     void* pvReceiver)
@@ -12,7 +29,7 @@ VO_PLUGIN_EXPORT int VoOfferShaderDescriptions(VoShaderDescReceiver pfnReceive,
         return 0;
     try
     {
-        const std::string kNames = VO_SAMPLE_DESCRIPTIONS;
+        const std::string kNames = Descriptions();
         for (size_t stStart = 0; stStart <= kNames.size();)
         {
             size_t stEnd = kNames.find(',', stStart);

@@ -1,5 +1,6 @@
 // The engine's plugin loader over the real plugins of the sample material tree.
 
+#include "VoTempTree.h"
 #include "VoTestSupport.h"
 
 #include <VoMainStandIn.h>
@@ -12,8 +13,12 @@
 #include <filesystem>
 #include <fstream>
 
+using ::testing::AllOf;
+using ::testing::ContainsRegex;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 namespace
@@ -205,16 +210,17 @@ TEST_F(VoPluginLoaderTest, ParserReadsOnlyWellFormedDeclarationsInFilesOfItsExte
 
 TEST_F(VoPluginLoaderTest, MaterialLibrariesOfferTheirDescriptionsInOrder)
 {
+    // The fabric library takes its names from the library it imports.
     const char* apcLibraries[] = {"VoStoneMaterials.dlm", "VoStoneVariants.DLM",
-        "Water\\VoWaterMaterials.dlm"};
+        "Water\\VoWaterMaterials.dlm", "Fabric\\VoFabricMaterials.dlm"};
     for (const char* pcLibrary : apcLibraries)
         EXPECT_TRUE(
             VoMaterialLibrary::LoadMaterialLibraryDLL(SampleLibrary(pcLibrary).c_str()));
     EXPECT_THAT(Logs(), IsEmpty());
 
     std::vector<std::string> kOffered;
-    ASSERT_EQ(VoMaterialLibrary::GetMaterialLibraryCount(), 3u);
-    for (unsigned int ui = 0; ui < 3; ++ui)
+    ASSERT_EQ(VoMaterialLibrary::GetMaterialLibraryCount(), 4u);
+    for (unsigned int ui = 0; ui < 4; ++ui)
     {
         VoMaterialLibrary* pkLibrary = VoMaterialLibrary::GetMaterialLibrary(ui);
         ASSERT_NE(pkLibrary, nullptr);
@@ -227,7 +233,8 @@ TEST_F(VoPluginLoaderTest, MaterialLibrariesOfferTheirDescriptionsInOrder)
         }
         kOffered.push_back(kNames);
     }
-    EXPECT_THAT(kOffered, ElementsAre("Stone,Marble", "Stone,Granite", "Water,Ice"));
+    EXPECT_THAT(kOffered,
+        ElementsAre("Stone,Marble", "Stone,Granite", "Water,Ice", "Linen,Silk"));
 }
 
 TEST_F(VoPluginLoaderTest, FileThatIsNoLibraryOfItsKindFailsWithTheSystemsReason)
@@ -281,11 +288,74 @@ TEST_F(VoPluginLoaderTest, FileThatIsNoLibraryOfItsKindFailsWithTheSystemsReason
         ASSERT_EQ(kLogs.size(), 1u);
         EXPECT_THAT(kLogs[0], StartsWith(kStart));
         EXPECT_GT(kLogs[0].size(), kStart.size()) << "no reason given";
+        EXPECT_THAT(kLogs[0], Not(ContainsRegex("%\\d"))) << "an insert left unfilled";
+        EXPECT_THAT(kLogs[0], Not(HasSubstr("\n")));
         EXPECT_THAT(Boxes(), IsEmpty());
     }
     EXPECT_THAT(VoMainStandIn::GetRegisteredShaderLibraries(), IsEmpty());
     EXPECT_THAT(VoMainStandIn::GetPluginLoader().GetLoadedShaderLibraries(), IsEmpty());
     EXPECT_EQ(VoMaterialLibrary::GetMaterialLibraryCount(), 0u);
     EXPECT_TRUE(g_kRaisedErrors.empty());
+}
+
+TEST_F(VoPluginLoaderTest, ImportsAreSearchedBesideTheLibraryAndAMissingOneIsNamed)
+{
+    namespace fs = std::filesystem;
+    const fs::path kLibraries = fs::path(VO_SAMPLE_MATERIAL_PATH) / "Lib" / "VC80";
+    const fs::path kFabric = kLibraries / "Fabric" / "VoFabricMaterials.dlm";
+    const fs::path kWeave = kLibraries / "Fabric" / VO_SAMPLE_SHIPPED_IMPORT;
+    const fs::path kMetal = kLibraries / "VoMetalMaterials.dlm";
+    struct Copy
+    {
+        fs::path m_kFrom;
+        std::string m_kTo;
+    };
+    struct Case
+    {
+        const char* m_pcWhat;
+        std::vector<Copy> m_kCopies;  // into a fresh folder, which the library is loaded from
+        const char* m_pcMissing;      // the library the log entry names; null: it loads
+    };
+    const Case akCases[] = {
+        {"with its import beside it", {{kFabric, "m.dlm"}, {kWeave, VO_SAMPLE_SHIPPED_IMPORT}},
+            0},
+        {"without its import", {{kFabric, "m.dlm"}}, VO_SAMPLE_SHIPPED_IMPORT},
+        // The import is there, but what it imports in turn is not.
+        {"with an import that misses its own",
+            {{kFabric, "m.dlm"}, {kMetal, VO_SAMPLE_SHIPPED_IMPORT}},
+            VO_SAMPLE_MISSING_IMPORT},
+    };
+    for (const Case& kCase : akCases)
+    {
+        SCOPED_TRACE(kCase.m_pcWhat);
+        VoTempTree kTree;
+        for (const Copy& kCopy : kCase.m_kCopies)
+            fs::copy_file(kCopy.m_kFrom, kTree.Native(kCopy.m_kTo));
+        const std::string kFile = kTree.Path("m.dlm");
+        ClearOutputs();
+        EXPECT_EQ(VoMaterialLibrary::LoadMaterialLibraryDLL(kFile.c_str()),
+            !kCase.m_pcMissing);
+        if (!kCase.m_pcMissing)
+        {
+            EXPECT_THAT(Logs(), IsEmpty());
+            continue;
+        }
+        std::vector<std::string> kLogs = Logs();
+        ASSERT_EQ(kLogs.size(), 1u);
+        EXPECT_THAT(kLogs[0],
+            StartsWith("Cannot load the material library \"" + kFile + "\": "));
+        EXPECT_THAT(kLogs[0], HasSubstr(kCase.m_pcMissing));
+    }
+    EXPECT_EQ(VoMaterialLibrary::GetMaterialLibraryCount(), 1u);
+}
+
+TEST_F(VoPluginLoaderTest, SampleLibraryWhoseImportIsNotShippedNamesIt)
+{
+    const std::string kFile = SampleLibrary("VoMetalMaterials.dlm");
+    EXPECT_FALSE(VoMaterialLibrary::LoadMaterialLibraryDLL(kFile.c_str()));
+    EXPECT_THAT(Logs(),
+        ElementsAre(AllOf(StartsWith("Cannot load the material library \"" + kFile + "\": "),
+            HasSubstr(VO_SAMPLE_MISSING_IMPORT))));
+    EXPECT_EQ(VoMaterialLibrary::GetMaterialLibraryCount(), 0u);
 }
 }

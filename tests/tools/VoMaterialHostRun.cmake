@@ -1,13 +1,16 @@
 # Runs the host program with the command lines of one case and checks its exit status
 # and output. CTest calls it as
 #   cmake -DHOST=<program> [-DEMULATOR=<runner>] [-DWINE=ON] -DCASE=<case>
-#     -DVERSION=<version> [-DWORK_DIR=<folder>] -P VoMaterialHostRun.cmake
+#     -DVERSION=<version> -DMISSING_IMPORT=<file name> [-DWORK_DIR=<folder>]
+#     -P VoMaterialHostRun.cmake
 # WINE says that the runner is wine, whose programs see this machine's root as Z:.
 # Cases: usage, text, json, catalogue, empty-tree, scene, left-out. Without a material
-# path the program runs on the sample tree of its build.
+# path the program runs on the sample tree of its build; MISSING_IMPORT is the file name
+# of the library that the sample's VoMetalMaterials.dlm imports and the sample does not
+# ship.
 
-if(NOT HOST OR NOT CASE)
-  message(FATAL_ERROR "HOST and CASE are needed")
+if(NOT HOST OR NOT CASE OR NOT MISSING_IMPORT)
+  message(FATAL_ERROR "HOST, CASE and MISSING_IMPORT are needed")
 endif()
 
 
@@ -23,6 +26,15 @@ function(run)
   string(REPLACE "\r\n" "\n" error "${error}")
   set(status "${result}" PARENT_SCOPE)
   set(out "${output}" PARENT_SCOPE)
+  set(err "${error}" PARENT_SCOPE)
+endfunction()
+
+# Runs the program with ARGN and its standard output going to a full disk; sets status
+# and err in the caller.
+function(run_to_full_disk)
+  execute_process(COMMAND ${EMULATOR} ${HOST} ${ARGN}
+    RESULT_VARIABLE result OUTPUT_FILE /dev/full ERROR_VARIABLE error)
+  set(status "${result}" PARENT_SCOPE)
   set(err "${error}" PARENT_SCOPE)
 endfunction()
 
@@ -44,6 +56,13 @@ function(expect_equal what actual expected)
   if(NOT "${actual}" STREQUAL "${expected}")
     fail("${what} is \"${actual}\", expected \"${expected}\"")
   endif()
+endfunction()
+
+# Fails unless the member of the JSON text in out at the path ARGN is EXPECTED.
+function(expect_member expected)
+  string(JSON value GET "${out}" ${ARGN})
+  string(REPLACE ";" "." what "${ARGN}")
+  expect_equal("${what}" "${value}" "${expected}")
 endfunction()
 
 # The titles of the boxes in the JSON text in out, as a list.
@@ -78,14 +97,29 @@ if(CASE STREQUAL "usage")
     expect_holds("standard error of ${parts}" "${err}" "${message}")
     expect_holds("standard error of ${parts}" "${err}" "VoMaterialHost --help")
   endforeach()
-  run(--help)
-  expect_status(0)
-  expect_holds("--help" "${out}" "Usage: VoMaterialHost [options] [material path]")
-  expect_holds("--help" "${out}" "--version")
+  foreach(help --help -h)
+    run(${help})
+    expect_status(0)
+    expect_holds("${help}" "${out}" "Usage: VoMaterialHost [options] [material path]")
+    expect_holds("${help}" "${out}" "--version")
+  endforeach()
   run(--version --bogus)
   expect_status(0)
   expect_equal("--version" "${out}" "VoMaterialHost ${VERSION}\n")
   expect_equal("standard error of --version" "${err}" "")
+  run(--json=on)
+  expect_status(2)
+  expect_holds("standard error of --json=on" "${err}" "--json takes no value")
+
+  # A write error on standard output: a message on standard error, and no success.
+  foreach(line "--help" "--version" "" "--json")
+    run_to_full_disk(${line})
+    if(status STREQUAL "0")
+      fail("'${line}' to a full disk ends with status 0")
+    endif()
+    expect_holds("standard error of '${line}' to a full disk" "${err}"
+      "VoMaterialHost: cannot write to standard output: ")
+  endforeach()
 
 elseif(CASE STREQUAL "text")
   run()
@@ -103,13 +137,29 @@ elseif(CASE STREQUAL "text")
       "  LoadFromDLL: failed\n"
       "  parser libraries:   2 found, 1 parsed shaders, 1 parsed none; 5 shaders parsed; 0 left out of the search\n"
       "  shader libraries:   4 found, 2 loaded, 2 failed; 0 left out of the search\n"
-      "  material libraries: 3 found, 3 loaded, 0 failed; 0 left out of the search\n"
-      "  material libraries in the engine: 3\n"
+      "  material libraries: 5 found, 4 loaded, 1 failed; 0 left out of the search\n"
+      "  material libraries in the engine: 4\n"
+      "[box] Failure Loading Material Libraries\n      The following Orvanta Material Libraries failed to load:\n"
+      "VoMetalMaterials.dlm\n"
+      "Fabric\\VoFabricMaterials.dlm offers Linen, Silk\n"
       "    Stone: found in library "
       "    Water: found in library "
       "    Chrome: not found\n")
     expect_holds("standard output" "${out}" "${needle}")
   endforeach()
+  # The material library whose import is not shipped: the log entry names the import.
+  string(REGEX MATCH "\\[log\\] Cannot load the material library \"[^\n]*VoMetalMaterials\\.dlm\": [^\n]*\n"
+    metal_entry "${out}")
+  expect_holds("the log entry of VoMetalMaterials.dlm" "${metal_entry}" "${MISSING_IMPORT}")
+  # The summary names it again, with the reason on the same line.
+  expect_holds("standard output" "${out}" "  library files that failed: 4\n")
+  string(REGEX MATCH "\n    material library [^\n]*VoMetalMaterials\\.dlm failed: Cannot load the material library [^\n]*\n"
+    metal_line "${out}")
+  expect_holds("the summary line of VoMetalMaterials.dlm" "${metal_line}" "${MISSING_IMPORT}")
+  string(REGEX MATCH "\n    shader library [^\n]*VoVelvetShaders\\.dl9 failed: [^\n]*\n" velvet_line "${out}")
+  expect_holds("the summary line of VoVelvetShaders.dl9" "${velvet_line}"
+    "ERROR: Shader program file Velvet.vsh was not found below the shader directories; ")
+  expect_holds("standard output" "${out}" "VoEffectParser.dp9 parsed no shaders\n")
   string(FIND "${out}" "[box] Shader Error" at)
   if(NOT at EQUAL -1)
     fail("a shader error box without --boxes")
@@ -122,17 +172,49 @@ elseif(CASE STREQUAL "text")
   endif()
 
 elseif(CASE STREQUAL "json")
-  run(--json --boxes --append-subdir --find Stone --find Water --find Chrome)
+  run(--json --boxes --append-subdir --find=Stone --find Water --find=Chrome)
   expect_status(1)
   string(JSON ignored TYPE "${out}")  # fails the test unless out is one JSON text
   string(JSON loaded GET "${out}" loadFromDLL)
   expect_equal("loadFromDLL" "${loaded}" "OFF")
   string(JSON exit_status GET "${out}" exitStatus)
   expect_equal("exitStatus" "${exit_status}" "1")
+  expect_member(1 formatVersion)
+  expect_member("${VERSION}" toolVersion)
+
+  # Every library file with its result; a failed one with its reason, a loaded one without.
+  string(JSON file_count LENGTH "${out}" files)
+  math(EXPR last "${file_count} - 1")
+  set(results "")
+  foreach(i RANGE ${last})
+    string(JSON kind GET "${out}" files ${i} kind)
+    string(JSON path GET "${out}" files ${i} path)
+    string(JSON result GET "${out}" files ${i} result)
+    string(JSON reason_type TYPE "${out}" files ${i} reason)
+    string(REGEX REPLACE ".*[\\/]" "" name "${path}")
+    list(APPEND results "${kind}:${name}:${result}")
+    if(result STREQUAL "loaded" AND NOT reason_type STREQUAL "NULL")
+      fail("the loaded ${path} has a reason")
+    endif()
+    if(name STREQUAL "VoMetalMaterials.dlm")
+      string(JSON reason GET "${out}" files ${i} reason)
+      expect_holds("the reason of ${name}" "${reason}" "${MISSING_IMPORT}")
+    elseif(name STREQUAL "VoVelvetShaders.dl9")
+      string(JSON reason GET "${out}" files ${i} reason)
+      expect_holds("the reason of ${name}" "${reason}"
+        "ERROR: Shader program file Velvet.vsh was not found below the shader directories\n")
+    elseif(name STREQUAL "VoShaderParser.dp9")
+      expect_member(5 files ${i} shadersParsed)
+    endif()
+  endforeach()
+  list(SORT results)
+  expect_equal("the files and their results" "${results}"
+    "material:VoFabricMaterials.dlm:loaded;material:VoMetalMaterials.dlm:failed;material:VoStoneMaterials.dlm:loaded;material:VoStoneVariants.DLM:loaded;material:VoWaterMaterials.dlm:loaded;parser:VoEffectParser.dp9:parsedNone;parser:VoShaderParser.dp9:loaded;shader:NotALibrary.dl9:failed;shader:VoBasicShaders.dl9:loaded;shader:VoVelvetShaders.dl9:failed;shader:VoWaterShaders.dl9:loaded")
+
   foreach(entry "parser;found;2" "parser;parsedShaders;1" "parser;parsedNone;1"
       "parser;shadersParsed;5" "parser;leftOut;0" "shader;found;4" "shader;loaded;2"
-      "shader;failed;2" "shader;leftOut;0" "material;found;3" "material;loaded;3"
-      "material;failed;0" "material;leftOut;0")
+      "shader;failed;2" "shader;leftOut;0" "material;found;5" "material;loaded;4"
+      "material;failed;1" "material;leftOut;0")
     list(GET entry 0 kind)
     list(GET entry 1 key)
     list(GET entry 2 expected)
@@ -141,7 +223,7 @@ elseif(CASE STREQUAL "json")
   endforeach()
   box_titles(titles)
   expect_equal("box titles" "${titles}"
-    "Failure Parsing Files For Shader Libraries;Shader Error;Failure Loading Shader Libraries")
+    "Failure Parsing Files For Shader Libraries;Shader Error;Failure Loading Shader Libraries;Failure Loading Material Libraries")
 
   # Stone: offered by two libraries, the first in index order wins.
   string(JSON stone_library GET "${out}" lookups 0 library)
@@ -206,6 +288,22 @@ elseif(CASE STREQUAL "empty-tree")
   expect_equal("loadFromDLL" "${loaded}" "ON")
   string(JSON box_count LENGTH "${out}" boxes)
   expect_equal("number of boxes" "${box_count}" "0")
+  string(JSON file_count LENGTH "${out}" files)
+  expect_equal("number of files" "${file_count}" "0")
+  # ... which the program warns of on standard error, or with the option fails on.
+  set(no_library "no shader-parser, shader or material library was found below ${directory}\\Lib\\VC80\\\n")
+  expect_equal("standard error" "${err}" "VoMaterialHost: warning: ${no_library}")
+  run(--json --require-libraries "${directory}")
+  expect_status(1)
+  expect_equal("standard error" "${err}" "VoMaterialHost: error: ${no_library}")
+  expect_member(1 exitStatus)
+  # The sample tree holds libraries: no word of it.
+  run(--require-libraries)
+  expect_status(1)
+  string(FIND "${err}" "no shader-parser" at)
+  if(NOT at EQUAL -1)
+    fail("a warning about libraries on the sample tree:\n${err}")
+  endif()
   run(--find Stone "${directory}")
   expect_status(1)
   expect_holds("standard output" "${out}" "    Stone: not found\n")
@@ -217,7 +315,6 @@ elseif(CASE STREQUAL "scene")
   expect_status(1)
   foreach(needle
       "[log] The following shaders failed to load:\n      Chrome\n      \n      Possible Problems:\n"
-      "    slot 0: geometry with Stone, Marble, Granite, Water, Ice\n"
       "    slot 1: empty\n"
       "    slot 2: geometry with Chrome, (no material)\n"
       "  RegisterMaterials: failed\n"
@@ -226,6 +323,12 @@ elseif(CASE STREQUAL "scene")
       "    shaders still cached: none\n")
     expect_holds("standard output" "${out}" "${needle}")
   endforeach()
+  # One material per distinct description, in the libraries' order, which follows the
+  # directory listing's.
+  string(REGEX MATCH "    slot 0: geometry with ([^\n]*)\n" ignored "${out}")
+  string(REPLACE ", " ";" materials "${CMAKE_MATCH_1}")
+  list(SORT materials)
+  expect_equal("the materials of slot 0" "${materials}" "Granite;Ice;Linen;Marble;Silk;Stone;Water")
 
   run(--scene --json --boxes)
   expect_status(1)
@@ -286,8 +389,30 @@ elseif(CASE STREQUAL "left-out")
   # Each search's log entry is shown once, though the host searched again to count.
   string(JSON log_count LENGTH "${out}" log)
   expect_equal("number of log entries" "${log_count}" "3")
+  # Each kind's search has one left-out entry in the files, without a path (the search
+  # gives none), its reason the search's log entry.
+  string(JSON file_count LENGTH "${out}" files)
+  expect_equal("number of files" "${file_count}" "3")
+  set(kinds "")
+  foreach(i RANGE 2)
+    string(JSON kind GET "${out}" files ${i} kind)
+    list(APPEND kinds ${kind})
+    expect_member(leftOut files ${i} result)
+    string(JSON path_type TYPE "${out}" files ${i} path)
+    expect_equal("the path type of a left-out entry" "${path_type}" "NULL")
+    string(JSON reason GET "${out}" files ${i} reason)
+    expect_holds("the reason of a left-out entry" "${reason}" "a.d")
+    expect_holds("the reason of a left-out entry" "${reason}" " is left out: its path would have 260 characters")
+  endforeach()
+  expect_equal("the kinds of the left-out entries" "${kinds}" "parser;shader;material")
   run("${host_root}\\${name}")
   expect_holds("standard output" "${out}" "  shader libraries:   0 found, 0 loaded, 0 failed; 1 left out of the search\n")
+  expect_holds("standard output" "${out}" "  library files that failed: 3\n")
+  expect_holds("standard output" "${out}" "\n    shader library search left out 1 entry: VoWin32FileFinder: ")
+  # What was left out is no library missing.
+  run(--require-libraries "${host_root}\\${name}")
+  expect_status(1)
+  expect_equal("standard error" "${err}" "")
   file(REMOVE_RECURSE "${WORK_DIR}")
 
 else()

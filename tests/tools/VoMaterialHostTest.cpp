@@ -5,6 +5,7 @@
 #include <VoCountingLoader.h>
 #include <VoHostOptions.h>
 #include <VoHostReport.h>
+#include <VoHostText.h>
 #include <VoJsonWriter.h>
 #include <VoMainStandIn.h>
 #include <VoMaterialLibrary.h>
@@ -14,6 +15,9 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <map>
+#include <set>
+#include <string.h>
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -77,6 +81,11 @@ TEST_F(VoMaterialHostTest, CommandLinesThatRun)
             g_kDirectory, {}, true, false, false},
         {{"--", g_kMaterials + "\\Lib\\VC80"}, g_kMaterials + "\\Lib\\VC80", false, "", {},
             false, false, false},
+        // A value joined to its option with '='.
+        {{"--find=Ice", "--find=a=b"}, g_kMaterials, true, g_kDirectory, {"Ice", "a=b"}, false,
+            false, false},
+        {{"--material-dir=" + g_kMaterials, "--append-subdir"}, g_kMaterials, true,
+            g_kMaterials, kSampleNames, true, false, false},
     };
     for (const Case& kCase : akCases)
     {
@@ -99,11 +108,14 @@ TEST_F(VoMaterialHostTest, AppStringsSplitAtTheFirstEqualsSign)
 {
     VoHostOptions kOptions;
     std::string kError;
-    ASSERT_EQ(Parse({"--app-string", "Stone=a=b", "--list", "--app-string", "Ice="}, kOptions,
-                  kError),
+    ASSERT_EQ(Parse({"--app-string", "Stone=a=b", "--list", "--app-string",
+                        "Ice=", "--app-string=Water=blue=green"},
+                  kOptions, kError),
         VO_HOST_RUN)
         << kError;
-    ASSERT_EQ(kOptions.m_kAppStrings.size(), 2u);
+    ASSERT_EQ(kOptions.m_kAppStrings.size(), 3u);
+    EXPECT_EQ(kOptions.m_kAppStrings[2].m_kName, "Water");
+    EXPECT_EQ(kOptions.m_kAppStrings[2].m_kText, "blue=green");
     EXPECT_EQ(kOptions.m_kAppStrings[0].m_kName, "Stone");
     EXPECT_EQ(kOptions.m_kAppStrings[0].m_kText, "a=b");
     EXPECT_EQ(kOptions.m_kAppStrings[1].m_kName, "Ice");
@@ -145,6 +157,15 @@ TEST_F(VoMaterialHostTest, UsageErrorsSayWhatIsWrong)
             "the material path has 250 characters; at most 249 leave "
             "room for \\Lib\\VC80\\ in 260 bytes"},
         {{"--bogus", "--help"}, "unknown option --bogus"},
+        {{"--bogus=1"}, "unknown option --bogus"},
+        {{"-h=1"}, "unknown option -h=1"},
+        {{"--json=1"}, "--json takes no value"},
+        {{"--require-libraries="}, "--require-libraries takes no value"},
+        {{"--help=all"}, "--help takes no value"},
+        {{"--find="}, "--find needs a name that is not empty"},
+        {{"--material-dir="}, "the material directory is empty"},
+        {{"--app-string=Stone"},
+            "--app-string needs NAME=TEXT with a name that is not empty, not Stone"},
     };
     for (const Case& kCase : akCases)
     {
@@ -164,9 +185,11 @@ TEST_F(VoMaterialHostTest, HelpAndVersionWinOverWhatFollowsThem)
         VoHostCommand m_eCommand;
     };
     const Case akCases[] = {
-        {{"--json", "--help", "--bogus"}, VO_HOST_HELP}, {{"--version"}, VO_HOST_VERSION},
+        {{"--json", "--help", "--bogus"}, VO_HOST_HELP},
+        {{"--json", "-h", "--bogus"}, VO_HOST_HELP}, {{"--version"}, VO_HOST_VERSION},
         {{"--find", "Stone", "--version", "--material-dir"}, VO_HOST_VERSION},
         {{"--version", "--help"}, VO_HOST_VERSION}, {{"--help", "--version"}, VO_HOST_HELP},
+        {{"--version=1"}, VO_HOST_USAGE_ERROR},
         {{"--", "--version"}, VO_HOST_USAGE_ERROR},  // a material path that does not exist
     };
     for (const Case& kCase : akCases)
@@ -181,6 +204,8 @@ TEST_F(VoMaterialHostTest, HelpAndVersionWinOverWhatFollowsThem)
     EXPECT_NE(kUsage.find("Usage: VoMaterialHost [options] [material path]\n"),
         std::string::npos);
     EXPECT_NE(kUsage.find("  --version "), std::string::npos);
+    EXPECT_NE(kUsage.find("  -h, --help "), std::string::npos);
+    EXPECT_NE(kUsage.find("  --require-libraries "), std::string::npos);
 }
 
 TEST_F(VoMaterialHostTest, MaterialPathOf249CharactersIsTheLongestAccepted)
@@ -221,20 +246,140 @@ TEST_F(VoMaterialHostTest, JsonStringsAreEscapedAndAlwaysValid)
         {"\n\r\t\b\f", "\"\\n\\r\\t\\b\\f\""},
         {std::string("\x01\x1f\x7f", 3), "\"\\u0001\\u001f\x7f\""},
         {std::string("a\0b", 3), "\"a\\u0000b\""},
-        {"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", "\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\""},
-        {"\xe9t\xe9", "\"\\u00e9t\\u00e9\""},                      // Latin-1
-        {"\xc0\xaf", "\"\\u00c0\\u00af\""},                        // overlong
-        {"\xe0\x80\xaf", "\"\\u00e0\\u0080\\u00af\""},             // overlong
-        {"\xed\xa0\x80", "\"\\u00ed\\u00a0\\u0080\""},             // surrogate
-        {"\xf4\x90\x80\x80", "\"\\u00f4\\u0090\\u0080\\u0080\""},  // beyond U+10FFFF
-        {"\xe2\x82", "\"\\u00e2\\u0082\""},                        // cut short
-        {"\x80", "\"\\u0080\""},
     };
     for (const Case& kCase : akCases)
     {
         SCOPED_TRACE(kCase.m_kJson);
         EXPECT_EQ(VoJsonQuote(kCase.m_kText), kCase.m_kJson);
     }
+}
+
+// The four hexadecimal digits at kText[st], before the closing quote.
+bool ParseHex4(const std::string& kText, size_t st, char32_t& cValue)
+{
+    if (st + 4 >= kText.size())
+        return false;
+    cValue = 0;
+    for (size_t stDigit = st; stDigit < st + 4; ++stDigit)
+    {
+        char cDigit = kText[stDigit];
+        const char* pcDigits = "0123456789abcdef";
+        const char* pcFound =
+            strchr(pcDigits, cDigit >= 'A' && cDigit <= 'F' ? cDigit + 32 : cDigit);
+        if (!cDigit || !pcFound)
+            return false;
+        cValue = cValue * 16 + static_cast<char32_t>(pcFound - pcDigits);
+    }
+    return true;
+}
+
+// The code points of the JSON string kJson (with its quotes): false unless it is a valid
+// JSON string in well-formed UTF-8. A \u escape of a surrogate pair gives one code point,
+// of a lone surrogate that surrogate.
+bool ParseJsonString(const std::string& kJson, std::u32string& kPoints)
+{
+    kPoints.clear();
+    if (kJson.size() < 2 || kJson.front() != '"' || kJson.back() != '"')
+        return false;
+    for (size_t st = 1; st + 1 < kJson.size();)
+    {
+        unsigned char ucByte = static_cast<unsigned char>(kJson[st]);
+        if (ucByte < 0x20 || ucByte == '"')
+            return false;
+        if (ucByte == '\\')
+        {
+            static const char s_acEscapes[] = "\"\\/bfnrt";
+            static const char s_acMeanings[] = "\"\\/\b\f\n\r\t";
+            char cEscape = kJson[st + 1];
+            const char* pcSimple = cEscape ? strchr(s_acEscapes, cEscape) : 0;
+            if (pcSimple)
+            {
+                kPoints += static_cast<char32_t>(s_acMeanings[pcSimple - s_acEscapes]);
+                st += 2;
+                continue;
+            }
+            char32_t cUnit = 0;
+            if (cEscape != 'u' || !ParseHex4(kJson, st + 2, cUnit))
+                return false;
+            st += 6;
+            char32_t cLow = 0;
+            if (cUnit >= 0xD800 && cUnit <= 0xDBFF && kJson.compare(st, 2, "\\u") == 0 &&
+                ParseHex4(kJson, st + 2, cLow))
+            {
+                if (cLow >= 0xDC00 && cLow <= 0xDFFF)
+                {
+                    kPoints += 0x10000 + ((cUnit - 0xD800) << 10) + (cLow - 0xDC00);
+                    st += 6;
+                    continue;
+                }
+            }
+            kPoints += cUnit;
+            continue;
+        }
+        // One UTF-8 sequence: its length from the lead, no overlong form, no surrogate.
+        size_t stLength = ucByte < 0x80 ? 1 : ucByte >= 0xF0 ? 4 : ucByte >= 0xE0 ? 3 : 2;
+        if ((ucByte >= 0x80 && ucByte < 0xC2) || ucByte > 0xF4 ||
+            st + stLength > kJson.size() - 1)
+            return false;
+        char32_t cPoint = stLength == 1 ? ucByte : ucByte & (0x7F >> stLength);
+        for (size_t stNext = 1; stNext < stLength; ++stNext)
+        {
+            unsigned char ucNext = static_cast<unsigned char>(kJson[st + stNext]);
+            if ((ucNext & 0xC0) != 0x80)
+                return false;
+            cPoint = (cPoint << 6) | (ucNext & 0x3F);
+        }
+        const char32_t acSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cPoint < acSmallest[stLength] || cPoint > 0x10FFFF ||
+            (cPoint >= 0xD800 && cPoint <= 0xDFFF))
+        {
+            return false;
+        }
+        kPoints += cPoint;
+        st += stLength;
+    }
+    return true;
+}
+
+TEST_F(VoMaterialHostTest, JsonStringsAreValidUtf8AndTellEveryTextApart)
+{
+    // Every text of one and of two bytes, and three-byte texts that start as UTF-8
+    // sequences of three or four bytes do.
+    std::vector<std::string> kTexts = {""};
+    for (unsigned int ui = 0; ui < 0x100; ++ui)
+    {
+        kTexts.push_back(std::string(1, static_cast<char>(ui)));
+        for (unsigned int uiSecond = 0; uiSecond < 0x100; ++uiSecond)
+            kTexts.push_back({static_cast<char>(ui), static_cast<char>(uiSecond)});
+    }
+    for (unsigned int uiLead = 0xE0; uiLead <= 0xF4; ++uiLead)
+    {
+        for (unsigned int ui = 0x80; ui < 0xC0; ++ui)
+        {
+            for (unsigned int uiThird = 0x7F; uiThird < 0xC1; ++uiThird)
+            {
+                kTexts.push_back({static_cast<char>(uiLead), static_cast<char>(ui),
+                    static_cast<char>(uiThird)});
+            }
+        }
+    }
+    // What a reader of the JSON gets: no two texts may give the same.
+    std::set<std::u32string> kSeen;
+    size_t stBroken = 0;
+    for (const std::string& kText : kTexts)
+    {
+        std::string kJson = VoJsonQuote(kText);
+        std::u32string kPoints;
+        // The JSON string stands for exactly the text's code points.
+        if (!ParseJsonString(kJson, kPoints) || kPoints != VoSystemTextToCodePoints(kText))
+        {
+            if (++stBroken <= 5)
+                ADD_FAILURE() << "the JSON string " << kJson << " does not stand for its text";
+        }
+        kSeen.insert(kPoints);
+    }
+    EXPECT_EQ(stBroken, 0u);
+    EXPECT_EQ(kSeen.size(), kTexts.size()) << "two texts printed alike";
 }
 
 TEST_F(VoMaterialHostTest, JsonWriterSeparatesMembersAndElements)
@@ -260,6 +405,70 @@ TEST_F(VoMaterialHostTest, JsonWriterSeparatesMembersAndElements)
     kJson.EndObject();
     kJson.EndObject();
     EXPECT_EQ(kJson.GetText(), "{\"a\":[],\"b\":[-1,{},null],\"c\":{\"d\":true,\"e\":\"f\"}}");
+}
+
+TEST_F(VoMaterialHostTest, MaterialPathWithoutLibrariesWarnsOrWithTheOptionFails)
+{
+    VoHostOptions kOptions;
+    std::string kError;
+    ASSERT_EQ(Parse({"--require-libraries"}, kOptions, kError), VO_HOST_RUN) << kError;
+    EXPECT_TRUE(kOptions.m_bRequireLibraries);
+
+    VoHostReport kReport;
+    kReport.m_kOptions.m_kMaterialPath = "C:\\m";
+    kReport.m_bLoaded = true;
+    EXPECT_EQ(VoGetHostNoLibraryMessage(kReport),
+        "VoMaterialHost: warning: no shader-parser, "
+        "shader or material library was found below C:\\m\\Lib\\VC80\\\n");
+    EXPECT_EQ(kReport.GetExitStatus(), 0);
+    kReport.m_kOptions.m_bRequireLibraries = true;
+    EXPECT_EQ(VoGetHostNoLibraryMessage(kReport),
+        "VoMaterialHost: error: no shader-parser, "
+        "shader or material library was found below C:\\m\\Lib\\VC80\\\n");
+    EXPECT_EQ(kReport.GetExitStatus(), 1);
+
+    // One file of any kind and any result is a library found.
+    VoHostFile kFile;
+    kFile.m_eKind = VO_HOST_MATERIAL_LIBRARY;
+    kFile.m_eResult = VO_HOST_FILE_FAILED;
+    kReport.m_kFiles.push_back(kFile);
+    EXPECT_EQ(VoGetHostNoLibraryMessage(kReport), "");
+    EXPECT_EQ(kReport.GetExitStatus(), 0);
+}
+
+TEST_F(VoMaterialHostTest, CountsStopAtTheirLargestValueInsteadOfWrapping)
+{
+    const unsigned long long ullLargest = ~0ull;
+    struct Case
+    {
+        unsigned long long m_ullTotal;
+        unsigned long long m_ullAmount;
+        unsigned long long m_ullSum;
+    };
+    const Case akCases[] = {
+        {0, 0, 0},
+        {0, 1, 1},
+        {4000000000ull, 4000000000ull, 8000000000ull},  // beyond 32 bits
+        {ullLargest - 1, 1, ullLargest},
+        {ullLargest, 1, ullLargest},
+        {ullLargest - 5, 10, ullLargest},
+        {3, ullLargest, ullLargest},
+    };
+    for (const Case& kCase : akCases)
+    {
+        SCOPED_TRACE(
+            std::to_string(kCase.m_ullTotal) + " + " + std::to_string(kCase.m_ullAmount));
+        unsigned long long ullTotal = kCase.m_ullTotal;
+        VoAddCapped(ullTotal, kCase.m_ullAmount);
+        EXPECT_EQ(ullTotal, kCase.m_ullSum);
+    }
+
+    VoHostReport kReport;
+    kReport.m_kParsers.m_ullShadersParsed = ullLargest;
+    EXPECT_NE(VoFormatHostJson(kReport).find("\"shadersParsed\":18446744073709551615,"),
+        std::string::npos);
+    EXPECT_NE(VoFormatHostSummary(kReport).find("18446744073709551615 shaders parsed"),
+        std::string::npos);
 }
 
 TEST_F(VoMaterialHostTest, ExitStatusNeedsTheLoadAndEveryName)
@@ -307,33 +516,47 @@ TEST_F(VoMaterialHostTest, ReportAsJsonHoldsEveryPart)
     kReport.m_kEvents = {{false, "", "Parsed 0 shaders!\n"}, {true, "T", "x\n"},
         {false, "", "Failed"}};
     kReport.m_bLoaded = true;
-    kReport.m_kParsers.m_uiFound = 1;
-    kReport.m_kParsers.m_uiFailed = 1;
-    kReport.m_kShaders.m_uiFound = 2;
-    kReport.m_kShaders.m_uiLoaded = 2;
-    kReport.m_kShaders.m_uiLeftOut = 3;
-    kReport.m_kMaterials.m_uiLeftOut = 4;
+    kReport.m_kParsers.m_ullFound = 1;
+    kReport.m_kParsers.m_ullFailed = 1;
+    kReport.m_kShaders.m_ullFound = 2;
+    kReport.m_kShaders.m_ullLoaded = 2;
+    kReport.m_kShaders.m_ullLeftOut = 3;
+    kReport.m_kMaterials.m_ullLeftOut = 4;
+    VoHostFile kParser;
+    kParser.m_kPath = "C:\\m\\p.dp9";
+    kParser.m_eResult = VO_HOST_FILE_PARSED_NONE;
+    VoHostFile kShader;
+    kShader.m_eKind = VO_HOST_SHADER_LIBRARY;
+    kShader.m_kPath = "C:\\m\\a.dl9";
+    kShader.m_kLogEntries = {"ERROR: ", "No \"x\"\n"};
+    kReport.m_kFiles = {kParser, kShader};
     kReport.m_kRegisteredShaderLibraries = {"C:\\m\\a.dl9"};
     kReport.m_kMaterialLibraries = {{"C:\\m\\s.dlm", {"Stone"}}};
     kReport.m_kLookups = {{"Stone", 0}, {"Chrome", -1}};
     EXPECT_EQ(VoFormatHostJson(kReport),
-        "{\"materialPath\":\"C:\\\\m\",\"materialDirectory\":null,"
-        "\"appendSubdirectory\":false,\"messageBoxes\":false,\"loadFromDLL\":true,"
-        "\"libraries\":{\"parser\":{\"found\":1,\"parsedShaders\":0,\"parsedNone\":1,"
-        "\"shadersParsed\":0,\"leftOut\":0},\"shader\":{\"found\":2,\"loaded\":2,"
-        "\"failed\":0,\"leftOut\":3},\"material\":{\"found\":0,\"loaded\":0,\"failed\":0,"
-        "\"leftOut\":4}},"
-        "\"registeredShaderLibraries\":[\"C:\\\\m\\\\a.dl9\"],"
-        "\"materialLibraries\":[{\"file\":\"C:\\\\m\\\\s.dlm\",\"descriptions\":[\"Stone\"]}],"
-        "\"shaderProgramDirectories\":[],\"workingDirectory\":\"\","
-        "\"lookups\":[{\"name\":\"Stone\",\"found\":true,\"library\":0,"
-        "\"libraryFile\":\"C:\\\\m\\\\s.dlm\"},{\"name\":\"Chrome\",\"found\":false,"
-        "\"library\":null,\"libraryFile\":null}],"
-        "\"appStrings\":[],\"descriptions\":null,"
-        "\"boxes\":[{\"order\":1,\"title\":\"T\",\"text\":\"x\\n\"}],"
-        "\"log\":[{\"order\":0,\"text\":\"Parsed 0 shaders!\\n\"},"
-        "{\"order\":2,\"text\":\"Failed\"}],"
-        "\"exitStatus\":1}\n");
+        "{\"formatVersion\":1,\"tool\":\"VoMaterialHost\",\"toolVersion\":\"" +
+            std::string(VoGetHostToolVersion()) +
+            "\","
+            "\"materialPath\":\"C:\\\\m\",\"materialDirectory\":null,"
+            "\"appendSubdirectory\":false,\"messageBoxes\":false,\"loadFromDLL\":true,"
+            "\"libraries\":{\"parser\":{\"found\":1,\"parsedShaders\":0,\"parsedNone\":1,"
+            "\"shadersParsed\":0,\"leftOut\":0},\"shader\":{\"found\":2,\"loaded\":2,"
+            "\"failed\":0,\"leftOut\":3},\"material\":{\"found\":0,\"loaded\":0,\"failed\":0,"
+            "\"leftOut\":4}},"
+            "\"files\":[{\"kind\":\"parser\",\"path\":\"C:\\\\m\\\\p.dp9\",\"result\":\"parsedNone\","
+            "\"reason\":null,\"shadersParsed\":0},{\"kind\":\"shader\",\"path\":\"C:\\\\m\\\\a.dl9\","
+            "\"result\":\"loaded\",\"reason\":\"ERROR: No \\\"x\\\"\",\"shadersParsed\":null}],"
+            "\"registeredShaderLibraries\":[\"C:\\\\m\\\\a.dl9\"],"
+            "\"materialLibraries\":[{\"file\":\"C:\\\\m\\\\s.dlm\",\"descriptions\":[\"Stone\"]}],"
+            "\"shaderProgramDirectories\":[],\"workingDirectory\":\"\","
+            "\"lookups\":[{\"name\":\"Stone\",\"found\":true,\"library\":0,"
+            "\"libraryFile\":\"C:\\\\m\\\\s.dlm\"},{\"name\":\"Chrome\",\"found\":false,"
+            "\"library\":null,\"libraryFile\":null}],"
+            "\"appStrings\":[],\"descriptions\":null,"
+            "\"boxes\":[{\"order\":1,\"title\":\"T\",\"text\":\"x\\n\"}],"
+            "\"log\":[{\"order\":0,\"text\":\"Parsed 0 shaders!\\n\"},"
+            "{\"order\":2,\"text\":\"Failed\"}],"
+            "\"exitStatus\":1}\n");
 }
 
 TEST_F(VoMaterialHostTest, SummaryNamesTheLibraryOfEachFoundDescription)
@@ -405,7 +628,8 @@ TEST_F(VoMaterialHostTest, CountingLoaderCountsEachKindAndPassesResultsThrough)
     kScript.SetParserLibrary("p.dp9", 3);
     kScript.SetParserLibrary("q.dp9", 4);
     kScript.SetMaterialLibrary("m.dlm", true, {"Stone"});
-    VoCountingLoader kLoader(kScript);
+    std::vector<VoHostEvent> kLog;
+    VoCountingLoader kLoader(kScript, kLog);
     VoMainStandIn::SetLibraryLoader(&kLoader);
 
     const char* apcDirectories[] = {"C:\\m"};
@@ -424,18 +648,188 @@ TEST_F(VoMaterialHostTest, CountingLoaderCountsEachKindAndPassesResultsThrough)
     EXPECT_EQ(VoMaterialLibrary::GetMaterialLibrary(0)->GetDescriptionCount(), 1u);
 
     const VoHostKindCount& kShaders = kLoader.GetShaders();
-    EXPECT_EQ(kShaders.m_uiFound, 3u);
-    EXPECT_EQ(kShaders.m_uiLoaded, 1u);
-    EXPECT_EQ(kShaders.m_uiFailed, 2u);
+    EXPECT_EQ(kShaders.m_ullFound, 3u);
+    EXPECT_EQ(kShaders.m_ullLoaded, 1u);
+    EXPECT_EQ(kShaders.m_ullFailed, 2u);
     const VoHostKindCount& kParsers = kLoader.GetParsers();
-    EXPECT_EQ(kParsers.m_uiFound, 3u);
-    EXPECT_EQ(kParsers.m_uiLoaded, 2u);
-    EXPECT_EQ(kParsers.m_uiFailed, 1u);
-    EXPECT_EQ(kParsers.m_uiShadersParsed, 7u);
+    EXPECT_EQ(kParsers.m_ullFound, 3u);
+    EXPECT_EQ(kParsers.m_ullLoaded, 2u);
+    EXPECT_EQ(kParsers.m_ullFailed, 1u);
+    EXPECT_EQ(kParsers.m_ullShadersParsed, 7u);
     const VoHostKindCount& kMaterials = kLoader.GetMaterials();
-    EXPECT_EQ(kMaterials.m_uiFound, 2u);
-    EXPECT_EQ(kMaterials.m_uiLoaded, 1u);
-    EXPECT_EQ(kMaterials.m_uiFailed, 1u);
+    EXPECT_EQ(kMaterials.m_ullFound, 2u);
+    EXPECT_EQ(kMaterials.m_ullLoaded, 1u);
+    EXPECT_EQ(kMaterials.m_ullFailed, 1u);
     EXPECT_THAT(VoMainStandIn::GetRegisteredShaderLibraries(), ElementsAre("a.dl9"));
+}
+
+// A loader whose loads log what they are scripted to, into the log the counting loader
+// reads, as the output listener would.
+class LoggingLoader : public VoScriptedLoader
+{
+public:
+    explicit LoggingLoader(std::vector<VoHostEvent>& kLog) : m_kLog(kLog) {}
+
+    bool LoadShaderLibrary(const char* pcLibraryFile, int iDirectoryCount,
+        const char* const* apcDirectories) override
+    {
+        Emit(pcLibraryFile);
+        return VoScriptedLoader::LoadShaderLibrary(pcLibraryFile, iDirectoryCount,
+            apcDirectories);
+    }
+
+    unsigned int RunParserLibrary(const char* pcLibraryFile, const char* pcDirectory) override
+    {
+        Emit(pcLibraryFile);
+        return VoScriptedLoader::RunParserLibrary(pcLibraryFile, pcDirectory);
+    }
+
+    bool LoadMaterialLibrary(const char* pcLibraryFile, VoMaterialLibrary& kLibrary) override
+    {
+        Emit(pcLibraryFile);
+        return VoScriptedLoader::LoadMaterialLibrary(pcLibraryFile, kLibrary);
+    }
+
+    std::map<std::string, std::vector<VoHostEvent>> m_kEvents;  // per file
+
+private:
+    void Emit(const char* pcLibraryFile)
+    {
+        for (const VoHostEvent& kEvent : m_kEvents[pcLibraryFile])
+            m_kLog.push_back(kEvent);
+    }
+
+    std::vector<VoHostEvent>& m_kLog;
+};
+
+TEST_F(VoMaterialHostTest, CountingLoaderRecordsEachFileWithTheLogEntriesOfItsLoad)
+{
+    std::vector<VoHostEvent> kLog = {{false, "", "before any load"}};
+    LoggingLoader kInner(kLog);
+    kInner.SetParserLibrary("p.dp9", 2);
+    kInner.SetMaterialLibrary("m.dlm", true);
+    kInner.m_kEvents["a.dl9"] = {{false, "", "ERROR: "}, {true, "Shader Error", "boxed"},
+        {false, "", "Not found\n"}};
+    kInner.m_kEvents["q.dp9"] = {{false, "", "Parser says no"}};
+    VoCountingLoader kLoader(kInner, kLog);
+    VoMainStandIn::SetLibraryLoader(&kLoader);
+
+    const char* apcDirectories[] = {"C:\\m"};
+    EXPECT_FALSE(
+        VoShaderFactory::LoadAndRegisterShaderLibrary("a.dl9", 1, apcDirectories, true));
+    EXPECT_EQ(VoShaderFactory::LoadAndRunParserLibrary("p.dp9", "C:\\m", true), 2u);
+    kLog.push_back(VoHostEvent{false, "", "between two loads"});
+    EXPECT_EQ(VoShaderFactory::LoadAndRunParserLibrary("q.dp9", "C:\\m", true), 0u);
+    EXPECT_TRUE(VoMaterialLibrary::LoadMaterialLibraryDLL("m.dlm"));
+
+    struct Expected
+    {
+        VoHostLibraryKind m_eKind;
+        const char* m_pcPath;
+        VoHostFileResult m_eResult;
+        unsigned int m_uiShadersParsed;
+        std::vector<std::string> m_kLogEntries;
+    };
+    const Expected akExpected[] = {
+        {VO_HOST_SHADER_LIBRARY, "a.dl9", VO_HOST_FILE_FAILED, 0, {"ERROR: ", "Not found\n"}},
+        {VO_HOST_PARSER_LIBRARY, "p.dp9", VO_HOST_FILE_LOADED, 2, {}},
+        {VO_HOST_PARSER_LIBRARY, "q.dp9", VO_HOST_FILE_PARSED_NONE, 0, {"Parser says no"}},
+        {VO_HOST_MATERIAL_LIBRARY, "m.dlm", VO_HOST_FILE_LOADED, 0, {}},
+    };
+    const std::vector<VoHostFile>& kFiles = kLoader.GetFiles();
+    ASSERT_EQ(kFiles.size(), 4u);
+    for (size_t st = 0; st < kFiles.size(); ++st)
+    {
+        SCOPED_TRACE(akExpected[st].m_pcPath);
+        EXPECT_EQ(kFiles[st].m_eKind, akExpected[st].m_eKind);
+        EXPECT_EQ(kFiles[st].m_kPath, akExpected[st].m_pcPath);
+        EXPECT_EQ(kFiles[st].m_eResult, akExpected[st].m_eResult);
+        EXPECT_EQ(kFiles[st].m_uiShadersParsed, akExpected[st].m_uiShadersParsed);
+        EXPECT_EQ(kFiles[st].m_kLogEntries, akExpected[st].m_kLogEntries);
+    }
+    EXPECT_EQ(kLoader.GetParsers().m_ullFailed, 1u);
+    EXPECT_EQ(kLoader.GetShaders().m_ullFailed, 1u);
+}
+
+TEST_F(VoMaterialHostTest, FileReasonJoinsItsLogEntries)
+{
+    struct Case
+    {
+        std::vector<std::string> m_kEntries;
+        std::string m_kReason;  // joined with " | "
+    };
+    const Case akCases[] = {
+        {{}, ""},
+        {{"Cannot load: gone\n"}, "Cannot load: gone"},
+        {{"ERROR: ", "Shader program file x was not found\r\n", "did not register"},
+            "ERROR: Shader program file x was not found | did not register"},
+        {{"", "\n", "one", "", "two\n\n"}, "one | two"},
+        {{"multi\nline"}, "multi\nline"},
+        {{"trailing lead-in: "}, "trailing lead-in: "},
+    };
+    for (const Case& kCase : akCases)
+    {
+        SCOPED_TRACE(kCase.m_kReason);
+        VoHostFile kFile;
+        kFile.m_kLogEntries = kCase.m_kEntries;
+        EXPECT_EQ(VoGetHostFileReason(kFile, " | "), kCase.m_kReason);
+    }
+}
+
+TEST_F(VoMaterialHostTest, SummaryNamesEachFailedFileWithItsReasonOnOneLine)
+{
+    struct Listed
+    {
+        VoHostLibraryKind m_eKind;
+        const char* m_pcPath;
+        VoHostFileResult m_eResult;
+        std::vector<std::string> m_kLogEntries;
+    };
+    const Listed akFiles[] = {
+        {VO_HOST_PARSER_LIBRARY, "C:\\m\\p.dp9", VO_HOST_FILE_PARSED_NONE, {}},
+        {VO_HOST_SHADER_LIBRARY, "C:\\m\\ok.dl9", VO_HOST_FILE_LOADED, {"noted"}},
+        {VO_HOST_SHADER_LIBRARY, "C:\\m\\a.dl9", VO_HOST_FILE_FAILED,
+            {"ERROR: ", "two\nlines\n", "did not register"}},
+        {VO_HOST_MATERIAL_LIBRARY, "C:\\m\\m.dlm", VO_HOST_FILE_FAILED,
+            {"Cannot load: missing: b.dll"}},
+        {VO_HOST_MATERIAL_LIBRARY, "C:\\m\\x.dlm", VO_HOST_FILE_LEFT_OUT, {"too long"}},
+        // What a search left out, without a path: its kind's count says how much.
+        {VO_HOST_SHADER_LIBRARY, "", VO_HOST_FILE_LEFT_OUT, {"C:\\m\\y.dl9 is left out"}},
+    };
+    VoHostReport kReport;
+    kReport.m_kOptions.m_kMaterialPath = "C:\\m";
+    kReport.m_kShaders.m_ullLeftOut = 2;
+    for (const Listed& kListed : akFiles)
+    {
+        VoHostFile kFile;
+        kFile.m_eKind = kListed.m_eKind;
+        kFile.m_kPath = kListed.m_pcPath;
+        kFile.m_eResult = kListed.m_eResult;
+        kFile.m_kLogEntries = kListed.m_kLogEntries;
+        kReport.m_kFiles.push_back(kFile);
+    }
+    std::string kSummary = VoFormatHostSummary(kReport);
+    EXPECT_NE(
+        kSummary.find(
+            "  library files that failed: 5\n"
+            "    parser library C:\\m\\p.dp9 parsed no shaders\n"
+            "    shader library C:\\m\\a.dl9 failed: ERROR: two lines; did not register\n"
+            "    material library C:\\m\\m.dlm failed: Cannot load: missing: b.dll\n"
+            "    material library C:\\m\\x.dlm left out: too long\n"
+            "    shader library search left out 2 entries: C:\\m\\y.dl9 is left out\n"),
+        std::string::npos)
+        << kSummary;
+    std::string kJson = VoFormatHostJson(kReport);
+    EXPECT_NE(kJson.find(
+                  "{\"kind\":\"material\",\"path\":\"C:\\\\m\\\\x.dlm\","
+                  "\"result\":\"leftOut\",\"reason\":\"too long\",\"shadersParsed\":null}"),
+        std::string::npos)
+        << kJson;
+    EXPECT_NE(kJson.find("{\"kind\":\"shader\",\"path\":null,\"result\":\"leftOut\","),
+        std::string::npos)
+        << kJson;
+    EXPECT_NE(kJson.find("\"reason\":\"ERROR: two\\nlines\\ndid not register\""),
+        std::string::npos)
+        << kJson;
 }
 }

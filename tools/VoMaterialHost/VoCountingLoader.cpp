@@ -1,38 +1,39 @@
 #include "VoCountingLoader.h"
 
-namespace
+VoCountingLoader::VoCountingLoader(VoLibraryLoader& kInner,
+    const std::vector<VoHostEvent>& kLog)
+    : m_kInner(kInner),
+      m_kLog(kLog)
 {
-void Count(VoHostKindCount& kCount, bool bLoaded)
-{
-    ++kCount.m_uiFound;
-    ++(bLoaded ? kCount.m_uiLoaded : kCount.m_uiFailed);
 }
-}
-
-VoCountingLoader::VoCountingLoader(VoLibraryLoader& kInner) : m_kInner(kInner) {}
 
 bool VoCountingLoader::LoadShaderLibrary(const char* pcLibraryFile, int iDirectoryCount,
     const char* const* apcDirectories)
 {
+    size_t stFirstEvent = m_kLog.size();
     bool bLoaded = m_kInner.LoadShaderLibrary(pcLibraryFile, iDirectoryCount, apcDirectories);
-    Count(m_kShaders, bLoaded);
+    Record(VO_HOST_SHADER_LIBRARY, pcLibraryFile,
+        bLoaded ? VO_HOST_FILE_LOADED : VO_HOST_FILE_FAILED, 0, stFirstEvent);
     return bLoaded;
 }
 
 unsigned int VoCountingLoader::RunParserLibrary(const char* pcLibraryFile,
     const char* pcDirectory)
 {
+    size_t stFirstEvent = m_kLog.size();
     unsigned int uiParsed = m_kInner.RunParserLibrary(pcLibraryFile, pcDirectory);
-    Count(m_kParsers, uiParsed != 0);
-    m_kParsers.m_uiShadersParsed += uiParsed;
+    Record(VO_HOST_PARSER_LIBRARY, pcLibraryFile,
+        uiParsed ? VO_HOST_FILE_LOADED : VO_HOST_FILE_PARSED_NONE, uiParsed, stFirstEvent);
     return uiParsed;
 }
 
 bool VoCountingLoader::LoadMaterialLibrary(const char* pcLibraryFile,
     VoMaterialLibrary& kLibrary)
 {
+    size_t stFirstEvent = m_kLog.size();
     bool bLoaded = m_kInner.LoadMaterialLibrary(pcLibraryFile, kLibrary);
-    Count(m_kMaterials, bLoaded);
+    Record(VO_HOST_MATERIAL_LIBRARY, pcLibraryFile,
+        bLoaded ? VO_HOST_FILE_LOADED : VO_HOST_FILE_FAILED, 0, stFirstEvent);
     return bLoaded;
 }
 
@@ -54,4 +55,32 @@ const VoHostKindCount& VoCountingLoader::GetShaders() const
 const VoHostKindCount& VoCountingLoader::GetMaterials() const
 {
     return m_kMaterials;
+}
+
+const std::vector<VoHostFile>& VoCountingLoader::GetFiles() const
+{
+    return m_kFiles;
+}
+
+void VoCountingLoader::Record(VoHostLibraryKind eKind, const char* pcLibraryFile,
+    VoHostFileResult eResult, unsigned int uiShadersParsed, size_t stFirstEvent)
+{
+    VoHostKindCount& kCount = eKind == VO_HOST_PARSER_LIBRARY ? m_kParsers
+        : eKind == VO_HOST_SHADER_LIBRARY                     ? m_kShaders
+                                                              : m_kMaterials;
+    VoAddCapped(kCount.m_ullFound, 1);
+    VoAddCapped(eResult == VO_HOST_FILE_LOADED ? kCount.m_ullLoaded : kCount.m_ullFailed, 1);
+    VoAddCapped(kCount.m_ullShadersParsed, uiShadersParsed);
+
+    VoHostFile kFile;
+    kFile.m_eKind = eKind;
+    kFile.m_kPath = pcLibraryFile ? pcLibraryFile : "";
+    kFile.m_eResult = eResult;
+    kFile.m_uiShadersParsed = uiShadersParsed;
+    for (size_t st = stFirstEvent; st < m_kLog.size(); ++st)
+    {
+        if (!m_kLog[st].m_bBox)
+            kFile.m_kLogEntries.push_back(m_kLog[st].m_kText);
+    }
+    m_kFiles.push_back(kFile);
 }

@@ -1,9 +1,10 @@
 #ifndef VOCOUNTINGLOADER_H
 #define VOCOUNTINGLOADER_H
 
-// A library loader that hands every load to another loader and counts, per library
-// kind, the files it was given and how they fared: the host program's own observation
-// of what the engine loaded.
+// A library loader that hands every load to another loader, counts per library kind the
+// files it was given and how they fared, and records each file with its result and the
+// log entries written while the engine handled it: the host program's own observation of
+// what the engine loaded.
 
 #include "VoHostReport.h"
 
@@ -12,8 +13,9 @@
 class VoCountingLoader : public VoLibraryLoader
 {
 public:
-    // kInner does the loading; it must outlive this loader.
-    explicit VoCountingLoader(VoLibraryLoader& kInner);
+    // kInner does the loading; kLog is where the output listener collects the log
+    // entries and boxes as they happen. Both must outlive this loader.
+    VoCountingLoader(VoLibraryLoader& kInner, const std::vector<VoHostEvent>& kLog);
 
     bool LoadShaderLibrary(const char* pcLibraryFile, int iDirectoryCount,
         const char* const* apcDirectories) override;
@@ -25,8 +27,18 @@ public:
     const VoHostKindCount& GetShaders() const;
     const VoHostKindCount& GetMaterials() const;
 
+    // Every file handed to the loader, in order.
+    const std::vector<VoHostFile>& GetFiles() const;
+
 private:
+    // Counts and records the file that was just loaded; stFirstEvent is the number of
+    // events before its load began.
+    void Record(VoHostLibraryKind eKind, const char* pcLibraryFile, VoHostFileResult eResult,
+        unsigned int uiShadersParsed, size_t stFirstEvent);
+
     VoLibraryLoader& m_kInner;
+    const std::vector<VoHostEvent>& m_kLog;
+    std::vector<VoHostFile> m_kFiles;
     VoHostKindCount m_kParsers;
     VoHostKindCount m_kShaders;
     VoHostKindCount m_kMaterials;

@@ -13,17 +13,70 @@ bool IsDirectory(std::string kPath)
     return std::filesystem::is_directory(kPath, kError);
 }
 
-// The value after option kArguments[st]: false when there is none.
-bool TakeValue(const std::vector<std::string>& kArguments, size_t& st, std::string& kValue,
-    std::string& kError)
+// One option as given: "--name", "--name=value" (kName and its inline value) or "-h".
+struct Option
 {
+    std::string m_kName;
+    bool m_bInline = false;
+    std::string m_kInline;
+};
+
+Option SplitOption(const std::string& kArgument)
+{
+    Option kOption;
+    size_t stEquals = kArgument.find('=');
+    if (kArgument.compare(0, 2, "--") == 0 && stEquals != std::string::npos)
+    {
+        kOption.m_kName = kArgument.substr(0, stEquals);
+        kOption.m_bInline = true;
+        kOption.m_kInline = kArgument.substr(stEquals + 1);
+    }
+    else
+        kOption.m_kName = kArgument;
+    return kOption;
+}
+
+// The option's value: the part after '=', or else the next argument, which st then
+// passes. False when there is none.
+bool TakeValue(const Option& kOption, const std::vector<std::string>& kArguments, size_t& st,
+    std::string& kValue, std::string& kError)
+{
+    if (kOption.m_bInline)
+    {
+        kValue = kOption.m_kInline;
+        return true;
+    }
     if (st + 1 >= kArguments.size())
     {
-        kError = kArguments[st] + " needs a value";
+        kError = kOption.m_kName + " needs a value";
         return false;
     }
     kValue = kArguments[++st];
     return true;
+}
+
+// The switch an option without a value sets; null for an option that is not one.
+bool* FindSwitch(const std::string& kName, VoHostOptions& kOptions)
+{
+    struct Switch
+    {
+        const char* m_pcName;
+        bool VoHostOptions::*m_pbMember;
+    };
+    static const Switch s_akSwitches[] = {
+        {"--list", &VoHostOptions::m_bListDescriptions},
+        {"--append-subdir", &VoHostOptions::m_bAppendSubdirectory},
+        {"--boxes", &VoHostOptions::m_bMessageBoxes},
+        {"--json", &VoHostOptions::m_bJson},
+        {"--scene", &VoHostOptions::m_bScene},
+        {"--require-libraries", &VoHostOptions::m_bRequireLibraries},
+    };
+    for (const Switch& kSwitch : s_akSwitches)
+    {
+        if (kName == kSwitch.m_pcName)
+            return &(kOptions.*kSwitch.m_pbMember);
+    }
+    return 0;
 }
 
 bool CheckDirectory(const char* pcWhat, const std::string& kPath, std::string& kError)
@@ -46,6 +99,9 @@ VoHostCommand VoParseHostOptions(const std::vector<std::string>& kArguments,
     for (size_t st = 0; st < kArguments.size(); ++st)
     {
         const std::string& kArgument = kArguments[st];
+        const Option kOption = SplitOption(kArgument);
+        const std::string& kName = kOption.m_kName;
+        bool* pbSwitch = 0;
         if (bOptionsEnded || kArgument.empty() || kArgument[0] != '-')
         {
             if (bHavePath)
@@ -59,37 +115,47 @@ VoHostCommand VoParseHostOptions(const std::vector<std::string>& kArguments,
         }
         else if (kArgument == "--")
             bOptionsEnded = true;
-        else if (kArgument == "--help")
-            return VO_HOST_HELP;
-        else if (kArgument == "--version")
-            return VO_HOST_VERSION;
-        else if (kArgument == "--material-dir")
+        else if (kName == "--help" || kName == "-h" || kName == "--version" ||
+            (pbSwitch = FindSwitch(kName, kOptions)) != 0)
+        {
+            if (kOption.m_bInline)
+            {
+                kError = kName + " takes no value";
+                return VO_HOST_USAGE_ERROR;
+            }
+            if (kName == "--version")
+                return VO_HOST_VERSION;
+            if (!pbSwitch)
+                return VO_HOST_HELP;
+            *pbSwitch = true;
+        }
+        else if (kName == "--material-dir")
         {
             if (kOptions.m_bSetMaterialDirectory)
             {
                 kError = "--material-dir is given twice";
                 return VO_HOST_USAGE_ERROR;
             }
-            if (!TakeValue(kArguments, st, kOptions.m_kMaterialDirectory, kError))
+            if (!TakeValue(kOption, kArguments, st, kOptions.m_kMaterialDirectory, kError))
                 return VO_HOST_USAGE_ERROR;
             kOptions.m_bSetMaterialDirectory = true;
         }
-        else if (kArgument == "--find")
+        else if (kName == "--find")
         {
-            std::string kName;
-            if (!TakeValue(kArguments, st, kName, kError))
+            std::string kLookupName;
+            if (!TakeValue(kOption, kArguments, st, kLookupName, kError))
                 return VO_HOST_USAGE_ERROR;
-            if (kName.empty())
+            if (kLookupName.empty())
             {
                 kError = "--find needs a name that is not empty";
                 return VO_HOST_USAGE_ERROR;
             }
-            kOptions.m_kLookupNames.push_back(kName);
+            kOptions.m_kLookupNames.push_back(kLookupName);
         }
-        else if (kArgument == "--app-string")
+        else if (kName == "--app-string")
         {
             std::string kValue;
-            if (!TakeValue(kArguments, st, kValue, kError))
+            if (!TakeValue(kOption, kArguments, st, kValue, kError))
                 return VO_HOST_USAGE_ERROR;
             size_t stEquals = kValue.find('=');
             if (stEquals == std::string::npos || stEquals == 0)
@@ -101,19 +167,9 @@ VoHostCommand VoParseHostOptions(const std::vector<std::string>& kArguments,
             kOptions.m_kAppStrings.push_back(VoHostAppStringOption{kValue.substr(0, stEquals),
                 kValue.substr(stEquals + 1)});
         }
-        else if (kArgument == "--list")
-            kOptions.m_bListDescriptions = true;
-        else if (kArgument == "--append-subdir")
-            kOptions.m_bAppendSubdirectory = true;
-        else if (kArgument == "--boxes")
-            kOptions.m_bMessageBoxes = true;
-        else if (kArgument == "--json")
-            kOptions.m_bJson = true;
-        else if (kArgument == "--scene")
-            kOptions.m_bScene = true;
         else
         {
-            kError = "unknown option " + kArgument;
+            kError = "unknown option " + kName;
             return VO_HOST_USAGE_ERROR;
         }
     }
@@ -161,7 +217,8 @@ const char* VoGetHostUsage()
            "Without a material path it runs on the sample tree of its build, with the\n"
            "sample's material directory and, unless --find is given, the sample's names.\n"
            "\n"
-           "Options:\n"
+           "Options (an option's value follows it, or is joined to it with '=', as in\n"
+           "--find=Stone):\n"
            "  --material-dir DIR  the material directory: shader program files, Generated\\\n"
            "  --append-subdir     append the shader factory's sub-directory name to it\n"
            "  --find NAME         look up the shader description NAME (repeatable)\n"
@@ -174,11 +231,14 @@ const char* VoGetHostUsage()
            "  --json              print one JSON object with the result, and nothing else\n"
            "  --scene             then register and unregister the materials of a small\n"
            "                      scene graph with VoMaterialHelpers\n"
-           "  --help              print this help\n"
+           "  --require-libraries make a material path that holds no library of any kind an\n"
+           "                      error (without it, a warning on standard error)\n"
+           "  -h, --help          print this help\n"
            "  --version           print the version\n"
            "  --                  end of the options\n"
            "\n"
            "Exit status: 0 when loading succeeded, every name was found, every\n"
            "application string was stored and (with --scene) both helpers succeeded,\n"
-           "1 when not, 2 for a usage error.\n";
+           "1 when not (or when --require-libraries found no library, or standard output\n"
+           "could not be written), 2 for a usage error.\n";
 }

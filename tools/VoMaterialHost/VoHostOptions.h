@@ -33,6 +33,7 @@ struct VoHostOptions
     bool m_bMessageBoxes = false;
     bool m_bJson = false;
     bool m_bScene = false;  // run VoMaterialHelpers over the host's scene (VoHostScene.h)
+    bool m_bRequireLibraries = false;  // a material path without libraries is an error
 };
 
 enum VoHostCommand
@@ -47,11 +48,13 @@ enum VoHostCommand
 // the toolkit's 260-byte buffer.
 const size_t VO_HOST_MAX_MATERIAL_PATH = 249;
 
-// Reads the arguments (without the program name) into kOptions. Without a material path
-// the defaults' path is used, with the defaults' material directory unless
-// --material-dir is given and the defaults' names unless --find is. A usage error leaves
-// its message, one line without the program name, in kError. The material path and the
-// material directory must name existing directories (backslashes count as separators).
+// Reads the arguments (without the program name) into kOptions. An option that takes a
+// value takes it from the next argument or after '=' (--find=NAME); "-h" is "--help".
+// Without a material path the defaults' path is used, with the defaults' material
+// directory unless --material-dir is given and the defaults' names unless --find is. A
+// usage error leaves its message, one line without the program name, in kError. The
+// material path and the material directory must name existing directories (backslashes
+// count as separators).
 VoHostCommand VoParseHostOptions(const std::vector<std::string>& kArguments,
     const VoHostDefaults& kDefaults, VoHostOptions& kOptions, std::string& kError);
 

@@ -2,6 +2,8 @@
 
 #include "VoJsonWriter.h"
 
+#include <VoMaterialToolkitVersion.h>
+
 namespace
 {
 // kText with every line after the first indented by kIndent, and one final line feed.
@@ -30,9 +32,9 @@ std::string Listed(const char* pcHeading, const std::vector<std::string>& kItems
     return kOut;
 }
 
-std::string Count(unsigned int uiCount, const char* pcWord)
+std::string Count(unsigned long long ullCount, const char* pcWord)
 {
-    return std::to_string(uiCount) + " " + pcWord;
+    return std::to_string(ullCount) + " " + pcWord;
 }
 
 void WriteStrings(VoJsonWriter& kJson, const char* pcKey,
@@ -45,10 +47,41 @@ void WriteStrings(VoJsonWriter& kJson, const char* pcKey,
     kJson.EndArray();
 }
 
-void WriteCount(VoJsonWriter& kJson, const char* pcKey, unsigned int uiCount)
+void WriteCount(VoJsonWriter& kJson, const char* pcKey, unsigned long long ullCount)
 {
     kJson.Key(pcKey);
-    kJson.Number(uiCount);
+    kJson.UnsignedNumber(ullCount);
+}
+
+const char* KindName(VoHostLibraryKind eKind)
+{
+    switch (eKind)
+    {
+    case VO_HOST_PARSER_LIBRARY: return "parser";
+    case VO_HOST_SHADER_LIBRARY: return "shader";
+    case VO_HOST_MATERIAL_LIBRARY: return "material";
+    }
+    return "unknown";
+}
+
+// The result as the JSON names it, and as the text summary words it.
+const char* ResultName(VoHostFileResult eResult, bool bJson)
+{
+    switch (eResult)
+    {
+    case VO_HOST_FILE_LOADED: return "loaded";
+    case VO_HOST_FILE_FAILED: return "failed";
+    case VO_HOST_FILE_PARSED_NONE: return bJson ? "parsedNone" : "parsed no shaders";
+    case VO_HOST_FILE_LEFT_OUT: return bJson ? "leftOut" : "left out";
+    }
+    return "unknown";
+}
+
+const VoHostKindCount& KindCount(const VoHostReport& kReport, VoHostLibraryKind eKind)
+{
+    return eKind == VO_HOST_PARSER_LIBRARY ? kReport.m_kParsers
+        : eKind == VO_HOST_SHADER_LIBRARY  ? kReport.m_kShaders
+                                           : kReport.m_kMaterials;
 }
 
 // "library N, FILE" for a library index of the report.
@@ -75,6 +108,35 @@ void WriteLibrary(VoJsonWriter& kJson, const VoHostReport& kReport, const char* 
 }
 }
 
+void VoAddCapped(unsigned long long& ullTotal, unsigned long long ullAmount)
+{
+    const unsigned long long ullLargest = ~0ull;
+    ullTotal = ullAmount > ullLargest - ullTotal ? ullLargest : ullTotal + ullAmount;
+}
+
+const char* VoGetHostToolVersion()
+{
+    return VOMATERIALTOOLKIT_VERSION;
+}
+
+std::string VoGetHostFileReason(const VoHostFile& kFile, const char* pcSeparator)
+{
+    std::string kReason;
+    bool bLeadIn = false;  // the text so far ends in an entry that leads into the next
+    for (std::string kEntry : kFile.m_kLogEntries)
+    {
+        while (!kEntry.empty() && (kEntry.back() == '\n' || kEntry.back() == '\r'))
+            kEntry.pop_back();
+        if (kEntry.empty())
+            continue;
+        if (!kReason.empty() && !bLeadIn)
+            kReason += pcSeparator;
+        kReason += kEntry;
+        bLeadIn = kEntry.size() >= 2 && kEntry.compare(kEntry.size() - 2, 2, ": ") == 0;
+    }
+    return kReason;
+}
+
 int VoHostReport::GetExitStatus() const
 {
     for (const VoHostLookup& kLookup : m_kLookups)
@@ -89,7 +151,19 @@ int VoHostReport::GetExitStatus() const
     }
     if (m_kScene.m_bRun && !(m_kScene.m_bRegistered && m_kScene.m_bUnRegistered))
         return 1;
+    if (m_kOptions.m_bRequireLibraries && m_kFiles.empty())
+        return 1;
     return m_bLoaded ? 0 : 1;
+}
+
+std::string VoGetHostNoLibraryMessage(const VoHostReport& kReport)
+{
+    if (!kReport.m_kFiles.empty())
+        return "";
+    return std::string("VoMaterialHost: ") +
+        (kReport.m_kOptions.m_bRequireLibraries ? "error" : "warning") +
+        ": no shader-parser, shader or material library was found below " +
+        kReport.m_kOptions.m_kMaterialPath + "\\Lib\\VC80\\\n";
 }
 
 std::string VoFormatHostEvent(const VoHostEvent& kEvent)
@@ -107,17 +181,41 @@ std::string VoFormatHostSummary(const VoHostReport& kReport)
     std::string kOut = "\nSummary for " + kReport.m_kOptions.m_kMaterialPath + "\n";
     kOut +=
         std::string("  LoadFromDLL: ") + (kReport.m_bLoaded ? "succeeded" : "failed") + "\n";
-    kOut += "  parser libraries:   " + Count(kParsers.m_uiFound, "found, ") +
-        Count(kParsers.m_uiLoaded, "parsed shaders, ") +
-        Count(kParsers.m_uiFailed, "parsed none; ") +
-        Count(kParsers.m_uiShadersParsed, "shaders parsed; ") +
-        Count(kParsers.m_uiLeftOut, "left out of the search") + "\n";
-    kOut += "  shader libraries:   " + Count(kShaders.m_uiFound, "found, ") +
-        Count(kShaders.m_uiLoaded, "loaded, ") + Count(kShaders.m_uiFailed, "failed; ") +
-        Count(kShaders.m_uiLeftOut, "left out of the search") + "\n";
-    kOut += "  material libraries: " + Count(kMaterials.m_uiFound, "found, ") +
-        Count(kMaterials.m_uiLoaded, "loaded, ") + Count(kMaterials.m_uiFailed, "failed; ") +
-        Count(kMaterials.m_uiLeftOut, "left out of the search") + "\n";
+    kOut += "  parser libraries:   " + Count(kParsers.m_ullFound, "found, ") +
+        Count(kParsers.m_ullLoaded, "parsed shaders, ") +
+        Count(kParsers.m_ullFailed, "parsed none; ") +
+        Count(kParsers.m_ullShadersParsed, "shaders parsed; ") +
+        Count(kParsers.m_ullLeftOut, "left out of the search") + "\n";
+    kOut += "  shader libraries:   " + Count(kShaders.m_ullFound, "found, ") +
+        Count(kShaders.m_ullLoaded, "loaded, ") + Count(kShaders.m_ullFailed, "failed; ") +
+        Count(kShaders.m_ullLeftOut, "left out of the search") + "\n";
+    kOut += "  material libraries: " + Count(kMaterials.m_ullFound, "found, ") +
+        Count(kMaterials.m_ullLoaded, "loaded, ") + Count(kMaterials.m_ullFailed, "failed; ") +
+        Count(kMaterials.m_ullLeftOut, "left out of the search") + "\n";
+
+    // Each file that did not load, with its reason on one line.
+    std::vector<std::string> kFailed;
+    for (const VoHostFile& kFile : kReport.m_kFiles)
+    {
+        if (kFile.m_eResult == VO_HOST_FILE_LOADED)
+            continue;
+        std::string kLine = std::string(KindName(kFile.m_eKind)) + " library " +
+            (kFile.m_kPath.empty() ? "search" : kFile.m_kPath) + " " +
+            ResultName(kFile.m_eResult, false);
+        if (kFile.m_eResult == VO_HOST_FILE_LEFT_OUT && kFile.m_kPath.empty())
+        {
+            unsigned long long ullLeftOut = KindCount(kReport, kFile.m_eKind).m_ullLeftOut;
+            kLine += " " + Count(ullLeftOut, ullLeftOut == 1 ? "entry" : "entries");
+        }
+        std::string kReason = VoGetHostFileReason(kFile, "; ");
+        for (char& cChar : kReason)
+        {
+            if (cChar == '\n' || cChar == '\r')
+                cChar = ' ';
+        }
+        kFailed.push_back(kReason.empty() ? kLine : kLine + ": " + kReason);
+    }
+    kOut += Listed("library files that failed", kFailed);
     kOut += Listed("registered shader libraries", kReport.m_kRegisteredShaderLibraries);
 
     std::vector<std::string> kLibraries;
@@ -177,6 +275,11 @@ std::string VoFormatHostJson(const VoHostReport& kReport)
     const VoHostOptions& kOptions = kReport.m_kOptions;
     VoJsonWriter kJson;
     kJson.BeginObject();
+    WriteCount(kJson, "formatVersion", VO_HOST_JSON_FORMAT_VERSION);
+    kJson.Key("tool");
+    kJson.String("VoMaterialHost");
+    kJson.Key("toolVersion");
+    kJson.String(VoGetHostToolVersion());
     kJson.Key("materialPath");
     kJson.String(kOptions.m_kMaterialPath);
     kJson.Key("materialDirectory");
@@ -195,11 +298,11 @@ std::string VoFormatHostJson(const VoHostReport& kReport)
     kJson.BeginObject();
     kJson.Key("parser");
     kJson.BeginObject();
-    WriteCount(kJson, "found", kReport.m_kParsers.m_uiFound);
-    WriteCount(kJson, "parsedShaders", kReport.m_kParsers.m_uiLoaded);
-    WriteCount(kJson, "parsedNone", kReport.m_kParsers.m_uiFailed);
-    WriteCount(kJson, "shadersParsed", kReport.m_kParsers.m_uiShadersParsed);
-    WriteCount(kJson, "leftOut", kReport.m_kParsers.m_uiLeftOut);
+    WriteCount(kJson, "found", kReport.m_kParsers.m_ullFound);
+    WriteCount(kJson, "parsedShaders", kReport.m_kParsers.m_ullLoaded);
+    WriteCount(kJson, "parsedNone", kReport.m_kParsers.m_ullFailed);
+    WriteCount(kJson, "shadersParsed", kReport.m_kParsers.m_ullShadersParsed);
+    WriteCount(kJson, "leftOut", kReport.m_kParsers.m_ullLeftOut);
     kJson.EndObject();
     const VoHostKindCount* apkCounts[] = {&kReport.m_kShaders, &kReport.m_kMaterials};
     const char* apcKinds[] = {"shader", "material"};
@@ -207,13 +310,37 @@ std::string VoFormatHostJson(const VoHostReport& kReport)
     {
         kJson.Key(apcKinds[i]);
         kJson.BeginObject();
-        WriteCount(kJson, "found", apkCounts[i]->m_uiFound);
-        WriteCount(kJson, "loaded", apkCounts[i]->m_uiLoaded);
-        WriteCount(kJson, "failed", apkCounts[i]->m_uiFailed);
-        WriteCount(kJson, "leftOut", apkCounts[i]->m_uiLeftOut);
+        WriteCount(kJson, "found", apkCounts[i]->m_ullFound);
+        WriteCount(kJson, "loaded", apkCounts[i]->m_ullLoaded);
+        WriteCount(kJson, "failed", apkCounts[i]->m_ullFailed);
+        WriteCount(kJson, "leftOut", apkCounts[i]->m_ullLeftOut);
         kJson.EndObject();
     }
     kJson.EndObject();
+
+    kJson.Key("files");
+    kJson.BeginArray();
+    for (const VoHostFile& kFile : kReport.m_kFiles)
+    {
+        kJson.BeginObject();
+        kJson.Key("kind");
+        kJson.String(KindName(kFile.m_eKind));
+        kJson.Key("path");
+        kJson.StringOrNull(!kFile.m_kPath.empty(), kFile.m_kPath);
+        kJson.Key("result");
+        kJson.String(ResultName(kFile.m_eResult, true));
+        std::string kReason = VoGetHostFileReason(kFile, "\n");
+        kJson.Key("reason");
+        kJson.StringOrNull(!kReason.empty(), kReason);
+        kJson.Key("shadersParsed");
+        if (kFile.m_eKind == VO_HOST_PARSER_LIBRARY &&
+            kFile.m_eResult != VO_HOST_FILE_LEFT_OUT)
+            kJson.UnsignedNumber(kFile.m_uiShadersParsed);
+        else
+            kJson.Null();
+        kJson.EndObject();
+    }
+    kJson.EndArray();
 
     WriteStrings(kJson, "registeredShaderLibraries", kReport.m_kRegisteredShaderLibraries);
     kJson.Key("materialLibraries");
@@ -257,10 +384,7 @@ std::string VoFormatHostJson(const VoHostReport& kReport)
         kJson.Key("stored");
         kJson.Bool(kAppString.m_bStored);
         kJson.Key("readBack");
-        if (kAppString.m_bReadBack)
-            kJson.String(kAppString.m_kReadBack);
-        else
-            kJson.Null();
+        kJson.StringOrNull(kAppString.m_bReadBack, kAppString.m_kReadBack);
         kJson.EndObject();
     }
     kJson.EndArray();
@@ -297,7 +421,7 @@ std::string VoFormatHostJson(const VoHostReport& kReport)
             if (kEvent.m_bBox != (iBoxes != 0))
                 continue;
             kJson.BeginObject();
-            WriteCount(kJson, "order", static_cast<unsigned int>(st));
+            WriteCount(kJson, "order", st);
             if (kEvent.m_bBox)
             {
                 kJson.Key("title");
@@ -309,7 +433,8 @@ std::string VoFormatHostJson(const VoHostReport& kReport)
         }
         kJson.EndArray();
     }
-    WriteCount(kJson, "exitStatus", static_cast<unsigned int>(kReport.GetExitStatus()));
+    kJson.Key("exitStatus");
+    kJson.Number(kReport.GetExitStatus());
     kJson.EndObject();
     return kJson.GetText() + "\n";
 }

@@ -20,13 +20,51 @@ struct VoHostEvent
 
 // The library files of one kind that the toolkit handed to the engine, and how they
 // fared. For parser libraries "loaded" counts those that parsed at least one shader.
+// The counts are added with VoAddCapped.
 struct VoHostKindCount
 {
-    unsigned int m_uiFound = 0;
-    unsigned int m_uiLoaded = 0;
-    unsigned int m_uiFailed = 0;
-    unsigned int m_uiShadersParsed = 0;  // parser libraries only
-    unsigned int m_uiLeftOut = 0;        // entries the toolkit's search had to leave out
+    unsigned long long m_ullFound = 0;
+    unsigned long long m_ullLoaded = 0;
+    unsigned long long m_ullFailed = 0;
+    unsigned long long m_ullShadersParsed = 0;  // parser libraries only
+    unsigned long long m_ullLeftOut = 0;        // entries the toolkit's search left out
+};
+
+// Adds ullAmount to ullTotal; a sum beyond the type's range stays at its largest value
+// instead of wrapping.
+void VoAddCapped(unsigned long long& ullTotal, unsigned long long ullAmount);
+
+enum VoHostLibraryKind
+{
+    VO_HOST_PARSER_LIBRARY,
+    VO_HOST_SHADER_LIBRARY,
+    VO_HOST_MATERIAL_LIBRARY
+};
+
+// What came of one library file. A parser library that ran and parsed no shader is
+// "parsed none"; what the toolkit's search found but could not hand to the engine is
+// "left out".
+enum VoHostFileResult
+{
+    VO_HOST_FILE_LOADED,
+    VO_HOST_FILE_FAILED,
+    VO_HOST_FILE_PARSED_NONE,
+    VO_HOST_FILE_LEFT_OUT
+};
+
+// One library file and its result. Its reason is what the log received about the file:
+// for a file handed to the engine, the entries written while the engine handled it (the
+// system's loader message, a shader error), in order. No entry: no reason. A left-out
+// entry stands for all that one kind's search left out (its kind's count gives how
+// much): the search hands out no paths of what it leaves out, so its path is empty, and
+// its reason is the search's log entry, which names the first.
+struct VoHostFile
+{
+    VoHostLibraryKind m_eKind = VO_HOST_PARSER_LIBRARY;
+    std::string m_kPath;  // as the engine received it; empty for a left-out entry
+    VoHostFileResult m_eResult = VO_HOST_FILE_LOADED;
+    unsigned int m_uiShadersParsed = 0;  // parser libraries handed to the engine only
+    std::vector<std::string> m_kLogEntries;
 };
 
 struct VoHostMaterialLibrary
@@ -68,6 +106,7 @@ struct VoHostReport
     VoHostKindCount m_kParsers;
     VoHostKindCount m_kShaders;
     VoHostKindCount m_kMaterials;
+    std::vector<VoHostFile> m_kFiles;  // in the order the toolkit handed them to the engine
     std::vector<std::string> m_kRegisteredShaderLibraries;
     std::vector<VoHostMaterialLibrary> m_kMaterialLibraries;  // in index order
     std::vector<std::string> m_kShaderProgramDirectories;
@@ -78,9 +117,21 @@ struct VoHostReport
     VoHostScene m_kScene;
 
     // 0 when LoadFromDLL succeeded, every name was found, every application string was
-    // stored and, when the scene ran, both helpers answered true; 1 otherwise.
+    // stored and, when the scene ran, both helpers answered true; 1 otherwise, and also
+    // when --require-libraries is given and no library file was found.
     int GetExitStatus() const;
 };
+
+// The line for standard error when the material path holds no library file of any kind,
+// a warning or (with --require-libraries) an error, with its line feed; empty when some
+// library file was found.
+std::string VoGetHostNoLibraryMessage(const VoHostReport& kReport);
+
+// The file's log entries as one text: in order, separated by pcSeparator, without their
+// final line breaks; an entry that ends in ": " leads into the next one and is not
+// separated from it (the toolkit logs "ERROR: " before a shader error's text). Empty
+// when the log received nothing about the file.
+std::string VoGetHostFileReason(const VoHostFile& kFile, const char* pcSeparator);
 
 // One event as the text output shows it: a line per line of its text, ending in a line
 // feed (a text's own final line feed is not doubled).
@@ -88,6 +139,13 @@ std::string VoFormatHostEvent(const VoHostEvent& kEvent);
 
 // The text summary that follows the events.
 std::string VoFormatHostSummary(const VoHostReport& kReport);
+
+// The program's version: the project's.
+const char* VoGetHostToolVersion();
+
+// The version of the JSON text's format: it goes up when a member changes its meaning or
+// goes away; members may be added without a change.
+const unsigned int VO_HOST_JSON_FORMAT_VERSION = 1;
 
 // The whole report as one JSON object, followed by a line feed.
 std::string VoFormatHostJson(const VoHostReport& kReport);

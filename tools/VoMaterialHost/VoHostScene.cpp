@@ -63,16 +63,6 @@ void ReadCachedShaders(VoGeometry* const* apkGeometries, bool VoHostSceneSlot::*
 }
 
 // The member pcKey: kText when bHas, else null.
-void WriteTextOrNull(VoJsonWriter& kJson, const char* pcKey, bool bHas,
-    const std::string& kText)
-{
-    kJson.Key(pcKey);
-    if (bHas)
-        kJson.String(kText);
-    else
-        kJson.Null();
-}
-
 std::string SlotText(const VoHostSceneSlot& kSlot)
 {
     return kSlot.m_bHasMaterial ? kSlot.m_kMaterial : std::string("(no material)");
@@ -199,7 +189,8 @@ void VoWriteHostSceneJson(VoJsonWriter& kJson, const VoHostScene& kScene)
         for (const VoHostSceneSlot& kSlot : kGeometry.m_kSlots)
         {
             kJson.BeginObject();
-            WriteTextOrNull(kJson, "material", kSlot.m_bHasMaterial, kSlot.m_kMaterial);
+            kJson.Key("material");
+            kJson.StringOrNull(kSlot.m_bHasMaterial, kSlot.m_kMaterial);
             kJson.Key("cachedAfterRegister");
             kJson.Bool(kSlot.m_bCachedAfterRegister);
             kJson.Key("cachedAfterUnRegister");
@@ -212,7 +203,8 @@ void VoWriteHostSceneJson(VoJsonWriter& kJson, const VoHostScene& kScene)
     kJson.EndArray();
     kJson.Key("registerMaterials");
     kJson.Bool(kScene.m_bRegistered);
-    WriteTextOrNull(kJson, "report", kScene.m_bReported, kScene.m_kReport);
+    kJson.Key("report");
+    kJson.StringOrNull(kScene.m_bReported, kScene.m_kReport);
     kJson.Key("unRegisterMaterials");
     kJson.Bool(kScene.m_bUnRegistered);
     kJson.EndObject();

@@ -1,74 +1,43 @@
 #include "VoJsonWriter.h"
 
+#include "VoHostText.h"
+
 #include <stdio.h>
 
 namespace
 {
-// The length of the well-formed UTF-8 sequence at kText[st], or 0 when none starts there.
-size_t Utf8SequenceLength(const std::string& kText, size_t st)
-{
-    unsigned char ucLead = static_cast<unsigned char>(kText[st]);
-    size_t stLength;
-    unsigned char ucLow = 0x80;  // range of the byte after the lead
-    unsigned char ucHigh = 0xBF;
-    if (ucLead >= 0xC2 && ucLead <= 0xDF)
-        stLength = 2;
-    else if (ucLead >= 0xE0 && ucLead <= 0xEF)
-    {
-        stLength = 3;
-        if (ucLead == 0xE0)
-            ucLow = 0xA0;  // no overlong form
-        else if (ucLead == 0xED)
-            ucHigh = 0x9F;  // no surrogate
-    }
-    else if (ucLead >= 0xF0 && ucLead <= 0xF4)
-    {
-        stLength = 4;
-        if (ucLead == 0xF0)
-            ucLow = 0x90;
-        else if (ucLead == 0xF4)
-            ucHigh = 0x8F;  // nothing above U+10FFFF
-    }
-    else
-        return 0;
-    if (st + stLength > kText.size())
-        return 0;
-    for (size_t stNext = 1; stNext < stLength; ++stNext)
-    {
-        unsigned char ucByte = static_cast<unsigned char>(kText[st + stNext]);
-        if (ucByte < ucLow || ucByte > ucHigh)
-            return 0;
-        ucLow = 0x80;
-        ucHigh = 0xBF;
-    }
-    return stLength;
-}
-
-void AppendCodeEscape(std::string& kOut, unsigned char ucCode)
+void AppendCodeEscape(std::string& kOut, char32_t cPoint)
 {
     char acEscape[8];
-    snprintf(acEscape, sizeof(acEscape), "\\u%04x", ucCode);
+    snprintf(acEscape, sizeof(acEscape), "\\u%04x", static_cast<unsigned int>(cPoint));
     kOut += acEscape;
+}
+
+void AppendUtf8(std::string& kOut, char32_t cPoint)
+{
+    if (cPoint < 0x800)
+        kOut += static_cast<char>(0xC0 | (cPoint >> 6));
+    else if (cPoint < 0x10000)
+    {
+        kOut += static_cast<char>(0xE0 | (cPoint >> 12));
+        kOut += static_cast<char>(0x80 | ((cPoint >> 6) & 0x3F));
+    }
+    else
+    {
+        kOut += static_cast<char>(0xF0 | (cPoint >> 18));
+        kOut += static_cast<char>(0x80 | ((cPoint >> 12) & 0x3F));
+        kOut += static_cast<char>(0x80 | ((cPoint >> 6) & 0x3F));
+    }
+    kOut += static_cast<char>(0x80 | (cPoint & 0x3F));
 }
 }
 
 std::string VoJsonQuote(const std::string& kText)
 {
     std::string kOut = "\"";
-    for (size_t st = 0; st < kText.size();)
+    for (char32_t cPoint : VoSystemTextToCodePoints(kText))
     {
-        unsigned char ucChar = static_cast<unsigned char>(kText[st]);
-        if (ucChar >= 0x80)
-        {
-            size_t stLength = Utf8SequenceLength(kText, st);
-            if (stLength)
-                kOut.append(kText, st, stLength);
-            else
-                AppendCodeEscape(kOut, ucChar);
-            st += stLength ? stLength : 1;
-            continue;
-        }
-        switch (ucChar)
+        switch (cPoint)
         {
         case '"': kOut += "\\\""; break;
         case '\\': kOut += "\\\\"; break;
@@ -78,12 +47,13 @@ std::string VoJsonQuote(const std::string& kText)
         case '\b': kOut += "\\b"; break;
         case '\f': kOut += "\\f"; break;
         default:
-            if (ucChar < 0x20)
-                AppendCodeEscape(kOut, ucChar);
+            if (cPoint < 0x20 || (cPoint >= 0xD800 && cPoint <= 0xDFFF))
+                AppendCodeEscape(kOut, cPoint);
+            else if (cPoint < 0x80)
+                kOut += static_cast<char>(cPoint);
             else
-                kOut += static_cast<char>(ucChar);
+                AppendUtf8(kOut, cPoint);
         }
-        ++st;
     }
     return kOut + "\"";
 }
@@ -142,6 +112,14 @@ void VoJsonWriter::String(const std::string& kText)
     m_kText += VoJsonQuote(kText);
 }
 
+void VoJsonWriter::StringOrNull(bool bHas, const std::string& kText)
+{
+    if (bHas)
+        String(kText);
+    else
+        Null();
+}
+
 void VoJsonWriter::Bool(bool bValue)
 {
     BeginValue();
@@ -152,6 +130,12 @@ void VoJsonWriter::Number(long long llValue)
 {
     BeginValue();
     m_kText += std::to_string(llValue);
+}
+
+void VoJsonWriter::UnsignedNumber(unsigned long long ullValue)
+{
+    BeginValue();
+    m_kText += std::to_string(ullValue);
 }
 
 void VoJsonWriter::Null()

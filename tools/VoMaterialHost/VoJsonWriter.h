@@ -8,9 +8,13 @@
 #include <string>
 #include <vector>
 
-// kText as a JSON string with its quotes. Quotes, backslashes and control characters are
-// escaped; well-formed UTF-8 passes unchanged, and any other byte above 0x7F is taken as
-// the Latin-1 character of that code (\u00XX), so the result is always valid JSON.
+// kText, the system's text, as a JSON string with its quotes, in UTF-8: the characters
+// it stands for (VoSystemTextToCodePoints: UTF-8 on POSIX, which passes unchanged; the
+// code page's text on Windows, converted). Quotes, backslashes and control characters are
+// escaped. A byte that stands for no character becomes the escape of a lone surrogate,
+// \udc80 to \udcff (the byte plus 0xDC00), which no character gives: two different texts
+// never give the same JSON string, and a reader that maps those escapes back to bytes
+// (Python's "surrogateescape") gets the text's bytes again.
 std::string VoJsonQuote(const std::string& kText);
 
 class VoJsonWriter
@@ -23,8 +27,11 @@ public:
     void Key(const char* pcKey);
 
     void String(const std::string& kText);
+    // kText as a string when bHas is set, else null.
+    void StringOrNull(bool bHas, const std::string& kText);
     void Bool(bool bValue);
     void Number(long long llValue);
+    void UnsignedNumber(unsigned long long ullValue);
     void Null();
 
     const std::string& GetText() const;

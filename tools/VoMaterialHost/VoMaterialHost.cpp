@@ -14,30 +14,68 @@
 #include <VoSystemStandIn.h>
 #include <VoWin32FileFinder.h>
 
+#include <errno.h>
 #include <stdio.h>
+#include <string.h>
 
 namespace
 {
+// Standard output, written in whole pieces, each flushed at once, so that a failed write
+// (a full disk) is seen when it happens. After the first failure nothing
+// more is written; its reason is kept.
+class StandardOutput
+{
+public:
+    void Write(const std::string& kText)
+    {
+        if (m_bFailed)
+            return;
+        errno = 0;
+        if (fwrite(kText.data(), 1, kText.size(), stdout) != kText.size() ||
+            fflush(stdout) != 0)
+        {
+            m_bFailed = true;
+            m_iError = errno;
+        }
+    }
+
+    // Tells standard error of a failed write; true when there was one.
+    bool ReportFailure() const
+    {
+        if (m_bFailed)
+        {
+            fprintf(stderr, "VoMaterialHost: cannot write to standard output: %s\n",
+                m_iError ? strerror(m_iError) : "the write failed");
+        }
+        return m_bFailed;
+    }
+
+private:
+    bool m_bFailed = false;
+    int m_iError = 0;
+};
+
 struct Listener
 {
     VoHostReport* m_pkReport;
-    bool m_bPrint;          // print each event as it happens
-    bool m_bMuted = false;  // drop events: they repeat what was already shown
+    StandardOutput* m_pkPrint;  // where each event is printed as it happens; null: nowhere
+    // When set, events go here instead, unprinted: they repeat what was already shown.
+    std::vector<VoHostEvent>* m_pkAside = 0;
 };
 
 void ReceiveOutput(VoOutputKind eKind, const char* pcText, const char* pcTitle, void* pvUser)
 {
     Listener& kListener = *static_cast<Listener*>(pvUser);
-    if (kListener.m_bMuted)
-        return;
     VoHostEvent kEvent{eKind == VO_OUTPUT_MESSAGE_BOX, pcTitle ? pcTitle : "",
         pcText ? pcText : ""};
-    kListener.m_pkReport->m_kEvents.push_back(kEvent);
-    if (kListener.m_bPrint)
+    if (kListener.m_pkAside)
     {
-        fputs(VoFormatHostEvent(kEvent).c_str(), stdout);
-        fflush(stdout);
+        kListener.m_pkAside->push_back(kEvent);
+        return;
     }
+    kListener.m_pkReport->m_kEvents.push_back(kEvent);
+    if (kListener.m_pkPrint)
+        kListener.m_pkPrint->Write(VoFormatHostEvent(kEvent));
 }
 
 // Fills kReport's material libraries; kDescs receives each library's descriptions, so
@@ -81,23 +119,39 @@ int LibraryOf(const std::vector<std::vector<const VoShaderDesc*>>& kDescs,
 
 // The toolkit tells no caller how many entries its searches left out; the same searches
 // made again with the exported finder do. Their log entries repeat the toolkit's and are
-// not shown twice.
+// not shown twice; they become the reason of the one left-out entry that each kind's
+// search with a left-out count gets in kReport's files (the finder hands out no paths of
+// what it leaves out, and names only the first in its log).
 void CountLeftOut(const std::string& kMaterialPath, Listener& kListener, VoHostReport& kReport)
 {
     std::string kLibraryDirectory = kMaterialPath + "\\Lib\\VC80\\";
     struct Kind
     {
+        VoHostLibraryKind m_eKind;
         const char* m_pcExtension;
         VoHostKindCount* m_pkCount;
     };
-    kListener.m_bMuted = true;
-    for (const Kind& kKind : {Kind{".dp9", &kReport.m_kParsers},
-             Kind{".dl9", &kReport.m_kShaders}, Kind{".dlm", &kReport.m_kMaterials}})
+    for (const Kind& kKind : {Kind{VO_HOST_PARSER_LIBRARY, ".dp9", &kReport.m_kParsers},
+             Kind{VO_HOST_SHADER_LIBRARY, ".dl9", &kReport.m_kShaders},
+             Kind{VO_HOST_MATERIAL_LIBRARY, ".dlm", &kReport.m_kMaterials}})
     {
+        std::vector<VoHostEvent> kAside;
+        kListener.m_pkAside = &kAside;
         VoWin32FileFinder kFinder(kLibraryDirectory.c_str(), true, kKind.m_pcExtension);
-        kKind.m_pkCount->m_uiLeftOut = kFinder.GetLeftOutCount();
+        kListener.m_pkAside = 0;
+        kKind.m_pkCount->m_ullLeftOut = kFinder.GetLeftOutCount();
+        if (kKind.m_pkCount->m_ullLeftOut == 0)
+            continue;
+        VoHostFile kLeftOut;
+        kLeftOut.m_eKind = kKind.m_eKind;
+        kLeftOut.m_eResult = VO_HOST_FILE_LEFT_OUT;
+        for (const VoHostEvent& kEvent : kAside)
+        {
+            if (!kEvent.m_bBox)
+                kLeftOut.m_kLogEntries.push_back(kEvent.m_kText);
+        }
+        kReport.m_kFiles.push_back(kLeftOut);
     }
-    kListener.m_bMuted = false;
 }
 
 // Every description of every library in GetMaterialDesc's search order. A description
@@ -120,12 +174,12 @@ void ListDescriptions(VoMaterialToolkit& kToolkit,
     }
 }
 
-bool Run(const VoHostOptions& kOptions, VoHostReport& kReport)
+bool Run(const VoHostOptions& kOptions, VoHostReport& kReport, StandardOutput& kOutput)
 {
     kReport.m_kOptions = kOptions;
-    Listener kListener{&kReport, !kOptions.m_bJson};
+    Listener kListener{&kReport, kOptions.m_bJson ? 0 : &kOutput};
     VoSetOutputListener(&ReceiveOutput, &kListener);
-    VoCountingLoader kLoader(VoMainStandIn::GetPluginLoader());
+    VoCountingLoader kLoader(VoMainStandIn::GetPluginLoader(), kReport.m_kEvents);
     VoLibraryLoader* pkPreviousLoader = VoMainStandIn::SetLibraryLoader(&kLoader);
 
     VoMaterialToolkit* pkToolkit = VoMaterialToolkit::CreateToolkit();
@@ -169,6 +223,7 @@ bool Run(const VoHostOptions& kOptions, VoHostReport& kReport)
     kReport.m_kParsers = kLoader.GetParsers();
     kReport.m_kShaders = kLoader.GetShaders();
     kReport.m_kMaterials = kLoader.GetMaterials();
+    kReport.m_kFiles = kLoader.GetFiles();
     if (pkToolkit)
         CountLeftOut(kOptions.m_kMaterialPath, kListener, kReport);
     kReport.m_kRegisteredShaderLibraries = VoMainStandIn::GetRegisteredShaderLibraries();
@@ -193,12 +248,13 @@ int main(int argc, char** argv)
     std::vector<std::string> kArguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     VoHostOptions kOptions;
     std::string kError;
+    StandardOutput kOutput;
     switch (VoParseHostOptions(kArguments, kDefaults, kOptions, kError))
     {
-    case VO_HOST_HELP: fputs(VoGetHostUsage(), stdout); return 0;
+    case VO_HOST_HELP: kOutput.Write(VoGetHostUsage()); return kOutput.ReportFailure() ? 1 : 0;
     case VO_HOST_VERSION:
-        fputs("VoMaterialHost " VOMATERIALTOOLKIT_VERSION "\n", stdout);
-        return 0;
+        kOutput.Write("VoMaterialHost " VOMATERIALTOOLKIT_VERSION "\n");
+        return kOutput.ReportFailure() ? 1 : 0;
     case VO_HOST_USAGE_ERROR:
         fprintf(stderr, "VoMaterialHost: %s\nRun VoMaterialHost --help for the options.\n",
             kError.c_str());
@@ -207,13 +263,15 @@ int main(int argc, char** argv)
     }
 
     VoHostReport kReport;
-    if (!Run(kOptions, kReport))
+    if (!Run(kOptions, kReport, kOutput))
     {
+        kOutput.ReportFailure();
         fputs("VoMaterialHost: the material toolkit could not be created\n", stderr);
         return 1;
     }
-    fputs((kOptions.m_bJson ? VoFormatHostJson(kReport) : VoFormatHostSummary(kReport))
-              .c_str(),
-        stdout);
+    kOutput.Write(kOptions.m_bJson ? VoFormatHostJson(kReport) : VoFormatHostSummary(kReport));
+    fputs(VoGetHostNoLibraryMessage(kReport).c_str(), stderr);
+    if (kOutput.ReportFailure())
+        return 1;
     return kReport.GetExitStatus();
 }

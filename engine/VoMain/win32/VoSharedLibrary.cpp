@@ -1,24 +1,148 @@
 #include "VoSharedLibrary.h"
 
+#include "VoLoaderDiagnosis.h"
+
 #include <windows.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <vector>
 
 namespace
 {
-// The system's text for dwError without its line break, followed by the code.
-std::string SystemReason(DWORD dwError)
+// How deep MissingImports follows libraries that are found into what they import.
+const int MAX_IMPORT_DEPTH = 8;
+
+// The system's text for dwError on one line, its inserts filled with pcInsert (the file
+// the error is about), followed by the code.
+std::string SystemReason(DWORD dwError, const char* pcInsert)
 {
     char acText[512];
     DWORD dwLength = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         0, dwError, 0, acText, sizeof(acText), 0);
-    std::string kReason(acText, dwLength);
-    while (!kReason.empty() &&
-        (kReason.back() == '\r' || kReason.back() == '\n' || kReason.back() == ' '))
-    {
+    std::string kReason = VoFillMessageInserts(std::string(acText, dwLength), pcInsert);
+    std::replace(kReason.begin(), kReason.end(), '\r', ' ');
+    std::replace(kReason.begin(), kReason.end(), '\n', ' ');
+    while (!kReason.empty() && kReason.back() == ' ')
         kReason.pop_back();
-    }
     if (kReason.empty())
         kReason = "no text for this error";
     return kReason + " (error " + std::to_string(dwError) + ")";
+}
+
+// The full path of pcFile; pcFile itself when the system cannot make one.
+std::string FullPath(const char* pcFile)
+{
+    char acPath[MAX_PATH];
+    DWORD dwLength = GetFullPathNameA(pcFile, sizeof(acPath), acPath, 0);
+    return dwLength > 0 && dwLength < sizeof(acPath) ? std::string(acPath, dwLength) : pcFile;
+}
+
+std::string Folder(const std::string& kPath)
+{
+    size_t stSeparator = kPath.find_last_of("\\/");
+    return stSeparator == std::string::npos ? std::string(".") : kPath.substr(0, stSeparator);
+}
+
+std::string Lower(std::string kText)
+{
+    for (char& cChar : kText)
+    {
+        if (cChar >= 'A' && cChar <= 'Z')
+            cChar = static_cast<char>(cChar - 'A' + 'a');
+    }
+    return kText;
+}
+
+// A folder the loader searches, and whether its libraries belong to the system (what
+// they import is not followed).
+struct SearchFolder
+{
+    std::string m_kPath;
+    bool m_bSystem;
+};
+
+// Where the loader looks for what a library loaded with LOAD_WITH_ALTERED_SEARCH_PATH
+// imports, in its order: the library's own folder, the system folder, the 16-bit system
+// folder, the Windows folder, the current folder, then PATH. (The application's folder is
+// not among them; libraries loaded from there are found as already loaded.)
+std::vector<SearchFolder> SearchFolders(const std::string& kLibraryFolder)
+{
+    std::vector<SearchFolder> kFolders;
+    kFolders.push_back(SearchFolder{kLibraryFolder, false});
+    char acPath[MAX_PATH];
+    UINT uiLength = GetSystemDirectoryA(acPath, sizeof(acPath));
+    if (uiLength > 0 && uiLength < sizeof(acPath))
+        kFolders.push_back(SearchFolder{std::string(acPath, uiLength), true});
+    uiLength = GetWindowsDirectoryA(acPath, sizeof(acPath));
+    if (uiLength > 0 && uiLength < sizeof(acPath))
+    {
+        kFolders.push_back(SearchFolder{std::string(acPath, uiLength) + "\\System", true});
+        kFolders.push_back(SearchFolder{std::string(acPath, uiLength), true});
+    }
+    kFolders.push_back(SearchFolder{".", false});
+    DWORD dwSize = GetEnvironmentVariableA("PATH", 0, 0);
+    std::string kPath(dwSize, '\0');
+    DWORD dwLength = dwSize ? GetEnvironmentVariableA("PATH", &kPath[0], dwSize) : 0;
+    kPath.resize(dwLength < dwSize ? dwLength : 0);
+    for (size_t stStart = 0; stStart < kPath.size();)
+    {
+        size_t stEnd = kPath.find(';', stStart);
+        if (stEnd == std::string::npos)
+            stEnd = kPath.size();
+        std::string kFolder = kPath.substr(stStart, stEnd - stStart);
+        kFolder.erase(std::remove(kFolder.begin(), kFolder.end(), '"'), kFolder.end());
+        if (!kFolder.empty())
+            kFolders.push_back(SearchFolder{kFolder, false});
+        stStart = stEnd + 1;
+    }
+    return kFolders;
+}
+
+bool IsFile(const std::string& kPath)
+{
+    DWORD dwAttributes = GetFileAttributesA(kPath.c_str());
+    return dwAttributes != INVALID_FILE_ATTRIBUTES &&
+        !(dwAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Names the imports of kFile that the loader cannot find, adding "NAME" (or "NAME
+// (imported by IMPORTER)" for a library that kFile's imports import) to kMissing. A
+// library found outside the system's folders is followed into its own imports. API set
+// names and libraries the process has loaded already count as found.
+void MissingImports(const std::string& kFile, const std::string& kImporter,
+    const std::vector<SearchFolder>& kFolders, int iDepth, std::set<std::string>& kSeen,
+    std::vector<std::string>& kMissing)
+{
+    std::ifstream kImage(kFile.c_str(), std::ios::binary);
+    std::vector<std::string> kNames;
+    VoReadPeImports(kImage, kNames);  // what a broken table still gave is worth checking
+    for (const std::string& kName : kNames)
+    {
+        std::string kLower = Lower(kName);
+        if (!kSeen.insert(kLower).second || kLower.compare(0, 4, "api-") == 0 ||
+            kLower.compare(0, 4, "ext-") == 0 || GetModuleHandleA(kName.c_str()))
+        {
+            continue;
+        }
+        const SearchFolder* pkFound = 0;
+        std::string kFound;
+        for (const SearchFolder& kFolder : kFolders)
+        {
+            kFound = kFolder.m_kPath + "\\" + kName;
+            if (IsFile(kFound))
+            {
+                pkFound = &kFolder;
+                break;
+            }
+        }
+        if (!pkFound)
+            kMissing.push_back(
+                kImporter.empty() ? kName : kName + " (imported by " + kImporter + ")");
+        else if (!pkFound->m_bSystem && iDepth < MAX_IMPORT_DEPTH)
+            MissingImports(kFound, kName, kFolders, iDepth + 1, kSeen, kMissing);
+    }
 }
 }
 
@@ -29,23 +153,45 @@ std::string VoNativePath(const char* pcPath)
 
 VoSharedLibrary* VoOpenSharedLibrary(const char* pcFile, std::string& kReason)
 {
+    // The library's own folder is searched for what it imports, before the system's.
+    std::string kFile = FullPath(pcFile);
     // A file that is not a library is an expected failure here: no system dialog about it.
     DWORD dwOldMode = 0;
     SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &dwOldMode);
-    HMODULE hModule = LoadLibraryA(pcFile);
+    HMODULE hModule = LoadLibraryExA(kFile.c_str(), 0, LOAD_WITH_ALTERED_SEARCH_PATH);
     DWORD dwError = GetLastError();
     SetThreadErrorMode(dwOldMode, 0);
-    if (!hModule)
-        kReason = SystemReason(dwError);
-    return reinterpret_cast<VoSharedLibrary*>(hModule);
+    if (hModule)
+        return reinterpret_cast<VoSharedLibrary*>(hModule);
+
+    kReason = SystemReason(dwError, pcFile);
+    // The system names no module it could not find: the import table does.
+    if (dwError == ERROR_MOD_NOT_FOUND && IsFile(kFile))
+    {
+        std::set<std::string> kSeen;
+        std::vector<std::string> kMissing;
+        MissingImports(kFile, "", SearchFolders(Folder(kFile)), 1, kSeen, kMissing);
+        for (size_t st = 0; st < kMissing.size(); ++st)
+            kReason += (st ? ", " : "; missing: ") + kMissing[st];
+    }
+    return 0;
 }
 
 void* VoFindSharedLibrarySymbol(VoSharedLibrary* pkLibrary, const char* pcName,
     std::string& kReason)
 {
-    FARPROC pfnSymbol = GetProcAddress(reinterpret_cast<HMODULE>(pkLibrary), pcName);
+    HMODULE hModule = reinterpret_cast<HMODULE>(pkLibrary);
+    FARPROC pfnSymbol = GetProcAddress(hModule, pcName);
     if (!pfnSymbol)
-        kReason = SystemReason(GetLastError());
+    {
+        DWORD dwError = GetLastError();
+        char acFile[MAX_PATH];
+        DWORD dwLength = GetModuleFileNameA(hModule, acFile, sizeof(acFile));
+        std::string kFile = dwLength > 0 && dwLength < sizeof(acFile)
+            ? std::string(acFile, dwLength)
+            : std::string("the library");
+        kReason = SystemReason(dwError, kFile.c_str());
+    }
     return reinterpret_cast<void*>(pfnSymbol);
 }
 

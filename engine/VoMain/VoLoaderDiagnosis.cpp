@@ -1,0 +1,244 @@
+#include "VoLoaderDiagnosis.h"
+
+#include <stdint.h>
+
+namespace
+{
+// The longest library name the import table may hold: a Windows path's 259 characters.
+const size_t MAX_NAME_LENGTH = 259;
+
+// No real image imports this many libraries; a table without its closing entry that ran
+// on through a large file ends here.
+const size_t MAX_IMPORT_COUNT = 4096;
+
+const uint32_t PE_SIGNATURE = 0x00004550;  // "PE\0\0"
+const uint16_t PE32_MAGIC = 0x10b;
+const uint16_t PE32_PLUS_MAGIC = 0x20b;
+const uint32_t IMPORT_DIRECTORY = 1;
+const size_t FILE_HEADER_SIZE = 20;
+const size_t SECTION_HEADER_SIZE = 40;
+const size_t IMPORT_DESCRIPTOR_SIZE = 20;
+
+// Random access to the image's bytes; every read is checked against the stream's end.
+class ImageReader
+{
+public:
+    explicit ImageReader(std::istream& kImage) : m_kImage(kImage) {}
+
+    bool Read(uint64_t ulOffset, void* pvBuffer, size_t stSize)
+    {
+        m_kImage.clear();
+        m_kImage.seekg(static_cast<std::streamoff>(ulOffset));
+        if (!m_kImage)
+            return false;
+        m_kImage.read(static_cast<char*>(pvBuffer), static_cast<std::streamsize>(stSize));
+        return m_kImage.gcount() == static_cast<std::streamsize>(stSize);
+    }
+
+    bool Read16(uint64_t ulOffset, uint16_t& usValue)
+    {
+        unsigned char aucBytes[2];
+        if (!Read(ulOffset, aucBytes, sizeof(aucBytes)))
+            return false;
+        usValue = static_cast<uint16_t>(aucBytes[0] | (aucBytes[1] << 8));
+        return true;
+    }
+
+    bool Read32(uint64_t ulOffset, uint32_t& uiValue)
+    {
+        unsigned char aucBytes[4];
+        if (!Read(ulOffset, aucBytes, sizeof(aucBytes)))
+            return false;
+        uiValue = static_cast<uint32_t>(aucBytes[0]) |
+            (static_cast<uint32_t>(aucBytes[1]) << 8) |
+            (static_cast<uint32_t>(aucBytes[2]) << 16) |
+            (static_cast<uint32_t>(aucBytes[3]) << 24);
+        return true;
+    }
+
+    // The NUL-terminated text at ulOffset, at most MAX_NAME_LENGTH characters.
+    bool ReadName(uint64_t ulOffset, std::string& kName)
+    {
+        kName.clear();
+        for (size_t st = 0; st <= MAX_NAME_LENGTH; ++st)
+        {
+            char cChar;
+            if (!Read(ulOffset + st, &cChar, 1))
+                return false;
+            if (cChar == '\0')
+                return !kName.empty();
+            kName += cChar;
+        }
+        return false;
+    }
+
+private:
+    std::istream& m_kImage;
+};
+
+struct Section
+{
+    uint32_t m_uiAddress;    // where it is mapped, relative to the image's base
+    uint32_t m_uiRawSize;    // how many of its bytes the file holds
+    uint32_t m_uiRawOffset;  // where they are in the file
+};
+
+// The file offset of the mapped address uiAddress: inside a section's bytes in the file,
+// or inside the headers, which are mapped where they lie.
+bool FileOffset(const std::vector<Section>& kSections, uint32_t uiHeaderSize,
+    uint32_t uiAddress, uint64_t& ulOffset)
+{
+    for (const Section& kSection : kSections)
+    {
+        if (uiAddress >= kSection.m_uiAddress &&
+            uiAddress - kSection.m_uiAddress < kSection.m_uiRawSize)
+        {
+            ulOffset = static_cast<uint64_t>(kSection.m_uiRawOffset) +
+                (uiAddress - kSection.m_uiAddress);
+            return true;
+        }
+    }
+    if (uiAddress < uiHeaderSize)
+    {
+        ulOffset = uiAddress;
+        return true;
+    }
+    return false;
+}
+}
+
+bool VoReadPeImports(std::istream& kImage, std::vector<std::string>& kNames)
+{
+    kNames.clear();
+    ImageReader kReader(kImage);
+    uint16_t usMagic = 0;
+    uint32_t uiPeOffset = 0;
+    uint32_t uiSignature = 0;
+    if (!kReader.Read16(0, usMagic) || usMagic != 0x5a4d ||  // "MZ"
+        !kReader.Read32(0x3c, uiPeOffset) || !kReader.Read32(uiPeOffset, uiSignature) ||
+        uiSignature != PE_SIGNATURE)
+    {
+        return false;
+    }
+
+    const uint64_t ulFileHeader = static_cast<uint64_t>(uiPeOffset) + 4;
+    const uint64_t ulOptionalHeader = ulFileHeader + FILE_HEADER_SIZE;
+    uint16_t usSectionCount = 0;
+    uint16_t usOptionalSize = 0;
+    uint16_t usOptionalMagic = 0;
+    uint32_t uiHeaderSize = 0;
+    if (!kReader.Read16(ulFileHeader + 2, usSectionCount) ||
+        !kReader.Read16(ulFileHeader + 16, usOptionalSize) ||
+        !kReader.Read16(ulOptionalHeader, usOptionalMagic) ||
+        !kReader.Read32(ulOptionalHeader + 60, uiHeaderSize))
+    {
+        return false;
+    }
+    // Where the count of data directories and the directories lie in the two formats.
+    uint64_t ulDirectoryCount;
+    if (usOptionalMagic == PE32_MAGIC)
+        ulDirectoryCount = 92;
+    else if (usOptionalMagic == PE32_PLUS_MAGIC)
+        ulDirectoryCount = 108;
+    else
+        return false;
+    uint32_t uiDirectoryCount = 0;
+    uint32_t uiImportAddress = 0;
+    const uint64_t ulImportEntry = ulDirectoryCount + 4 + 8 * IMPORT_DIRECTORY;
+    if (!kReader.Read32(ulOptionalHeader + ulDirectoryCount, uiDirectoryCount) ||
+        uiDirectoryCount <= IMPORT_DIRECTORY || ulImportEntry + 8 > usOptionalSize ||
+        !kReader.Read32(ulOptionalHeader + ulImportEntry, uiImportAddress))
+    {
+        return false;
+    }
+    if (uiImportAddress == 0)
+        return true;  // imports nothing
+
+    std::vector<Section> kSections;
+    const uint64_t ulSectionTable = ulOptionalHeader + usOptionalSize;
+    for (uint16_t us = 0; us < usSectionCount; ++us)
+    {
+        const uint64_t ulSection = ulSectionTable + SECTION_HEADER_SIZE * us;
+        Section kSection;
+        if (!kReader.Read32(ulSection + 12, kSection.m_uiAddress) ||
+            !kReader.Read32(ulSection + 16, kSection.m_uiRawSize) ||
+            !kReader.Read32(ulSection + 20, kSection.m_uiRawOffset))
+        {
+            return false;
+        }
+        kSections.push_back(kSection);
+    }
+
+    uint64_t ulDescriptor = 0;
+    if (!FileOffset(kSections, uiHeaderSize, uiImportAddress, ulDescriptor))
+        return false;
+    for (size_t st = 0; st < MAX_IMPORT_COUNT; ++st, ulDescriptor += IMPORT_DESCRIPTOR_SIZE)
+    {
+        unsigned char aucDescriptor[IMPORT_DESCRIPTOR_SIZE];
+        if (!kReader.Read(ulDescriptor, aucDescriptor, sizeof(aucDescriptor)))
+            return false;
+        bool bEnd = true;
+        for (unsigned char ucByte : aucDescriptor)
+            bEnd = bEnd && ucByte == 0;
+        if (bEnd)
+            return true;
+        uint32_t uiNameAddress = 0;
+        uint64_t ulName = 0;
+        std::string kName;
+        if (!kReader.Read32(ulDescriptor + 12, uiNameAddress) ||
+            !FileOffset(kSections, uiHeaderSize, uiNameAddress, ulName) ||
+            !kReader.ReadName(ulName, kName))
+        {
+            return false;
+        }
+        kNames.push_back(kName);
+    }
+    return false;
+}
+
+std::string VoFillMessageInserts(const std::string& kMessage, const char* pcInsert)
+{
+    std::string kOut;
+    for (size_t st = 0; st < kMessage.size(); ++st)
+    {
+        char cChar = kMessage[st];
+        if (cChar != '%' || st + 1 == kMessage.size())
+        {
+            kOut += cChar;
+            continue;
+        }
+        char cNext = kMessage[st + 1];
+        if (cNext >= '1' && cNext <= '9')
+        {
+            // Up to two digits, then an optional "!format!" part.
+            unsigned int uiNumber = static_cast<unsigned int>(cNext - '0');
+            size_t stEnd = st + 2;
+            if (stEnd < kMessage.size() && kMessage[stEnd] >= '0' && kMessage[stEnd] <= '9')
+                uiNumber = uiNumber * 10 + static_cast<unsigned int>(kMessage[stEnd++] - '0');
+            if (stEnd < kMessage.size() && kMessage[stEnd] == '!')
+            {
+                size_t stClose = kMessage.find('!', stEnd + 1);
+                if (stClose != std::string::npos)
+                    stEnd = stClose + 1;
+            }
+            if (uiNumber == 1 && pcInsert)
+                kOut += pcInsert;
+            st = stEnd - 1;
+            continue;
+        }
+        switch (cNext)
+        {
+        case '0': return kOut;
+        case '%':
+        case '.':
+        case '!': kOut += cNext; break;
+        case 'n':
+        case 'r':
+        case 't':
+        case ' ': kOut += ' '; break;
+        default: kOut += cChar; continue;  // the next character is copied on its own
+        }
+        ++st;
+    }
+    return kOut;
+}

@@ -1,0 +1,232 @@
+// What the loader reads to explain a failed load: the import table of a PE image, and
+// the inserts of a system message.
+
+#include "VoTestSupport.h"
+
+#include <VoLoaderDiagnosis.h>
+#include <VoSamplePaths.h>
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+namespace
+{
+// A small PE image: headers, one section at address 0x1000 whose 0x400 bytes lie at file
+// offset 0x200, the import descriptors at its start and the names at 0x1100.
+class ImageBuilder
+{
+public:
+    static const uint32_t PE_OFFSET = 0x40;
+    static const uint32_t SECTION_ADDRESS = 0x1000;
+    static const uint32_t SECTION_OFFSET = 0x200;
+    static const uint32_t NAMES_ADDRESS = 0x1100;
+
+    ImageBuilder(bool b64Bits, const std::vector<std::string>& kNames) : m_kBytes(0x600, '\0')
+    {
+        m_kBytes[0] = 'M';
+        m_kBytes[1] = 'Z';
+        Put32(0x3c, PE_OFFSET);
+        Put32(PE_OFFSET, 0x00004550);
+        const uint32_t uiFileHeader = PE_OFFSET + 4;
+        Put16(uiFileHeader, b64Bits ? 0x8664 : 0x14c);
+        Put16(uiFileHeader + 2, 1);  // sections
+        const uint16_t usOptionalSize = b64Bits ? 240 : 224;
+        Put16(uiFileHeader + 16, usOptionalSize);
+        m_uiOptional = uiFileHeader + 20;
+        Put16(m_uiOptional, b64Bits ? 0x20b : 0x10b);
+        Put32(m_uiOptional + 60, SECTION_OFFSET);  // size of the headers
+        m_uiDirectoryCount = m_uiOptional + (b64Bits ? 108 : 92);
+        Put32(m_uiDirectoryCount, 16);
+        m_uiImportEntry = m_uiDirectoryCount + 4 + 8;
+        Put32(m_uiImportEntry, SECTION_ADDRESS);
+        Put32(m_uiImportEntry + 4, static_cast<uint32_t>(20 * (kNames.size() + 1)));
+        m_uiSection = m_uiOptional + usOptionalSize;
+        Put32(m_uiSection + 8, 0x400);  // size in memory
+        Put32(m_uiSection + 12, SECTION_ADDRESS);
+        Put32(m_uiSection + 16, 0x400);  // size in the file
+        Put32(m_uiSection + 20, SECTION_OFFSET);
+
+        uint32_t uiName = NAMES_ADDRESS;
+        for (size_t st = 0; st < kNames.size(); ++st)
+        {
+            const uint32_t uiDescriptor = SECTION_OFFSET + static_cast<uint32_t>(20 * st);
+            Put32(uiDescriptor, 0x1080);  // the lookup table: not read
+            Put32(uiDescriptor + 12, uiName);
+            Put32(uiDescriptor + 16, 0x1090);  // the address table: not read
+            m_kBytes.replace(uiName - SECTION_ADDRESS + SECTION_OFFSET, kNames[st].size(),
+                kNames[st]);
+            uiName += static_cast<uint32_t>(kNames[st].size() + 1);
+        }
+    }
+
+    void Put16(uint32_t uiOffset, uint16_t usValue)
+    {
+        for (int i = 0; i < 2; ++i)
+            m_kBytes[uiOffset + i] = static_cast<char>((usValue >> (8 * i)) & 0xff);
+    }
+
+    void Put32(uint32_t uiOffset, uint32_t uiValue)
+    {
+        for (int i = 0; i < 4; ++i)
+            m_kBytes[uiOffset + i] = static_cast<char>((uiValue >> (8 * i)) & 0xff);
+    }
+
+    std::string m_kBytes;
+    uint32_t m_uiOptional = 0;
+    uint32_t m_uiDirectoryCount = 0;
+    uint32_t m_uiImportEntry = 0;
+    uint32_t m_uiSection = 0;
+};
+
+bool ReadImports(const std::string& kBytes, std::vector<std::string>& kNames)
+{
+    std::istringstream kImage(kBytes);
+    return VoReadPeImports(kImage, kNames);
+}
+
+TEST(VoLoaderDiagnosisTest, ImportTableGivesTheImportedLibrariesInOrder)
+{
+    const std::vector<std::string> kTwo = {"VoMetalFinish.dll", "KERNEL32.dll"};
+    const std::string kLongest(259, 'n');
+    struct Case
+    {
+        const char* m_pcWhat;
+        bool m_b64Bits;
+        std::vector<std::string> m_kNames;
+        std::function<void(ImageBuilder&)> m_kChange;
+        bool m_bRead;
+        std::vector<std::string> m_kRead;
+    };
+    const Case akCases[] = {
+        {"32 bits", false, kTwo, [](ImageBuilder&) {}, true, kTwo},
+        {"64 bits", true, kTwo, [](ImageBuilder&) {}, true, kTwo},
+        {"no imports", false, {}, [](ImageBuilder&) {}, true, {}},
+        {"no import table", false, kTwo,
+            [](ImageBuilder& kImage) { kImage.Put32(kImage.m_uiImportEntry, 0); }, true, {}},
+        {"the longest name", false, {kLongest}, [](ImageBuilder&) {}, true, {kLongest}},
+        {"a name of 260 characters", false, {kLongest + "n"}, [](ImageBuilder&) {}, false, {}},
+        {"no MZ", false, kTwo, [](ImageBuilder& kImage) { kImage.m_kBytes[0] = 'X'; }, false,
+            {}},
+        {"no PE signature", false, kTwo,
+            [](ImageBuilder& kImage) { kImage.m_kBytes[ImageBuilder::PE_OFFSET] = 'X'; },
+            false, {}},
+        {"PE header beyond the end", false, kTwo,
+            [](ImageBuilder& kImage) { kImage.Put32(0x3c, 0xfffffff0); }, false, {}},
+        {"unknown optional header", false, kTwo,
+            [](ImageBuilder& kImage) { kImage.Put16(kImage.m_uiOptional, 0x107); }, false, {}},
+        {"one data directory", false, kTwo,
+            [](ImageBuilder& kImage) { kImage.Put32(kImage.m_uiDirectoryCount, 1); }, false,
+            {}},
+        {"table outside every section", false, kTwo,
+            [](ImageBuilder& kImage) { kImage.Put32(kImage.m_uiImportEntry, 0x9000); }, false,
+            {}},
+        {"section beyond the end", false, kTwo,
+            [](ImageBuilder& kImage) { kImage.Put32(kImage.m_uiSection + 20, 0x7ffffff0); },
+            false, {}},
+        {"second name outside every section", false, kTwo,
+            [](ImageBuilder& kImage) {
+                kImage.Put32(ImageBuilder::SECTION_OFFSET + 20 + 12, 0x8000);
+            },
+            false, {kTwo[0]}},
+        {"name in the headers, file cut before the closing entry", false, {"x.dll"},
+            [](ImageBuilder& kImage) {
+                kImage.m_kBytes.replace(0x1e0, 6, std::string("a.dll", 6));
+                kImage.Put32(ImageBuilder::SECTION_OFFSET + 12, 0x1e0);
+                kImage.m_kBytes.resize(ImageBuilder::SECTION_OFFSET + 20);
+            },
+            false, {"a.dll"}},
+        {"name without its end", false, {"VoMetalFinish.dll"},
+            [](ImageBuilder& kImage) {
+                kImage.m_kBytes.resize(ImageBuilder::NAMES_ADDRESS -
+                    ImageBuilder::SECTION_ADDRESS + ImageBuilder::SECTION_OFFSET + 5);
+            },
+            false, {}},
+        {"empty file", false, {}, [](ImageBuilder& kImage) { kImage.m_kBytes.clear(); }, false,
+            {}},
+    };
+    for (const Case& kCase : akCases)
+    {
+        SCOPED_TRACE(kCase.m_pcWhat);
+        ImageBuilder kImage(kCase.m_b64Bits, kCase.m_kNames);
+        kCase.m_kChange(kImage);
+        std::vector<std::string> kNames = {"stale"};
+        EXPECT_EQ(ReadImports(kImage.m_kBytes, kNames), kCase.m_bRead);
+        EXPECT_THAT(kNames, ElementsAreArray(kCase.m_kRead));
+    }
+}
+
+TEST(VoLoaderDiagnosisTest, TableWithoutItsClosingEntryEndsAtFourThousandImports)
+{
+    // Every descriptor names the same library; the section is made large enough.
+    ImageBuilder kImage(false, {"a.dll"});
+    const uint32_t uiDescriptors = 5000;
+    const uint32_t uiSize = 20 * uiDescriptors + 0x200;
+    kImage.m_kBytes.resize(ImageBuilder::SECTION_OFFSET + uiSize, '\0');
+    kImage.Put32(kImage.m_uiSection + 16, uiSize);
+    const uint32_t uiName = 20 * uiDescriptors + 0x100;
+    kImage.m_kBytes.replace(ImageBuilder::SECTION_OFFSET + uiName, 5, "a.dll");
+    for (uint32_t ui = 0; ui < uiDescriptors; ++ui)
+        kImage.Put32(ImageBuilder::SECTION_OFFSET + 20 * ui + 12,
+            ImageBuilder::SECTION_ADDRESS + uiName);
+    std::vector<std::string> kNames;
+    EXPECT_FALSE(ReadImports(kImage.m_kBytes, kNames));
+    EXPECT_EQ(kNames.size(), 4096u);
+}
+
+TEST(VoLoaderDiagnosisTest, SamplePluginNamesTheLibraryItImports)
+{
+    namespace fs = std::filesystem;
+    fs::path kPlugin =
+        fs::path(VO_SAMPLE_MATERIAL_PATH) / "Lib" / "VC80" / "VoMetalMaterials.dlm";
+    std::ifstream kImage(kPlugin, std::ios::binary);
+    char acMagic[2] = {0, 0};
+    ASSERT_TRUE(kImage.read(acMagic, 2)) << kPlugin;
+    std::vector<std::string> kNames;
+    if (acMagic[0] != 'M' || acMagic[1] != 'Z')
+    {
+        // The build's plugins are ELF files, which are no PE image.
+        EXPECT_FALSE(VoReadPeImports(kImage, kNames));
+        EXPECT_THAT(kNames, IsEmpty());
+        return;
+    }
+    EXPECT_TRUE(VoReadPeImports(kImage, kNames));
+    EXPECT_THAT(kNames, Contains(VO_SAMPLE_MISSING_IMPORT));
+}
+
+TEST(VoLoaderDiagnosisTest, MessageInsertsAreFilledWithTheFile)
+{
+    struct Case
+    {
+        const char* m_pcMessage;
+        const char* m_pcFilled;
+    };
+    const Case akCases[] = {
+        {"Bad EXE format for %1.", "Bad EXE format for C:\\a.dl9."},
+        {"%1 is not a valid Win32 application.",
+            "C:\\a.dl9 is not a valid Win32 application."},
+        {"%1!s! and %1", "C:\\a.dl9 and C:\\a.dl9"},
+        {"%2 then %12 then %3!d!.", " then  then ."},
+        {"100%% done%.%!", "100% done.!"},
+        {"one%ntwo%rthree%tfour% five", "one two three four five"},
+        {"cut%0 here", "cut"},
+        {"%x stays, and so does a last %", "%x stays, and so does a last %"},
+        {"%1!s", "C:\\a.dl9!s"},  // no closing '!': not a format part
+        {"", ""},
+    };
+    for (const Case& kCase : akCases)
+    {
+        SCOPED_TRACE(kCase.m_pcMessage);
+        EXPECT_EQ(VoFillMessageInserts(kCase.m_pcMessage, "C:\\a.dl9"), kCase.m_pcFilled);
+    }
+    EXPECT_EQ(VoFillMessageInserts("for %1.", 0), "for .");
+}
+}

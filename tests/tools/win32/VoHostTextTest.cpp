@@ -1,0 +1,48 @@
+// The host program's reading of the system's text on Windows: the code page's text
+// converted, or, where the conversion is not one to one, every byte above 0x7F escaped.
+
+#include "VoHostTextTest.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+std::string VoSystemTextOf(const std::u32string& kPoints)
+{
+    std::string kBytes;
+    for (char32_t cPoint : kPoints)
+    {
+        if (cPoint >= 0xDC80 && cPoint <= 0xDCFF)
+        {
+            kBytes += static_cast<char>(cPoint - 0xDC00);
+            continue;
+        }
+        wchar_t awUnits[2] = {static_cast<wchar_t>(cPoint), 0};
+        int iUnits = 1;
+        if (cPoint >= 0x10000)
+        {
+            awUnits[0] = static_cast<wchar_t>(0xD800 + ((cPoint - 0x10000) >> 10));
+            awUnits[1] = static_cast<wchar_t>(0xDC00 + ((cPoint - 0x10000) & 0x3FF));
+            iUnits = 2;
+        }
+        char acBytes[8];
+        int iLength =
+            WideCharToMultiByte(CP_ACP, 0, awUnits, iUnits, acBytes, sizeof(acBytes), 0, 0);
+        kBytes.append(acBytes, iLength > 0 ? static_cast<size_t>(iLength) : 0);
+    }
+    return kBytes;
+}
+
+namespace
+{
+TEST(VoHostTextTest, CodePageTextBecomesUtf8)
+{
+    if (GetACP() != 1252)
+        GTEST_SKIP() << "the system's code page is " << GetACP() << ", not 1252";
+    VoExpectJsonQuotes({
+        {"Latin letters", "caf\xe9 \xfc", "\"caf\xc3\xa9 \xc3\xbc\""},
+        {"the euro sign", "\x80", "\"\xe2\x82\xac\""},
+        {"bytes that would be UTF-8", "\xc3\xa9", "\"\xc3\x83\xc2\xa9\""},
+    });
+}
+}

@@ -1,0 +1,24 @@
+#ifndef VOHOSTTEXT_H
+#define VOHOSTTEXT_H
+
+// The host program's reading of the system's 8-bit text (paths, log entries and system
+// messages, command-line arguments) as Unicode, for the JSON output. posix/ and win32/
+// each implement it: on POSIX the text is taken as UTF-8, on Windows as the text of the
+// system's code page (CP_ACP).
+
+#include <string>
+
+// The code points that kText stands for. A byte that is no part of a character the
+// system's encoding maps one to one comes out as the code point 0xDC00 plus the byte
+// (0xDC80 to 0xDCFF): a lone surrogate, which no text converts to, so that two different
+// texts never give the same code points and the bytes can be had back. Bytes below 0x80
+// always stand for themselves.
+std::u32string VoSystemTextToCodePoints(const std::string& kText);
+
+// The code point that stands for an unconvertible byte (0x80 to 0xFF).
+inline char32_t VoEscapedByte(unsigned char ucByte)
+{
+    return static_cast<char32_t>(0xDC00 + ucByte);
+}
+
+#endif

@@ -1,0 +1,78 @@
+#include "VoHostText.h"
+
+#include <windows.h>
+
+namespace
+{
+// kText in UTF-16 through the code page, when the conversion is one to one: every byte
+// converts, and converting back gives kText again. False otherwise.
+bool ToUtf16(const std::string& kText, std::wstring& kWide)
+{
+    const int iSize = static_cast<int>(kText.size());
+    if (static_cast<size_t>(iSize) != kText.size())
+        return false;
+    int iLength = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, kText.data(), iSize, 0, 0);
+    if (iLength <= 0)
+        return false;
+    kWide.assign(static_cast<size_t>(iLength), L'\0');
+    if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, kText.data(), iSize, &kWide[0],
+            iLength) != iLength)
+    {
+        return false;
+    }
+    // Best-fit mappings would turn two texts into one; the UTF-8 code page takes no flag.
+    const DWORD dwFlags = GetACP() == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    BOOL bDefaultUsed = FALSE;
+    int iBack = WideCharToMultiByte(CP_ACP, dwFlags, kWide.data(), iLength, 0, 0, 0,
+        dwFlags ? &bDefaultUsed : 0);
+    if (iBack != iSize || bDefaultUsed)
+        return false;
+    std::string kBack(static_cast<size_t>(iBack), '\0');
+    if (WideCharToMultiByte(CP_ACP, dwFlags, kWide.data(), iLength, &kBack[0], iBack, 0,
+            dwFlags ? &bDefaultUsed : 0) != iBack ||
+        bDefaultUsed)
+    {
+        return false;
+    }
+    return kBack == kText;
+}
+
+// The code points of UTF-16 text; false when it holds a lone surrogate.
+bool ToCodePoints(const std::wstring& kWide, std::u32string& kPoints)
+{
+    for (size_t st = 0; st < kWide.size(); ++st)
+    {
+        char32_t cUnit = static_cast<char16_t>(kWide[st]);
+        if (cUnit >= 0xD800 && cUnit <= 0xDBFF && st + 1 < kWide.size())
+        {
+            char32_t cLow = static_cast<char16_t>(kWide[st + 1]);
+            if (cLow >= 0xDC00 && cLow <= 0xDFFF)
+            {
+                kPoints += 0x10000 + ((cUnit - 0xD800) << 10) + (cLow - 0xDC00);
+                ++st;
+                continue;
+            }
+        }
+        if (cUnit >= 0xD800 && cUnit <= 0xDFFF)
+            return false;
+        kPoints += cUnit;
+    }
+    return true;
+}
+}
+
+std::u32string VoSystemTextToCodePoints(const std::string& kText)
+{
+    std::wstring kWide;
+    std::u32string kPoints;
+    if (ToUtf16(kText, kWide) && ToCodePoints(kWide, kPoints))
+        return kPoints;
+    // Not one to one: every byte above 0x7F stands for itself, escaped.
+    kPoints.clear();
+    for (char cChar : kText)
+    {
+        unsigned char ucByte = static_cast<unsigned char>(cChar);
+        kPoints += ucByte < 0x80 ? static_cast<char32_t>(ucByte) : VoEscapedByte(ucByte);
+    }
+    return kPoints;
+}
