@@ -68,11 +68,13 @@ endif()
 option(VO_MEMCHECK "Run every test program under valgrind memcheck" OFF)
 if(VO_MEMCHECK)
   # Every test program (and the host program its command-line tests run) starts under
-  # valgrind; any error, and any block lost for good, fails the test.
+  # valgrind; any error, and any block lost for good, fails the test. The suppressions
+  # name reports from the system's own code only.
   find_program(VO_VALGRIND valgrind REQUIRED)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${VO_VALGRIND} --quiet --error-exitcode=99
     --leak-check=full --show-leak-kinds=definite,indirect,possible
-    --errors-for-leak-kinds=definite,indirect,possible)
+    --errors-for-leak-kinds=definite,indirect,possible
+    --suppressions=${CMAKE_CURRENT_LIST_DIR}/VoMemcheck.supp)
 endif()
 
 option(VO_FUZZ "Build the libFuzzer targets (clang) instead of the programs and tests" OFF)
