@@ -16,6 +16,7 @@ if [ ${#targets[@]} -eq 0 ]; then
   targets=(VoStringFuzz VoTArrayFuzz VoTStringMapFuzz VoTListFuzz VoFinderPathFuzz)
 fi
 
+mkdir -p "$(dirname "$build")"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DVO_FUZZ=ON \
   >"$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }
 cmake --build "$build" --target "${targets[@]}"

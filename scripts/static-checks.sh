@@ -7,6 +7,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${VO_BUILD_DIR:-$top/build}/static
 cd "$top"
+mkdir -p "$(dirname "$build")"
 
 # The compile commands of the native build, as clang sees them; configuring is enough.
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 \
