@@ -156,6 +156,31 @@ void AddLeftOutToReport(ReportBuffer& strErrors, unsigned int uiLeftOut, bool& b
     AddToReport(strErrors, acLine);
 }
 
+// Hands every library file of one kind below pcLibraryDirectory to kLoad, which logs its
+// own failure and answers false for it, and gathers the failed files and the entries the
+// search left out into one report under pcHeader, shown under pcTitle. Answers whether
+// anything failed or was left out.
+template <class Loader>
+bool LoadLibrariesOfKind(const char* pcLibraryDirectory, const char* pcExtension,
+    const char* pcHeader, const char* pcTitle, Loader kLoad)
+{
+    ReportBuffer strErrors;
+    StartReport(strErrors, pcHeader);
+    bool bFailed = false;
+    unsigned int uiLeftOut =
+        ForEachLibraryFile(pcLibraryDirectory, pcExtension, [&](const char* pcPath) {
+            if (!kLoad(pcPath))
+            {
+                bFailed = true;
+                AddToReport(strErrors, pcPath);
+            }
+        });
+    AddLeftOutToReport(strErrors, uiLeftOut, bFailed);
+    if (bFailed)
+        VoMessageBox(strErrors, pcTitle, 0);
+    return bFailed;
+}
+
 // Calls kVisit for each fragment material among all materials the engine knows.
 template <class Visitor>
 void ForEachFragmentMaterial(Visitor kVisit)
@@ -358,23 +383,16 @@ bool VoMaterialToolkit::LoadShaders()
 
     ParseNPShaders(acLibraryPath, m_pcMaterialPath);
 
-    ReportBuffer strErrors;
-    StartReport(strErrors, "The following Orvanta Shader Libraries failed to load:\n");
-    bool bFailed = false;
     const char* apszDirectories[] = {m_pcMaterialPath};
-    unsigned int uiLeftOut =
-        ForEachLibraryFile(acLibraryPath, SHADER_LIBRARY_EXTENSION, [&](const char* pcPath) {
-            if (!VoShaderFactory::LoadAndRegisterShaderLibrary(pcPath, 1, apszDirectories,
+    bool bFailed = LoadLibrariesOfKind(acLibraryPath, SHADER_LIBRARY_EXTENSION,
+        "The following Orvanta Shader Libraries failed to load:\n", SHADER_FAILURE_TITLE,
+        [&](const char* pcPath) {
+            if (VoShaderFactory::LoadAndRegisterShaderLibrary(pcPath, 1, apszDirectories,
                     true))
-            {
-                VoLogger("Failed to load shader library!");
-                bFailed = true;
-                AddToReport(strErrors, pcPath);
-            }
+                return true;
+            VoLogger("Failed to load shader library!");
+            return false;
         });
-    AddLeftOutToReport(strErrors, uiLeftOut, bFailed);
-    if (bFailed)
-        VoMessageBox(strErrors, SHADER_FAILURE_TITLE, 0);
     return !bFailed;
 }
 
@@ -386,25 +404,17 @@ bool VoMaterialToolkit::ParseNPShaders(const char* pcLibraryDirectory,
     if (!pkFactory)
         return false;
 
-    ReportBuffer strErrors;
-    StartReport(strErrors, "No shaders were parsed for the following shader libraries:\n");
-    bool bFailed = false;
-    unsigned int uiLeftOut = ForEachLibraryFile(pcLibraryDirectory, PARSER_LIBRARY_EXTENSION,
+    // Parse failures are shown but never change the result.
+    LoadLibrariesOfKind(pcLibraryDirectory, PARSER_LIBRARY_EXTENSION,
+        "No shaders were parsed for the following shader libraries:\n", PARSER_FAILURE_TITLE,
         [&](const char* pcPath) {
             unsigned int uiParsed =
                 VoShaderFactory::LoadAndRunParserLibrary(pcPath, pcParseDirectory, true);
             char strTemp[256];
             VoSprintf(strTemp, sizeof(strTemp), "Parsed %u shaders!\n", uiParsed);
             VoLogger("%s", strTemp);
-            if (uiParsed == 0)
-            {
-                bFailed = true;
-                AddToReport(strErrors, pcPath);
-            }
+            return uiParsed != 0;
         });
-    AddLeftOutToReport(strErrors, uiLeftOut, bFailed);
-    if (bFailed)
-        VoMessageBox(strErrors, PARSER_FAILURE_TITLE, 0);
     return true;
 }
 
@@ -425,21 +435,15 @@ void VoMaterialToolkit::LoadMaterials()
         return;
     }
 
-    ReportBuffer strErrors;
-    StartReport(strErrors, "The following Orvanta Material Libraries failed to load:\n");
-    bool bFailed = false;
-    unsigned int uiLeftOut =
-        ForEachLibraryFile(acLibraryPath, MATERIAL_LIBRARY_EXTENSION, [&](const char* pcPath) {
-            if (!VoMaterialLibrary::LoadMaterialLibraryDLL(pcPath))
-            {
-                VoLogger("Failed to load material library!");
-                bFailed = true;
-                AddToReport(strErrors, pcPath);
-            }
+    // Failed material libraries are shown but do not change LoadFromDLL's result.
+    LoadLibrariesOfKind(acLibraryPath, MATERIAL_LIBRARY_EXTENSION,
+        "The following Orvanta Material Libraries failed to load:\n", MATERIAL_FAILURE_TITLE,
+        [](const char* pcPath) {
+            if (VoMaterialLibrary::LoadMaterialLibraryDLL(pcPath))
+                return true;
+            VoLogger("Failed to load material library!");
+            return false;
         });
-    AddLeftOutToReport(strErrors, uiLeftOut, bFailed);
-    if (bFailed)
-        VoMessageBox(strErrors, MATERIAL_FAILURE_TITLE, 0);
 }
 
 void VoMaterialToolkit::CreateFragmentMaterialCaches()

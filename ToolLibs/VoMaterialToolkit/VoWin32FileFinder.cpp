@@ -153,8 +153,9 @@ bool ComposeLevel(const char* strOriginalPath, size_t stLength, char (&strFilePa
 // from there on, below it, takes the identity of every directory it lists: the table of
 // those identities, which also holds the top level's, tells what was listed. A top level
 // given as a pattern (whose own tree is not walked whole), or whose final path cannot be
-// read, makes the walk take every directory's identity instead. Open addressing over a power-of-two table that starts in
-// the walk's own frame and moves to the heap when a tree has many directories.
+// read, makes the walk take every directory's identity instead. The table is open
+// addressing over a power of two slots that starts in the walk's own frame and moves to
+// the heap when a tree has many directories.
 struct VoWin32FileFinder::WalkState
 {
     enum
