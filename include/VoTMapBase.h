@@ -36,7 +36,8 @@ public:
     typedef VoTAbstractPoolAllocator<unsigned int> Pool;
 
     // A node with its three words zeroed, counted in ms_uiAllocated. Null, with the
-    // counters unchanged, when the pool is empty and cannot be refilled.
+    // counters unchanged and one log entry, when the pool is empty and cannot be
+    // refilled.
     static void* AllocateNode();
 
     // Returns a node from AllocateNode to the front of the free list, where the next
@@ -57,9 +58,10 @@ class VoTMapBase : public VoMemObject
 public:
     typedef VoTMapItem<TKEY, TVAL> Item;
 
-    // An empty map of uiBucketCount buckets (at least 1). When the bucket table cannot
-    // be made (asserted), the map stays empty for its whole life: Lookup answers false
-    // and Assign stores nothing.
+    // An empty map of uiBucketCount buckets. A count of 0 is taken as 1, a deliberate
+    // guard: every key needs a bucket, and the bucket index divides by the count. When
+    // the bucket table cannot be made (asserted), the map stays empty for its whole
+    // life: Lookup answers false and Assign stores nothing.
     explicit VoTMapBase(unsigned int uiBucketCount);
 
     // Clears the map and frees the bucket table. Values are not deleted.
@@ -153,6 +155,9 @@ inline void* VoTPointerAllocator<unsigned int>::AllocateNode()
         pkNode->m_pvValue = 0;
     }
     Pool::ms_kCriticalSection.Unlock();
+    // Logged outside the lock: a log listener may use a map itself.
+    if (!pkNode)
+        VoLogger("%s: no memory for more map items\n", Pool::ms_pcRefillTag);
     return pkNode;
 }
 

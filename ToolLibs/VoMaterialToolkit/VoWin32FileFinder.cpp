@@ -410,8 +410,10 @@ void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
     char strPath[PATH_SIZE] = "";
     if (!ComposeLevel(strOriginalPath, stOriginalLength, strFilePath, strPath))
     {
-        // Only the top level can get here: a subdirectory's path is checked before. A
-        // missing directory gives nothing, as a missing one always does.
+        // The top level gets here, and so does a subdirectory whose path with its
+        // separator fills all 259 characters: the check before descending lets that
+        // path through, and its pattern needs one more. A missing directory gives
+        // nothing, as a missing one always does.
         VoFileIdentity kExists;
         if (VoGetFileIdentity(strOriginalPath, kExists))
         {

@@ -24,10 +24,7 @@ void VoPool::CreateFreeMem()
         VoMalloc((NODES_PER_CHUNK + 1) * static_cast<unsigned int>(sizeof(AllocNode)),
             VO_TAG(ms_pcRefillTag)));
     if (!pkChunk)
-    {
-        VoLogger("%s: no memory for %u more map items\n", ms_pcRefillTag, NODES_PER_CHUNK);
         return;
-    }
     pkChunk[0].m_pkNext = 0;
     pkChunk[0].m_pvKey = 0;
     pkChunk[0].m_pvValue = g_pkChunks;

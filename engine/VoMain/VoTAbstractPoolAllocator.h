@@ -30,9 +30,10 @@ public:
     static unsigned int ms_uiMaxAllocated;  // the highest ms_uiAllocated has been
 
     // Refills the free list from the engine heap (VoMalloc, tagged ms_pcRefillTag).
-    // Called with ms_kCriticalSection held. When the heap refuses, a log entry says so
-    // and ms_pkFreeMem stays null; callers must check it. The nodes stay the pool's
-    // until the process ends.
+    // Called with ms_kCriticalSection held. When the heap refuses, ms_pkFreeMem stays
+    // null; callers must check it and report the refusal once they have released the
+    // lock (it logs nothing itself, since a log listener may take the lock again). The
+    // nodes stay the pool's until the process ends.
     static void CreateFreeMem();
 
     // The function name that every refill's allocation carries.

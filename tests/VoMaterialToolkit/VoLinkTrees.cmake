@@ -1,10 +1,12 @@
 # Makes the trees of links that the Windows build's finder tests walk under wine: the test
 # process there cannot make links, but wine lists the host's links as reparse points.
 # Run by CTest as a fixture with -DDIR=<folder>.
-#   chain/c00 .. chain/c16   each holds f.dl9; each but the last two links, a and b, to
-#                            the next: 2^16 paths lead to c16
+#   chain/c00 .. chain/c16   each holds f.dl9 and s.vsh (one shader declaration); each
+#                            but the last two links, a and b, to the next: 2^16 paths
+#                            lead to c16
 #   m/Lib/VC80               holds x.dl9 and the link up to its parent m/Lib (y.dl9)
-#   inside/p, inside/r       pf.dl9 and rf.dl9, and links p/q to r and r/back to p
+#   inside/p, inside/r       pf.dl9 and rf.dl9, p.vsh and r.vsh (one declaration each),
+#                            and links p/q to r and r/back to p
 #   x, x/y                   fx.dl9 and fy.dl9, reached from w1 through l1 (to x/y) and l2
 #                            (to x), and from w2 through l1 (to x) and l2 (to x/y)
 if(NOT DIR)
@@ -19,6 +21,7 @@ foreach(i RANGE 16)
     set(name "c${i}")
   endif()
   file(WRITE "${DIR}/chain/${name}/f.dl9" "")
+  file(WRITE "${DIR}/chain/${name}/s.vsh" "shader S\n")
   if(i GREATER 0)
     foreach(link a b)
       file(CREATE_LINK "../${name}" "${DIR}/chain/${previous}/${link}" SYMBOLIC)
@@ -31,6 +34,8 @@ file(WRITE "${DIR}/m/Lib/y.dl9" "")
 file(CREATE_LINK ".." "${DIR}/m/Lib/VC80/up" SYMBOLIC)
 file(WRITE "${DIR}/inside/p/pf.dl9" "")
 file(WRITE "${DIR}/inside/r/rf.dl9" "")
+file(WRITE "${DIR}/inside/p/p.vsh" "shader P\n")
+file(WRITE "${DIR}/inside/r/r.vsh" "shader R\n")
 file(CREATE_LINK "../r" "${DIR}/inside/p/q" SYMBOLIC)
 file(CREATE_LINK "../p" "${DIR}/inside/r/back" SYMBOLIC)
 file(WRITE "${DIR}/x/fx.dl9" "")

@@ -130,6 +130,12 @@ TEST_F(VoMaterialDescCatalogueTest, AppStringsAreSetOnlyForRecordedNamesAndRepla
     EXPECT_TRUE(m_pkToolkit->SetAppStringForMaterialDesc("stone", "granite"));
     EXPECT_STREQ(m_pkToolkit->GetAppStringForMaterialDesc("stone"), "granite");
     EXPECT_EQ(VoMemTracker::GetLiveBlockCount(), uiBlocks);
+
+    // Setting the string that is stored: the copy is made before the old one is freed.
+    EXPECT_TRUE(m_pkToolkit->SetAppStringForMaterialDesc("stone",
+        m_pkToolkit->GetAppStringForMaterialDesc("stone")));
+    EXPECT_STREQ(m_pkToolkit->GetAppStringForMaterialDesc("stone"), "granite");
+    EXPECT_EQ(VoMemTracker::GetLiveBlockCount(), uiBlocks);
 }
 
 TEST_F(VoMaterialDescCatalogueTest, UnIndexEmptiesTheCatalogueAndItsStrings)

@@ -12,6 +12,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdio.h>
+#include <stdlib.h>
 
 using ::testing::AllOf;
 using ::testing::ContainsRegex;
@@ -179,6 +181,59 @@ TEST_F(VoPluginLoaderTest, ParsersCountTheShadersDeclaredInTheirSourcesBelowTheD
     }
     EXPECT_THAT(Logs(), IsEmpty());
     EXPECT_THAT(VoMainStandIn::GetPluginLoader().GetLoadedShaderLibraries(), IsEmpty());
+}
+
+// The plugins' walks of a directory follow links to directories and list each directory
+// once. The chain is 17 directories, each but the last two linking twice to the next
+// (2^16 paths to the last one), and p and r link to each other: a walk that took every
+// path would not end within the test's time limit. Under wine the host made the trees
+// (VoLinkTrees.cmake), since the Windows test process cannot make links.
+TEST_F(VoPluginLoaderTest, PluginWalksListEachDirectoryOnceWhateverLinksLeadThere)
+{
+    VoTempTree kTree;
+    std::string kTrees;
+    if (const char* pcTrees = getenv("VO_LINK_TREES"))
+        kTrees = pcTrees;
+    else
+    {
+        kTrees = kTree.Root();
+        char acName[8];
+        for (int i = 0; i <= 16; ++i)
+        {
+            snprintf(acName, sizeof(acName), "c%02d", i);
+            kTree.Dir(std::string("chain/") + acName);
+            std::ofstream(kTree.Native(std::string("chain/") + acName + "/s.vsh"))
+                << "shader S\n";
+            if (i < 16)
+            {
+                char acNext[8];
+                snprintf(acNext, sizeof(acNext), "c%02d", i + 1);
+                for (const char* pcLink : {"/a", "/b"})
+                {
+                    if (!kTree.Link(std::string("chain/") + acName + pcLink,
+                            std::string("../") + acNext, true))
+                        GTEST_SKIP() << "this test process cannot make links";
+                }
+            }
+        }
+        kTree.Dir("inside/p");
+        kTree.Dir("inside/r");
+        std::ofstream(kTree.Native("inside/p/p.vsh")) << "shader P\n";
+        std::ofstream(kTree.Native("inside/r/r.vsh")) << "shader R\n";
+        ASSERT_TRUE(kTree.Link("inside/p/q", "../r", true));
+        ASSERT_TRUE(kTree.Link("inside/r/back", "../p", true));
+    }
+    const std::string kParser = SampleLibrary("VoShaderParser.dp9");
+    EXPECT_EQ(VoShaderFactory::LoadAndRunParserLibrary(kParser.c_str(),
+                  (kTrees + "\\chain\\c00").c_str(), true),
+        17u);
+    EXPECT_EQ(VoShaderFactory::LoadAndRunParserLibrary(kParser.c_str(),
+                  (kTrees + "\\inside\\p").c_str(), true),
+        2u);
+    // A shader library looks for its program file through the whole tree, in vain.
+    EXPECT_FALSE(
+        RegisterShaderLibrary(SampleLibrary("VoBasicShaders.dl9"), {kTrees + "\\chain\\c00"}));
+    EXPECT_EQ(g_kRaisedErrors.size(), 1u);
 }
 
 TEST_F(VoPluginLoaderTest, ParserReadsOnlyWellFormedDeclarationsInFilesOfItsExtension)

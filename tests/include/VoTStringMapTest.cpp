@@ -380,4 +380,53 @@ TEST_F(VoTStringMapTest, BucketTableCarriesItsTag)
     EXPECT_EQ(VoMemTracker::GetAllocationCount("VoTMapBase::VoTMapBase"), uiAllocations + 1);
     EXPECT_EQ(kMap.GetBucketCount(), 37u);
 }
+
+// A log listener may use a map itself: the refusal of a refill is logged once the pool's
+// lock is released, so the listener's own map takes its item (from a refill that the
+// heap grants) instead of waiting on the lock for ever.
+TEST_F(VoTStringMapTest, RefusedRefillIsLoggedOutsideThePoolsLock)
+{
+    struct Listener
+    {
+        Map m_kMap{37, true};
+        unsigned int m_uiEntries = 0;
+        bool m_bStored = false;
+        static void Hear(VoOutputKind, const char*, const char*, void* pvUser)
+        {
+            Listener& kListener = *static_cast<Listener*>(pvUser);
+            ++kListener.m_uiEntries;
+            kListener.m_bStored = kListener.m_kMap.Assign("heard", Value(7));
+        }
+    } kListener;
+    Map kMap(37, true);
+    {
+        VoPoolDrain kDrain;
+        VoSetOutputListener(&Listener::Hear, &kListener);
+        VoMemTracker::FailAllocation(1);
+        EXPECT_FALSE(kMap.Assign("new", Value(2)));
+        VoSetOutputListener(0, 0);
+        if (VO_ASSERTS_ENABLED)
+        {
+            EXPECT_EQ(TakeAssertExpressions(), std::vector<std::string>{"pkItem"});
+        }
+        EXPECT_EQ(kListener.m_uiEntries, 1u);
+        EXPECT_TRUE(kListener.m_bStored);
+    }
+    ExpectMatchesModel(kMap, {});
+    ExpectMatchesModel(kListener.m_kMap, {{"heard", Value(7)}});
+}
+
+// A bucket count of 0 is taken as 1, and that one bucket holds every key.
+TEST_F(VoTStringMapTest, BucketCountZeroKeepsOneBucket)
+{
+    Map kMap(0, true);
+    EXPECT_EQ(kMap.GetBucketCount(), 1u);
+    ASSERT_TRUE(kMap.Assign("a", Value(1)));
+    ASSERT_TRUE(kMap.Assign("abc", Value(2)));
+    ASSERT_TRUE(kMap.Assign("ABC", Value(3)));
+    ExpectMatchesModel(kMap, {{"a", Value(1)}, {"abc", Value(2)}, {"ABC", Value(3)}});
+    std::vector<std::pair<std::string, void*>> kNewestFirst = {{"ABC", Value(3)},
+        {"abc", Value(2)}, {"a", Value(1)}};
+    EXPECT_EQ(Walk(kMap), kNewestFirst) << "one chain, newest first";
+}
 }

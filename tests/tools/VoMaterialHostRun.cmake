@@ -172,6 +172,21 @@ elseif(CASE STREQUAL "text")
   endif()
 
 elseif(CASE STREQUAL "json")
+  # The JSON ends with a line feed alone, on every build: no byte of it is a carriage
+  # return (the strings escape theirs).
+  file(MAKE_DIRECTORY "${WORK_DIR}")
+  execute_process(COMMAND ${EMULATOR} ${HOST} --json OUTPUT_FILE "${WORK_DIR}/raw.json"
+    RESULT_VARIABLE status ERROR_VARIABLE err)
+  expect_status(1)
+  file(READ "${WORK_DIR}/raw.json" raw_hex HEX)
+  string(REGEX MATCHALL ".." raw_bytes "${raw_hex}")
+  list(FIND raw_bytes "0d" cr_at)
+  list(GET raw_bytes -1 last_byte)
+  list(GET raw_bytes -2 before_last_byte)
+  if(NOT cr_at EQUAL -1 OR NOT last_byte STREQUAL "0a" OR NOT before_last_byte STREQUAL "7d")
+    fail("the raw JSON holds a carriage return (byte ${cr_at}) or does not end with \"}\" and a line feed")
+  endif()
+
   run(--json --boxes --append-subdir --find=Stone --find Water --find=Chrome)
   expect_status(1)
   string(JSON ignored TYPE "${out}")  # fails the test unless out is one JSON text

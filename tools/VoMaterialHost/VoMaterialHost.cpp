@@ -4,6 +4,7 @@
 #include "VoCountingLoader.h"
 #include "VoHostOptions.h"
 #include "VoHostReport.h"
+#include "VoHostStream.h"
 
 #include <VoMainStandIn.h>
 #include <VoMaterial.h>
@@ -240,6 +241,7 @@ bool Run(const VoHostOptions& kOptions, VoHostReport& kReport, StandardOutput& k
 
 int main(int argc, char** argv)
 {
+    VoUseBinaryStandardOutput();
     VoHostDefaults kDefaults;
     kDefaults.m_kMaterialPath = VO_SAMPLE_MATERIAL_PATH;
     kDefaults.m_kMaterialDirectory = VO_SAMPLE_MATERIAL_DIRECTORY;

@@ -1,0 +1,4 @@
+#include "VoHostStream.h"
+
+// POSIX streams write bytes as they are given.
+void VoUseBinaryStandardOutput() {}
