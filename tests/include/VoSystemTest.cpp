@@ -262,7 +262,7 @@ TEST_F(VoStringHelperTest, BrokenPreconditionsAreAssertedAndFailSafe)
     EXPECT_EQ(VoCallVsnprintf(0, 8, ((size_t)-1), "%s", "x"), -1);
     EXPECT_EQ(TakeAssertExpressions(), VoAsserted({"pcDest"}));
 
-    // A count at or above the size is refused by the assertion; the size still holds.
+    // A count at or above the size breaks the precondition and is ignored: the size holds.
     EXPECT_EQ(VoCallVsnprintf(kBuffer.Data(), kBuffer.Size(), 8, "%s", "abcdefghij"), -1);
     EXPECT_EQ(kBuffer.Text(), "abcdefg");
     EXPECT_TRUE(kBuffer.GuardIntact());
