@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds and runs every test suite: native Linux, the native suite again under valgrind
-# memcheck, native with AddressSanitizer and UndefinedBehaviorSanitizer, the threaded
-# tests with ThreadSanitizer, and 32-bit Windows under wine where the cross toolchain
-# and wine are installed. Set VO_REQUIRE_WINDOWS=1 to make a missing toolchain an error,
-# VO_REQUIRE_MEMCHECK=1 likewise for a missing valgrind.
+# Builds and runs every test suite: native Linux; the optimised native build that ships
+# (the release preset's: NDEBUG, assertions compiled out); the native suite again under
+# valgrind memcheck; native with AddressSanitizer and UndefinedBehaviorSanitizer; the
+# threaded tests with ThreadSanitizer; and 32-bit Windows under wine where the cross
+# toolchain and wine are installed. Set VO_REQUIRE_WINDOWS=1 to make a missing toolchain
+# an error, VO_REQUIRE_MEMCHECK=1 likewise for a missing valgrind.
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,6 +25,8 @@ suite() {
 
 mkdir -p "$build"
 suite native
+# The shipped configuration: its tests check the fail-safe outcomes without assertions.
+suite release -DCMAKE_BUILD_TYPE=Release
 if command -v valgrind >/dev/null 2>&1; then
   suite memcheck -DVO_MEMCHECK=ON
 elif [ "${VO_REQUIRE_MEMCHECK:-0}" = 1 ]; then

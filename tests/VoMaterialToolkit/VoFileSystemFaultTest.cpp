@@ -411,7 +411,7 @@ TEST_F(VoFileSystemFaultTest, TableOfFaultsAndWhatEachGives)
             kExpected.push_back(kBase + kRelative);
         EXPECT_THAT(kFound, UnorderedElementsAreArray(kExpected));
         ExpectSaid(kRow.m_kLogParts, kRow.m_kBoxParts);
-        EXPECT_EQ(TakeAssertExpressions(), kRow.m_kAsserts);
+        EXPECT_EQ(TakeAssertExpressions(), VoAsserted(kRow.m_kAsserts));
         m_kLoader = ExistingFilesLoader();
     }
     if (!kSkipped.empty())

@@ -177,7 +177,6 @@ TEST_F(VoMaterialDescCatalogueTest, CopyConstructorStartsWithAnEmptyCatalogue)
 // nothing is recorded, nothing leaks, and the next lookup searches again.
 TEST_F(VoMaterialDescCatalogueTest, RefusedRecordStillAnswersTheDescription)
 {
-    VO_SKIP_WITHOUT_ASSERTS();
     VoMaterialLibrary* pkLibrary = VoMainStandIn::AddMaterialLibrary("a.dlm", {"stone"});
     // Records one name and drops it, so the pool holds a free item: no refill below.
     ASSERT_NE(m_pkToolkit->GetMaterialDesc("stone"), nullptr);
@@ -195,7 +194,7 @@ TEST_F(VoMaterialDescCatalogueTest, RefusedRecordStillAnswersTheDescription)
         VoMemTracker::FailAllocation(kCase.m_uiFailing);
         EXPECT_EQ(m_pkToolkit->GetMaterialDesc("stone"), DescAt(pkLibrary, 0));
         VoMemTracker::FailAllocation(0);
-        EXPECT_EQ(TakeAssertExpressions(), kCase.m_kAsserts);
+        EXPECT_EQ(TakeAssertExpressions(), VoAsserted(kCase.m_kAsserts));
         EXPECT_EQ(Count(), 0u);
         EXPECT_THAT(Logs(),
             ElementsAre(
@@ -223,12 +222,11 @@ TEST_F(VoMaterialDescCatalogueTest, RefusedAppStringCopyKeepsThePreviousString)
 
 TEST_F(VoMaterialDescCatalogueTest, RefusedCatalogueTableLeavesLookupsWorkingUnrecorded)
 {
-    VO_SKIP_WITHOUT_ASSERTS();
     VoMaterialToolkit::DestroyToolkit();
     VoMemTracker::FailAllocation(2);  // 1: the toolkit, 2: its catalogue's bucket table
     m_pkToolkit = VoMaterialToolkit::CreateToolkit();
     ASSERT_NE(m_pkToolkit, nullptr);
-    EXPECT_EQ(TakeAssertExpressions(), std::vector<std::string>{"m_ppkHashTable"});
+    EXPECT_EQ(TakeAssertExpressions(), VoAsserted({"m_ppkHashTable"}));
     VoMaterialLibrary* pkLibrary = VoMainStandIn::AddMaterialLibrary("a.dlm", {"stone"});
     EXPECT_EQ(m_pkToolkit->GetMaterialDesc("stone"), DescAt(pkLibrary, 0));
     EXPECT_EQ(Count(), 0u);

@@ -244,12 +244,11 @@ TEST_F(VoMaterialToolkitLoadingTest, ReloadBeforeAnyLoadShowsTheMissingPathBox)
 
 TEST_F(VoMaterialToolkitLoadingTest, ParseWithoutFactoryIsAnAssertedCallerError)
 {
-    VO_SKIP_WITHOUT_ASSERTS();
     VoMainStandIn::SetShaderFactoryPresent(false);
     AddLibrary("p.dp9");
     EXPECT_FALSE(ToolkitAccess::CallParseNPShaders(m_pkToolkit, LibraryDirectory().c_str(),
         m_kMaterialPath.c_str()));
-    EXPECT_THAT(TakeAssertExpressions(), ElementsAre("pkFactory"));
+    EXPECT_EQ(TakeAssertExpressions(), VoAsserted({"pkFactory"}));
     EXPECT_THAT(CallsStartingWith({"VoShaderFactory::LoadAndRunParserLibrary"}), IsEmpty());
 }
 
@@ -361,17 +360,10 @@ TEST_F(VoMaterialToolkitLoadingTest, MaterialPathTooLongForTheLibraryDirectoryIs
                 << kLogs[0];
             EXPECT_EQ(kLogs[1].rfind("VoMaterialToolkit::LoadMaterials:", 0), 0u) << kLogs[1];
         }
-        std::vector<std::string> kAsserts = TakeAssertExpressions();
-        if (kCase.m_stLength >= 260 && VO_ASSERTS_ENABLED)
-        {
-            EXPECT_THAT(kAsserts,
-                ElementsAre("strlen(m_pcMaterialPath) < 260",
-                    "strlen(m_pcMaterialPath) < 260"));
-        }
-        else
-        {
-            EXPECT_THAT(kAsserts, IsEmpty());
-        }
+        std::vector<std::string> kAsserts;
+        if (kCase.m_stLength >= 260)
+            kAsserts = {"strlen(m_pcMaterialPath) < 260", "strlen(m_pcMaterialPath) < 260"};
+        EXPECT_EQ(TakeAssertExpressions(), VoAsserted(kAsserts));
     }
 }
 
@@ -434,14 +426,13 @@ TEST_F(VoMaterialToolkitLoadingTest, LibrariesLeftOutOfTheSearchFailEachKind)
 
 TEST_F(VoMaterialToolkitLoadingTest, NullOrEmptyPathChangesNothing)
 {
-    VO_SKIP_WITHOUT_ASSERTS();
     m_pkToolkit->LoadFromDLL(m_kMaterialPath.c_str());
     VoMainStandIn::ClearCalls();
     for (const char* pcPath : {static_cast<const char*>(0), ""})
     {
         EXPECT_FALSE(m_pkToolkit->LoadFromDLL(pcPath));
-        EXPECT_THAT(TakeAssertExpressions(),
-            ElementsAre("pcMaterialPath && strlen(pcMaterialPath) != 0"));
+        EXPECT_EQ(TakeAssertExpressions(),
+            VoAsserted({"pcMaterialPath && strlen(pcMaterialPath) != 0"}));
     }
     EXPECT_STREQ(ToolkitAccess::MaterialPath(m_pkToolkit), m_kMaterialPath.c_str());
     EXPECT_THAT(VoMainStandIn::GetCalls(), IsEmpty());

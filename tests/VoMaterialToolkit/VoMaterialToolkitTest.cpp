@@ -100,9 +100,13 @@ TEST_F(VoMaterialToolkitTest, FailedAllocationLeavesNoToolkitButRegisters)
 
 TEST_F(VoMaterialToolkitTest, GetToolkitWithoutToolkitAssertsAndAnswersNull)
 {
-    VO_SKIP_WITHOUT_ASSERTS();
     EXPECT_EQ(VoMaterialToolkit::GetToolkit(), nullptr);
     std::vector<VoAssertEvent> kAsserts = TakeAsserts();
+    if (!VO_ASSERTS_ENABLED)
+    {
+        EXPECT_TRUE(kAsserts.empty());
+        return;
+    }
     ASSERT_EQ(kAsserts.size(), 1u);
     EXPECT_EQ(kAsserts[0].m_kExpression, "ms_pkThis != 0");
     EXPECT_NE(kAsserts[0].m_kFile.find("VoMaterialToolkit.cpp"), std::string::npos);

@@ -590,14 +590,13 @@ TEST_F(VoWin32FileFinderTest, EntriesWhosePathsDoNotFitAreLeftOutCountedAndLogge
 
 TEST_F(VoWin32FileFinderTest, PathOf260CharactersIsAssertedAndFindsNothing)
 {
-    VO_SKIP_WITHOUT_ASSERTS();
     m_kTree.File("a.dl9");
     std::string kPath = m_kTree.Root() + "\\";
     kPath += std::string(260 - kPath.size(), 'p');
     VoWin32FileFinder kFinder(kPath.c_str(), true, "");
     EXPECT_FALSE(kFinder.HasMoreFiles());
     EXPECT_EQ(kFinder.GetLeftOutCount(), 1u);
-    EXPECT_THAT(TakeAssertExpressions(), ElementsAre("strlen(strOriginalPath) < 260"));
+    EXPECT_EQ(TakeAssertExpressions(), VoAsserted({"strlen(strOriginalPath) < 260"}));
 }
 
 // ---- Links ----
@@ -869,7 +868,6 @@ TEST_F(VoWin32FileFinderTest, LeftOutCountsStayWithTheirFinderAndThread)
 
 TEST_F(VoWin32FileFinderTest, RefusedSlotBlockDropsTheRecordWithoutLeaking)
 {
-    VO_SKIP_WITHOUT_ASSERTS();
     FinderProbe kFinder(m_kTree.Path("missing\\"), true, "");
     FILETIME kTime = TimeOf(7);
     for (unsigned int ui = 0; ui < 50; ++ui)
@@ -877,7 +875,7 @@ TEST_F(VoWin32FileFinderTest, RefusedSlotBlockDropsTheRecordWithoutLeaking)
     VoMemTracker::FailAllocation(2);  // the record comes first, then the larger block
     kFinder.AddFile("C:\\m\\g.dl9", 50, kTime);
     VoMemTracker::FailAllocation(0);
-    EXPECT_THAT(TakeAssertExpressions(), ElementsAre("m_pBase", "uiIndex < m_usMaxSize"));
+    EXPECT_EQ(TakeAssertExpressions(), VoAsserted({"m_pBase", "uiIndex < m_usMaxSize"}));
     EXPECT_EQ(kFinder.RecordCount(), 50u);
     EXPECT_EQ(kFinder.GetLeftOutCount(), 1u);
     ASSERT_EQ(Logs().size(), 1u);

@@ -74,12 +74,15 @@ private:
     std::vector<void*> m_kNodes;
 };
 
-// Skips the calling test where debug assertions are compiled out.
-#define VO_SKIP_WITHOUT_ASSERTS()                                                             \
-  do                                                                                          \
-  {                                                                                           \
-    if (!VO_ASSERTS_ENABLED)                                                                  \
-      GTEST_SKIP() << "debug assertions are compiled out in this build";                      \
-  } while (0)
+// The assertion records that a broken precondition leaves: kExpressions where debug
+// assertions are compiled in, none where NDEBUG compiles them out. A test compares it
+// with TakeAssertExpressions and checks the fail-safe outcome itself in both builds.
+// Violations reported with VoReportAssert are made in every build and are not for this.
+inline std::vector<std::string> VoAsserted(std::vector<std::string> kExpressions)
+{
+    if (!VO_ASSERTS_ENABLED)
+        kExpressions.clear();
+    return kExpressions;
+}
 
 #endif

@@ -13,6 +13,7 @@
 #include <thread>
 
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 namespace
 {
@@ -127,14 +128,22 @@ TEST_F(VoSystemStandInTest, DefaultSinksWriteStandardErrorOrTheLogFile)
 
 TEST_F(VoSystemStandInTest, AssertMacroReportsExpressionFileAndLine)
 {
-    VO_SKIP_WITHOUT_ASSERTS();
-    int iValue = 3;
-    VoAssert(iValue == 3);
+    int iEvaluated = 0;
+    VoAssert(++iEvaluated == 1);
     int iLine = __LINE__ + 1;
-    VoAssert(iValue != 3 && "never");
+    VoAssert(++iEvaluated != 2 && "never");
     std::vector<VoAssertEvent> kAsserts = TakeAsserts();
+    if (!VO_ASSERTS_ENABLED)
+    {
+        // Compiled out: nothing is reported and the expression is not even evaluated, so
+        // an assertion costs a release build nothing.
+        EXPECT_EQ(iEvaluated, 0);
+        EXPECT_THAT(kAsserts, IsEmpty());
+        return;
+    }
+    EXPECT_EQ(iEvaluated, 2);
     ASSERT_EQ(kAsserts.size(), 1u);
-    EXPECT_EQ(kAsserts[0].m_kExpression, "iValue != 3 && \"never\"");
+    EXPECT_EQ(kAsserts[0].m_kExpression, "++iEvaluated != 2 && \"never\"");
     EXPECT_EQ(kAsserts[0].m_iLine, iLine);
     EXPECT_NE(kAsserts[0].m_kFile.find("VoSystemStandInTest.cpp"), std::string::npos);
 }

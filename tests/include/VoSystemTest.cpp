@@ -258,35 +258,39 @@ TEST_F(VoStringHelperTest, DestinationIsClearedBeforeValuesAreRead)
 
 TEST_F(VoStringHelperTest, BrokenPreconditionsAreAssertedAndFailSafe)
 {
-    VO_SKIP_WITHOUT_ASSERTS();
     GuardedBuffer kBuffer(8, "old");
     EXPECT_EQ(VoCallVsnprintf(0, 8, ((size_t)-1), "%s", "x"), -1);
-    EXPECT_THAT(TakeAssertExpressions(), ElementsAre("pcDest"));
+    EXPECT_EQ(TakeAssertExpressions(), VoAsserted({"pcDest"}));
 
-    // A count at or above the size is refused by the assertion; the size still holds.
+    // A count at or above the size breaks the precondition and is ignored: the size holds.
     EXPECT_EQ(VoCallVsnprintf(kBuffer.Data(), kBuffer.Size(), 8, "%s", "abcdefghij"), -1);
     EXPECT_EQ(kBuffer.Text(), "abcdefg");
     EXPECT_TRUE(kBuffer.GuardIntact());
-    EXPECT_THAT(TakeAssertExpressions(),
-        ElementsAre("stCount < stDestSize || stCount == ((size_t)-1)"));
+    EXPECT_EQ(TakeAssertExpressions(),
+        VoAsserted({"stCount < stDestSize || stCount == ((size_t)-1)"}));
 
     const char* pcNoFormat = 0;
     EXPECT_EQ(VoCallVsnprintf(kBuffer.Data(), kBuffer.Size(), 3, pcNoFormat), 3);
     EXPECT_EQ(kBuffer.Text(), "");
-    EXPECT_THAT(TakeAssertExpressions(), ElementsAre("pcFormat"));
+    EXPECT_EQ(TakeAssertExpressions(), VoAsserted({"pcFormat"}));
 
     // VoSprintf asserts its format before anything else, and its own print again.
 #if defined(__GNUC__)
 #  pragma GCC diagnostic push
 #  pragma GCC diagnostic ignored "-Wformat-security"
 #endif
-    VoSprintf(kBuffer.Data(), kBuffer.Size(), pcNoFormat);
-    EXPECT_THAT(TakeAssertExpressions(), ElementsAre("pcFormat", "pcFormat"));
-    VoSprintf(kBuffer.Data(), 0, pcNoFormat);
+    kBuffer = GuardedBuffer(8, "old");
+    EXPECT_EQ(VoSprintf(kBuffer.Data(), kBuffer.Size(), pcNoFormat), -1);
+    EXPECT_EQ(kBuffer.Text(), "");
+    EXPECT_TRUE(kBuffer.GuardIntact());
+    EXPECT_EQ(TakeAssertExpressions(), VoAsserted({"pcFormat", "pcFormat"}));
+    kBuffer = GuardedBuffer(8, "old");
+    EXPECT_EQ(VoSprintf(kBuffer.Data(), 0, pcNoFormat), 0);
 #if defined(__GNUC__)
 #  pragma GCC diagnostic pop
 #endif
-    EXPECT_THAT(TakeAssertExpressions(), ElementsAre("pcFormat"));
+    EXPECT_EQ(kBuffer.Text(), "old");
+    EXPECT_EQ(TakeAssertExpressions(), VoAsserted({"pcFormat"}));
 }
 
 TEST_F(VoStringHelperTest, PrintsRefuseASizeBeyondTheCopiesBound)

@@ -15,7 +15,6 @@
 #include <vector>
 
 using ::testing::ElementsAre;
-using ::testing::ElementsAreArray;
 using ::testing::EndsWith;
 using ::testing::IsEmpty;
 
@@ -355,7 +354,6 @@ const PreconditionCase g_akPreconditionCases[] = {
 
 TEST_F(VoTArrayTest, BrokenPreconditionsAreAssertedAndChangeNothing)
 {
-    VO_SKIP_WITHOUT_ASSERTS();
     for (const PreconditionCase& kCase : g_akPreconditionCases)
     {
         SCOPED_TRACE(kCase.m_pcName);
@@ -397,7 +395,7 @@ TEST_F(VoTArrayTest, BrokenPreconditionsAreAssertedAndChangeNothing)
             kExpressions.push_back(kAssert.m_kExpression);
             EXPECT_THAT(kAssert.m_kFile, EndsWith("VoTArray.h"));
         }
-        EXPECT_THAT(kExpressions, ElementsAreArray(kCase.m_kExpectedAsserts));
+        EXPECT_EQ(kExpressions, VoAsserted(kCase.m_kExpectedAsserts));
 
         EXPECT_EQ(kArray.MaxSize(), kCase.m_uiExpectedMaxSize);
         EXPECT_EQ(kArray.GrowBy(), kCase.m_uiExpectedGrowBy);

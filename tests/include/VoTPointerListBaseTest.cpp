@@ -255,19 +255,18 @@ TEST_F(VoTPointerListBaseTest, RefusedItemLeavesTheListAsItWas)
 
 TEST_F(VoTPointerListBaseTest, GetNextOnANullPositionIsAnAssertedCallerError)
 {
-    VO_SKIP_WITHOUT_ASSERTS();
     NameList kList;
     kList.AddHead(ValueOf(1));
     VoTListIterator kPos = 0;
     const char*& pcValue = kList.GetNext(kPos);
-    EXPECT_THAT(TakeAssertExpressions(), ElementsAre("kPos != 0"));
+    EXPECT_EQ(TakeAssertExpressions(), VoAsserted({"kPos != 0"}));
     EXPECT_EQ(kPos, nullptr);
     EXPECT_EQ(pcValue, nullptr);
 
     // A value written through that result does not survive into the next such call.
     pcValue = ValueOf(2);
     EXPECT_EQ(kList.GetNext(kPos), nullptr);
-    EXPECT_THAT(TakeAssertExpressions(), ElementsAre("kPos != 0"));
+    EXPECT_EQ(TakeAssertExpressions(), VoAsserted({"kPos != 0"}));
 
     // The list itself is untouched.
     kPos = kList.GetHeadPos();

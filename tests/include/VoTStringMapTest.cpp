@@ -314,10 +314,33 @@ TEST_F(VoTStringMapTest, MapsOnTwoThreadsShareThePool)
     EXPECT_GE(Pool::ms_kCriticalSection.GetLockCount() - uiLocks, 2u * 2u * 40u * 300u);
 }
 
+// A null key and a walk past its end are the caller's errors: asserted, and nothing is
+// stored, taken from the pool or handed out.
+TEST_F(VoTStringMapTest, NullKeyAndNullPositionChangeNothing)
+{
+    Map kMap(37, true);
+    ASSERT_TRUE(kMap.Assign("kept", Value(1)));
+    unsigned int uiItems = Pool::ms_uiAllocated;
+    EXPECT_FALSE(kMap.Assign(0, Value(2)));
+    EXPECT_EQ(TakeAssertExpressions(), VoAsserted({"key"}));
+    EXPECT_EQ(Pool::ms_uiAllocated, uiItems);
+    void* pvValue = Value(5);
+    EXPECT_FALSE(kMap.Lookup(0, pvValue));
+    EXPECT_EQ(pvValue, Value(5));
+
+    VoMapPosition kPos = 0;
+    const char* pcKey = "untouched";
+    kMap.NextEntry(kPos, pcKey, pvValue);
+    EXPECT_EQ(TakeAssertExpressions(), VoAsserted({"kPos != 0"}));
+    EXPECT_EQ(kPos, nullptr);
+    EXPECT_STREQ(pcKey, "untouched");
+    EXPECT_EQ(pvValue, Value(5));
+    ExpectMatchesModel(kMap, {{"kept", Value(1)}});
+}
+
 // A refill that the heap refuses: no item, the map and the pool's counters unchanged.
 TEST_F(VoTStringMapTest, RefusedRefillStoresNothing)
 {
-    VO_SKIP_WITHOUT_ASSERTS();
     Map kMap(37, true);
     ASSERT_TRUE(kMap.Assign("kept", Value(1)));
     {
@@ -326,7 +349,7 @@ TEST_F(VoTStringMapTest, RefusedRefillStoresNothing)
         unsigned int uiMax = Pool::ms_uiMaxAllocated;
         VoMemTracker::FailAllocation(1);
         EXPECT_FALSE(kMap.Assign("new", Value(2)));
-        EXPECT_EQ(TakeAssertExpressions(), std::vector<std::string>{"pkItem"});
+        EXPECT_EQ(TakeAssertExpressions(), VoAsserted({"pkItem"}));
         EXPECT_EQ(Pool::ms_uiAllocated, uiItems);
         EXPECT_EQ(Pool::ms_uiMaxAllocated, uiMax);
         EXPECT_EQ(Pool::ms_pkFreeMem, nullptr);
@@ -339,7 +362,6 @@ TEST_F(VoTStringMapTest, RefusedRefillStoresNothing)
 // A key copy that the heap refuses: the item goes back, nothing is linked.
 TEST_F(VoTStringMapTest, RefusedKeyCopyStoresNothing)
 {
-    VO_SKIP_WITHOUT_ASSERTS();
     Map kMap(37, true);
     ASSERT_TRUE(kMap.Assign("kept", Value(1)));
     ASSERT_TRUE(kMap.Assign("spare", Value(2)));
@@ -348,7 +370,7 @@ TEST_F(VoTStringMapTest, RefusedKeyCopyStoresNothing)
     unsigned int uiItems = Pool::ms_uiAllocated;
     VoMemTracker::FailAllocation(1);
     EXPECT_FALSE(kMap.Assign("new", Value(2)));
-    EXPECT_EQ(TakeAssertExpressions(), std::vector<std::string>{"pkItem->m_key"});
+    EXPECT_EQ(TakeAssertExpressions(), VoAsserted({"pkItem->m_key"}));
     EXPECT_EQ(Pool::ms_uiAllocated, uiItems);
     ExpectMatchesModel(kMap, {{"kept", Value(1)}});
 }
@@ -356,12 +378,11 @@ TEST_F(VoTStringMapTest, RefusedKeyCopyStoresNothing)
 // A bucket table that the heap refuses: the map holds nothing for its whole life.
 TEST_F(VoTStringMapTest, RefusedBucketTableLeavesAnEmptyMap)
 {
-    VO_SKIP_WITHOUT_ASSERTS();
     unsigned int uiItems = Pool::ms_uiAllocated;
     {
         VoMemTracker::FailAllocation(1);
         Map kMap(37, true);
-        EXPECT_EQ(TakeAssertExpressions(), std::vector<std::string>{"m_ppkHashTable"});
+        EXPECT_EQ(TakeAssertExpressions(), VoAsserted({"m_ppkHashTable"}));
         EXPECT_FALSE(kMap.Assign("abc", Value(1)));
         void* pvValue = Value(5);
         EXPECT_FALSE(kMap.Lookup("abc", pvValue));
