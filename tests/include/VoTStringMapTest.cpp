@@ -426,10 +426,7 @@ TEST_F(VoTStringMapTest, RefusedRefillIsLoggedOutsideThePoolsLock)
         VoMemTracker::FailAllocation(1);
         EXPECT_FALSE(kMap.Assign("new", Value(2)));
         VoSetOutputListener(0, 0);
-        if (VO_ASSERTS_ENABLED)
-        {
-            EXPECT_EQ(TakeAssertExpressions(), std::vector<std::string>{"pkItem"});
-        }
+        EXPECT_EQ(TakeAssertExpressions(), VoAsserted({"pkItem"}));
         EXPECT_EQ(kListener.m_uiEntries, 1u);
         EXPECT_TRUE(kListener.m_bStored);
     }
