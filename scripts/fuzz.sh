@@ -13,7 +13,7 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(VoStringFuzz VoTArrayFuzz VoTStringMapFuzz VoTListFuzz VoFinderPathFuzz)
+  targets=(VoStringFuzz VoTArrayFuzz VoTStringMapFuzz VoTListFuzz VoFinderPathFuzz VoPeImageFuzz)
 fi
 
 mkdir -p "$(dirname "$build")"

@@ -12,6 +12,11 @@ const size_t MAX_NAME_LENGTH = 259;
 const size_t MAX_IMPORT_COUNT = 4096;
 
 const uint32_t PE_SIGNATURE = 0x00004550;  // "PE\0\0"
+const uint16_t MACHINE_I386 = 0x14c;
+const uint16_t EXECUTABLE_IMAGE = 0x0002;  // file header characteristics
+const uint16_t DLL_IMAGE = 0x2000;
+const uint64_t PE32_FIXED_SIZE = 96;  // the optional header up to its data directories
+const uint32_t DATA_DIRECTORY_SLOTS = 16;
 const uint16_t PE32_MAGIC = 0x10b;
 const uint16_t PE32_PLUS_MAGIC = 0x20b;
 const uint32_t IMPORT_DIRECTORY = 1;
@@ -33,6 +38,18 @@ public:
             return false;
         m_kImage.read(static_cast<char*>(pvBuffer), static_cast<std::streamsize>(stSize));
         return m_kImage.gcount() == static_cast<std::streamsize>(stSize);
+    }
+
+    // The image's size in bytes; false when the stream cannot tell.
+    bool Size(uint64_t& ulSize)
+    {
+        m_kImage.clear();
+        m_kImage.seekg(0, std::ios::end);
+        const std::streamoff lEnd = m_kImage.tellg();
+        if (!m_kImage || lEnd < 0)
+            return false;
+        ulSize = static_cast<uint64_t>(lEnd);
+        return true;
     }
 
     bool Read16(uint64_t ulOffset, uint16_t& usValue)
@@ -194,6 +211,86 @@ bool VoReadPeImports(std::istream& kImage, std::vector<std::string>& kNames)
         kNames.push_back(kName);
     }
     return false;
+}
+
+VoPeImageCheck VoCheckPeImage(std::istream& kImage)
+{
+    ImageReader kReader(kImage);
+    uint64_t ulSize = 0;
+    uint16_t usMagic = 0;
+    if (!kReader.Size(ulSize) || !kReader.Read16(0, usMagic) || usMagic != 0x5a4d)  // "MZ"
+        return VO_PE_NOT_PE;
+    uint32_t uiPeOffset = 0;
+    if (!kReader.Read32(0x3c, uiPeOffset))
+        return VO_PE_CUT_SHORT;
+    uint32_t uiSignature = 0;
+    if (!kReader.Read32(uiPeOffset, uiSignature))
+        return VO_PE_CUT_SHORT;
+    if (uiSignature != PE_SIGNATURE)
+        return VO_PE_NOT_PE;
+
+    const uint64_t ulFileHeader = static_cast<uint64_t>(uiPeOffset) + 4;
+    const uint64_t ulOptionalHeader = ulFileHeader + FILE_HEADER_SIZE;
+    uint16_t usMachine = 0;
+    uint16_t usSectionCount = 0;
+    uint16_t usOptionalSize = 0;
+    uint16_t usCharacteristics = 0;
+    uint16_t usOptionalMagic = 0;
+    if (!kReader.Read16(ulFileHeader, usMachine))
+        return VO_PE_CUT_SHORT;
+    if (usMachine != MACHINE_I386)
+        return VO_PE_NOT_32_BIT;
+    if (!kReader.Read16(ulFileHeader + 2, usSectionCount) ||
+        !kReader.Read16(ulFileHeader + 16, usOptionalSize) ||
+        !kReader.Read16(ulFileHeader + 18, usCharacteristics))
+    {
+        return VO_PE_CUT_SHORT;
+    }
+    if (usOptionalSize < 2)
+        return VO_PE_MALFORMED;
+    if (!kReader.Read16(ulOptionalHeader, usOptionalMagic))
+        return VO_PE_CUT_SHORT;
+    if (usOptionalMagic == PE32_PLUS_MAGIC)
+        return VO_PE_NOT_32_BIT;
+    if (usOptionalMagic != PE32_MAGIC || usOptionalSize < PE32_FIXED_SIZE ||
+        !(usCharacteristics & EXECUTABLE_IMAGE))
+    {
+        return VO_PE_MALFORMED;
+    }
+    const uint64_t ulSectionTable = ulOptionalHeader + usOptionalSize;
+    const uint64_t ulHeadersEnd =
+        ulSectionTable + static_cast<uint64_t>(SECTION_HEADER_SIZE) * usSectionCount;
+    if (ulHeadersEnd > ulSize)
+        return VO_PE_CUT_SHORT;
+    uint32_t uiHeaderSize = 0;
+    uint32_t uiDirectoryCount = 0;
+    if (!kReader.Read32(ulOptionalHeader + 60, uiHeaderSize) ||
+        !kReader.Read32(ulOptionalHeader + 92, uiDirectoryCount))
+    {
+        return VO_PE_CUT_SHORT;  // not reached: the optional header lies inside the file
+    }
+    // The directories that the loader reads must fit in the optional header, and the
+    // section table in the headers that it maps.
+    const uint64_t ulDirectories =
+        uiDirectoryCount < DATA_DIRECTORY_SLOTS ? uiDirectoryCount : DATA_DIRECTORY_SLOTS;
+    if (PE32_FIXED_SIZE + 8 * ulDirectories > usOptionalSize || ulHeadersEnd > uiHeaderSize)
+        return VO_PE_MALFORMED;
+    if (uiHeaderSize > ulSize)
+        return VO_PE_CUT_SHORT;
+    for (uint16_t us = 0; us < usSectionCount; ++us)
+    {
+        const uint64_t ulSection = ulSectionTable + SECTION_HEADER_SIZE * us;
+        uint32_t uiRawSize = 0;
+        uint32_t uiRawOffset = 0;
+        if (!kReader.Read32(ulSection + 16, uiRawSize) ||
+            !kReader.Read32(ulSection + 20, uiRawOffset))
+        {
+            return VO_PE_CUT_SHORT;  // not reached: the section table lies inside the file
+        }
+        if (uiRawSize != 0 && static_cast<uint64_t>(uiRawOffset) + uiRawSize > ulSize)
+            return VO_PE_CUT_SHORT;
+    }
+    return (usCharacteristics & DLL_IMAGE) ? VO_PE_32_BIT_DLL : VO_PE_32_BIT_EXE;
 }
 
 std::string VoFillMessageInserts(const std::string& kMessage, const char* pcInsert)

@@ -16,6 +16,25 @@
 // a name longer than 259 characters counts as a broken table.
 bool VoReadPeImports(std::istream& kImage, std::vector<std::string>& kNames);
 
+// What VoCheckPeImage finds of a file that a 32-bit x86 process is to load as a library.
+enum VoPeImageCheck
+{
+    VO_PE_32_BIT_DLL,  // a well-formed 32-bit x86 DLL
+    VO_PE_32_BIT_EXE,  // a well-formed 32-bit x86 image that is an executable, not a DLL
+    VO_PE_NOT_32_BIT,  // a PE image for another machine or in the 64-bit format
+    VO_PE_CUT_SHORT,   // its headers or a section's bytes run past the end of the file
+    VO_PE_MALFORMED,   // its headers contradict themselves or are no linked image's
+    VO_PE_NOT_PE       // no PE image at all: no "MZ" or no PE signature
+};
+
+// Checks the headers of the image in kImage: the DOS header, the PE signature, machine
+// i386 and the PE32 optional header with room for its data directories, the executable
+// image flag, the section table inside the headers, and the headers and every section's
+// bytes inside the file. The first fault found in that order is the answer; the DLL flag
+// tells the two well-formed answers apart. Only headers are read, never beyond the
+// image's bytes; the code and data themselves are not judged.
+VoPeImageCheck VoCheckPeImage(std::istream& kImage);
+
 // kMessage, a system message fetched with its inserts left in place, with every insert
 // filled: "%1" (with or without a "!format!" part) becomes pcInsert, any other numbered
 // insert becomes nothing; "%%", "%.", "%!" become the character, "%n", "%r" and "%t"

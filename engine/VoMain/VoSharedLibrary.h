@@ -13,9 +13,11 @@ struct VoSharedLibrary;
 // included). Null on failure, with the system's own reason in kReason on one line; when
 // a library that it imports is missing, the reason names that library. On Windows the
 // library's own folder is searched first for what it imports (its full path loaded with
-// LOAD_WITH_ALTERED_SEARCH_PATH), and a missing import is named from the file's import
-// table; on POSIX the library's run path decides where its imports are searched, and the
-// dynamic loader's text names a missing one.
+// LOAD_WITH_ALTERED_SEARCH_PATH), and an import that is missing, no well-formed 32-bit
+// x86 DLL or fails its initialisation is named with its fault from the file's import
+// table, as is the file itself when it is no 32-bit x86 image or cut short; on POSIX the
+// library's run path decides where its imports are searched, and the dynamic loader's
+// text names a missing one.
 VoSharedLibrary* VoOpenSharedLibrary(const char* pcFile, std::string& kReason);
 
 // The address that pkLibrary exports under pcName; null, with the system's own reason in

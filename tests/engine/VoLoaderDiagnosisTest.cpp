@@ -20,7 +20,7 @@ using ::testing::IsEmpty;
 
 namespace
 {
-// A small PE image: headers, one section at address 0x1000 whose 0x400 bytes lie at file
+// A small PE image: a DLL whose headers take 0x200 bytes, one section at address 0x1000 whose 0x400 bytes lie at file
 // offset 0x200, the import descriptors at its start and the names at 0x1100.
 class ImageBuilder
 {
@@ -41,6 +41,8 @@ public:
         Put16(uiFileHeader + 2, 1);  // sections
         const uint16_t usOptionalSize = b64Bits ? 240 : 224;
         Put16(uiFileHeader + 16, usOptionalSize);
+        m_uiCharacteristics = uiFileHeader + 18;
+        Put16(m_uiCharacteristics, 0x2102);  // an executable image, 32-bit machine, DLL
         m_uiOptional = uiFileHeader + 20;
         Put16(m_uiOptional, b64Bits ? 0x20b : 0x10b);
         Put32(m_uiOptional + 60, SECTION_OFFSET);  // size of the headers
@@ -81,6 +83,7 @@ public:
     }
 
     std::string m_kBytes;
+    uint32_t m_uiCharacteristics = 0;
     uint32_t m_uiOptional = 0;
     uint32_t m_uiDirectoryCount = 0;
     uint32_t m_uiImportEntry = 0;
@@ -182,6 +185,105 @@ TEST(VoLoaderDiagnosisTest, TableWithoutItsClosingEntryEndsAtFourThousandImports
     EXPECT_EQ(kNames.size(), 4096u);
 }
 
+TEST(VoLoaderDiagnosisTest, ImageCheckFindsTheFirstFaultOfA32BitDll)
+{
+    using Change = std::function<void(ImageBuilder&)>;
+    const auto kCut = [](size_t stSize) {
+        return [stSize](ImageBuilder& kImage) { kImage.m_kBytes.resize(stSize); };
+    };
+    struct Case
+    {
+        const char* m_pcWhat;
+        bool m_b64Bits;
+        Change m_kChange;
+        VoPeImageCheck m_eCheck;
+    };
+    const Case akCases[] = {
+        {"32-bit DLL", false, [](ImageBuilder&) {}, VO_PE_32_BIT_DLL},
+        {"more bytes after the last section", false,
+            [](ImageBuilder& kImage) { kImage.m_kBytes.resize(0x900, 'x'); },
+            VO_PE_32_BIT_DLL},
+        {"section without bytes in the file, placed beyond its end", false,
+            [](ImageBuilder& kImage) {
+                kImage.Put32(kImage.m_uiSection + 16, 0);
+                kImage.Put32(kImage.m_uiSection + 20, 0x7000);
+                kImage.m_kBytes.resize(0x200);
+            },
+            VO_PE_32_BIT_DLL},
+        {"executable", false,
+            [](ImageBuilder& kImage) { kImage.Put16(kImage.m_uiCharacteristics, 0x0102); },
+            VO_PE_32_BIT_EXE},
+        {"64-bit DLL", true, [](ImageBuilder&) {}, VO_PE_NOT_32_BIT},
+        {"64-bit DLL cut in its headers", true, kCut(0x100), VO_PE_NOT_32_BIT},
+        {"x86-64 machine, PE32 header", false,
+            [](ImageBuilder& kImage) { kImage.Put16(ImageBuilder::PE_OFFSET + 4, 0x8664); },
+            VO_PE_NOT_32_BIT},
+        {"i386 machine, PE32+ header", false,
+            [](ImageBuilder& kImage) { kImage.Put16(kImage.m_uiOptional, 0x20b); },
+            VO_PE_NOT_32_BIT},
+        {"32-bit ARM machine", false,
+            [](ImageBuilder& kImage) { kImage.Put16(ImageBuilder::PE_OFFSET + 4, 0x1c4); },
+            VO_PE_NOT_32_BIT},
+        {"cut before the PE header's offset", false, kCut(0x3e), VO_PE_CUT_SHORT},
+        {"cut in the PE signature", false, kCut(ImageBuilder::PE_OFFSET + 2), VO_PE_CUT_SHORT},
+        {"cut in the optional header", false, kCut(0x100), VO_PE_CUT_SHORT},
+        {"cut in the section table", false,
+            [](ImageBuilder& kImage) { kImage.m_kBytes.resize(kImage.m_uiSection + 20); },
+            VO_PE_CUT_SHORT},
+        {"cut in the padding of the headers", false, kCut(0x1ff), VO_PE_CUT_SHORT},
+        {"cut at the section's start", false, kCut(ImageBuilder::SECTION_OFFSET),
+            VO_PE_CUT_SHORT},
+        {"cut in the section", false, kCut(0x5ff), VO_PE_CUT_SHORT},
+        {"section beyond the end", false,
+            [](ImageBuilder& kImage) { kImage.Put32(kImage.m_uiSection + 20, 0x800); },
+            VO_PE_CUT_SHORT},
+        {"section whose end passes 4 GiB", false,
+            [](ImageBuilder& kImage) { kImage.Put32(kImage.m_uiSection + 20, 0xfffffe00); },
+            VO_PE_CUT_SHORT},
+        {"section table beyond the end", false,
+            [](ImageBuilder& kImage) { kImage.Put16(ImageBuilder::PE_OFFSET + 6, 0xffff); },
+            VO_PE_CUT_SHORT},
+        {"PE header beyond the end", false,
+            [](ImageBuilder& kImage) { kImage.Put32(0x3c, 0xfffffff0); }, VO_PE_CUT_SHORT},
+        {"no executable image", false,
+            [](ImageBuilder& kImage) { kImage.Put16(kImage.m_uiCharacteristics, 0x2100); },
+            VO_PE_MALFORMED},
+        {"unknown optional header", false,
+            [](ImageBuilder& kImage) { kImage.Put16(kImage.m_uiOptional, 0x107); },
+            VO_PE_MALFORMED},
+        {"optional header without its directories", false,
+            [](ImageBuilder& kImage) { kImage.Put16(ImageBuilder::PE_OFFSET + 4 + 16, 96); },
+            VO_PE_MALFORMED},
+        {"no optional header", false,
+            [](ImageBuilder& kImage) { kImage.Put16(ImageBuilder::PE_OFFSET + 4 + 16, 0); },
+            VO_PE_MALFORMED},
+        {"section table outside the headers", false,
+            [](ImageBuilder& kImage) { kImage.Put32(kImage.m_uiOptional + 60, 0x100); },
+            VO_PE_MALFORMED},
+        {"no MZ", false, [](ImageBuilder& kImage) { kImage.m_kBytes[0] = 'X'; }, VO_PE_NOT_PE},
+        {"no PE signature", false,
+            [](ImageBuilder& kImage) { kImage.m_kBytes[ImageBuilder::PE_OFFSET] = 'X'; },
+            VO_PE_NOT_PE},
+        {"text", false, [](ImageBuilder& kImage) { kImage.m_kBytes = "Not a library\n"; },
+            VO_PE_NOT_PE},
+        {"one byte", false, kCut(1), VO_PE_NOT_PE},
+        {"empty file", false, kCut(0), VO_PE_NOT_PE},
+    };
+    for (const Case& kCase : akCases)
+    {
+        SCOPED_TRACE(kCase.m_pcWhat);
+        ImageBuilder kImage(kCase.m_b64Bits, {"a.dll"});
+        kCase.m_kChange(kImage);
+        std::istringstream kStream(kImage.m_kBytes);
+        EXPECT_EQ(VoCheckPeImage(kStream), kCase.m_eCheck);
+        // The stream is left as usable as a fresh one.
+        std::vector<std::string> kNames;
+        std::vector<std::string> kFreshNames;
+        EXPECT_EQ(VoReadPeImports(kStream, kNames), ReadImports(kImage.m_kBytes, kFreshNames));
+        EXPECT_EQ(kNames, kFreshNames);
+    }
+}
+
 TEST(VoLoaderDiagnosisTest, SamplePluginNamesTheLibraryItImports)
 {
     namespace fs = std::filesystem;
@@ -196,10 +298,12 @@ TEST(VoLoaderDiagnosisTest, SamplePluginNamesTheLibraryItImports)
         // The build's plugins are ELF files, which are no PE image.
         EXPECT_FALSE(VoReadPeImports(kImage, kNames));
         EXPECT_THAT(kNames, IsEmpty());
+        EXPECT_EQ(VoCheckPeImage(kImage), VO_PE_NOT_PE);
         return;
     }
     EXPECT_TRUE(VoReadPeImports(kImage, kNames));
     EXPECT_THAT(kNames, Contains(VO_SAMPLE_MISSING_IMPORT));
+    EXPECT_EQ(VoCheckPeImage(kImage), VO_PE_32_BIT_DLL);
 }
 
 TEST(VoLoaderDiagnosisTest, MessageInsertsAreFilledWithTheFile)

@@ -107,17 +107,75 @@ bool IsFile(const std::string& kPath)
         !(dwAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// Names the imports of kFile that the loader cannot find, adding "NAME" (or "NAME
-// (imported by IMPORTER)" for a library that kFile's imports import) to kMissing. A
-// library found outside the system's folders is followed into its own imports. API set
-// names and libraries the process has loaded already count as found.
-void MissingImports(const std::string& kFile, const std::string& kImporter,
-    const std::vector<SearchFolder>& kFolders, int iDepth, std::set<std::string>& kSeen,
-    std::vector<std::string>& kMissing)
+std::string FileName(const std::string& kPath)
+{
+    size_t stSeparator = kPath.find_last_of("\\/");
+    return stSeparator == std::string::npos ? kPath : kPath.substr(stSeparator + 1);
+}
+
+// Why a library does not load, in the order the reason lists them.
+enum Fault
+{
+    MISSING,
+    NOT_32_BIT,
+    CUT_SHORT,
+    NOT_VALID,
+    INIT_FAILED,
+    FAULT_COUNT
+};
+
+const char* const apcFaultTexts[FAULT_COUNT] = {"missing", "not a 32-bit x86 DLL",
+    "not a valid DLL (cut short)", "not a valid DLL", "initialisation failed"};
+
+// The libraries named for each fault, "NAME" or "NAME (imported by IMPORTER)".
+typedef std::vector<std::string> FaultNames[FAULT_COUNT];
+
+// The fault of a file that the loader would map as a 32-bit DLL; FAULT_COUNT for none.
+// An executable is no fault: the loader maps it as an import like a DLL.
+Fault ImageFault(const std::string& kFile)
+{
+    std::ifstream kImage(kFile.c_str(), std::ios::binary);
+    switch (VoCheckPeImage(kImage))
+    {
+    case VO_PE_32_BIT_DLL:
+    case VO_PE_32_BIT_EXE: return FAULT_COUNT;
+    case VO_PE_NOT_32_BIT: return NOT_32_BIT;
+    case VO_PE_CUT_SHORT: return CUT_SHORT;
+    case VO_PE_MALFORMED:
+    case VO_PE_NOT_PE: break;
+    }
+    return NOT_VALID;
+}
+
+// Whether the library kFile fails its own initialisation (or that of a library it
+// imports) when it is loaded alone; it is unloaded again when it loads.
+bool FailsToInitialise(const std::string& kFile)
+{
+    HMODULE hModule =
+        LoadLibraryExA(FullPath(kFile.c_str()).c_str(), 0, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (hModule)
+    {
+        FreeLibrary(hModule);
+        return false;
+    }
+    return GetLastError() == ERROR_DLL_INIT_FAILED;
+}
+
+// Names the imports of kFile that the loader cannot load, with their fault, in kFaults
+// ("NAME", or "NAME (imported by IMPORTER)" below the first level): an import found
+// nowhere, one that is no well-formed 32-bit DLL (the first file of its name where the
+// loader searches is the one it takes), and with bInitFailed, one that fails to
+// initialise when loaded alone while what it imports gave no fault. A library found
+// outside the system's folders is followed into its own imports. API set names and
+// libraries the process has loaded already count as loadable. Answers how many it named.
+size_t ImportFaults(const std::string& kFile, const std::string& kImporter,
+    const std::vector<SearchFolder>& kFolders, bool bInitFailed, int iDepth,
+    std::set<std::string>& kSeen, FaultNames& kFaults)
 {
     std::ifstream kImage(kFile.c_str(), std::ios::binary);
     std::vector<std::string> kNames;
     VoReadPeImports(kImage, kNames);  // what a broken table still gave is worth checking
+    size_t stNamed = 0;
     for (const std::string& kName : kNames)
     {
         std::string kLower = Lower(kName);
@@ -137,12 +195,25 @@ void MissingImports(const std::string& kFile, const std::string& kImporter,
                 break;
             }
         }
-        if (!pkFound)
-            kMissing.push_back(
+        Fault eFault = pkFound ? ImageFault(kFound) : MISSING;
+        if (eFault == FAULT_COUNT && !pkFound->m_bSystem)
+        {
+            size_t stBelow = iDepth < MAX_IMPORT_DEPTH
+                ? ImportFaults(kFound, kName, kFolders, bInitFailed, iDepth + 1, kSeen,
+                      kFaults)
+                : 0;
+            stNamed += stBelow;
+            if (bInitFailed && stBelow == 0 && FailsToInitialise(kFound))
+                eFault = INIT_FAILED;
+        }
+        if (eFault != FAULT_COUNT)
+        {
+            kFaults[eFault].push_back(
                 kImporter.empty() ? kName : kName + " (imported by " + kImporter + ")");
-        else if (!pkFound->m_bSystem && iDepth < MAX_IMPORT_DEPTH)
-            MissingImports(kFound, kName, kFolders, iDepth + 1, kSeen, kMissing);
+            ++stNamed;
+        }
     }
+    return stNamed;
 }
 }
 
@@ -155,24 +226,46 @@ VoSharedLibrary* VoOpenSharedLibrary(const char* pcFile, std::string& kReason)
 {
     // The library's own folder is searched for what it imports, before the system's.
     std::string kFile = FullPath(pcFile);
-    // A file that is not a library is an expected failure here: no system dialog about it.
+    // A file that is not a library is an expected failure here, and so is each import
+    // that the diagnosis below loads alone: no system dialog about them.
     DWORD dwOldMode = 0;
     SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &dwOldMode);
     HMODULE hModule = LoadLibraryExA(kFile.c_str(), 0, LOAD_WITH_ALTERED_SEARCH_PATH);
     DWORD dwError = GetLastError();
-    SetThreadErrorMode(dwOldMode, 0);
     if (hModule)
+    {
+        SetThreadErrorMode(dwOldMode, 0);
         return reinterpret_cast<VoSharedLibrary*>(hModule);
+    }
 
     kReason = SystemReason(dwError, pcFile);
-    // The system names no module it could not find: the import table does.
-    if (dwError == ERROR_MOD_NOT_FOUND && IsFile(kFile))
+    // The system names no module that it could not find or load: the import table does.
+    // A bad format is the file's own when the file is no 32-bit DLL or cut short (the
+    // system's text says only that the format is bad), else it is an import's.
+    FaultNames kFaults;
+    if ((dwError == ERROR_MOD_NOT_FOUND || dwError == ERROR_BAD_EXE_FORMAT ||
+            dwError == ERROR_DLL_INIT_FAILED) &&
+        IsFile(kFile))
     {
-        std::set<std::string> kSeen;
-        std::vector<std::string> kMissing;
-        MissingImports(kFile, "", SearchFolders(Folder(kFile)), 1, kSeen, kMissing);
-        for (size_t st = 0; st < kMissing.size(); ++st)
-            kReason += (st ? ", " : "; missing: ") + kMissing[st];
+        Fault eOwnFault = ImageFault(kFile);
+        if (dwError == ERROR_BAD_EXE_FORMAT &&
+            (eOwnFault == NOT_32_BIT || eOwnFault == CUT_SHORT))
+        {
+            kFaults[eOwnFault].push_back(FileName(kFile));
+        }
+        else
+        {
+            std::set<std::string> kSeen;
+            ImportFaults(kFile, "", SearchFolders(Folder(kFile)),
+                dwError == ERROR_DLL_INIT_FAILED, 1, kSeen, kFaults);
+        }
+    }
+    SetThreadErrorMode(dwOldMode, 0);
+    for (int i = 0; i < FAULT_COUNT; ++i)
+    {
+        for (size_t st = 0; st < kFaults[i].size(); ++st)
+            kReason +=
+                (st ? ", " : std::string("; ") + apcFaultTexts[i] + ": ") + kFaults[i][st];
     }
     return 0;
 }
