@@ -177,9 +177,9 @@ TEST_F(VoCodePageNameTest, OmegaIsLeftOutAndCountedAndTheOtherOmegaFoundOnce)
     pkToolkit->LoadFromDLL(m_kTree.Path("m").c_str());
     std::vector<std::string> kLoads = CallsStartingWith({"VoMaterialLibrary::Load"});
     VoMaterialToolkit::DestroyToolkit();
-    ASSERT_EQ(kLoads.size(), 2u);
-    EXPECT_THAT(kLoads[0] + "|" + kLoads[1], HasSubstr("Omega.dlm"));
-    EXPECT_THAT(kLoads[0] + "|" + kLoads[1], HasSubstr("caf\xe9.dlm"));
+    EXPECT_THAT(kLoads,
+        UnorderedElementsAre(HasSubstr("(\"" + kLibrary + "Omega.dlm\")"),
+            HasSubstr("(\"" + kLibrary + "caf\xe9.dlm\")")));
     std::vector<VoOutputEvent> kBoxes = Boxes();
     ASSERT_EQ(kBoxes.size(), 1u);
     EXPECT_EQ(kBoxes[0].m_kTitle, "Failure Loading Material Libraries");
