@@ -170,7 +170,7 @@ struct VoWin32FileFinder::WalkState
     };
 
     WalkState()
-        : m_pkData(new (std::nothrow) WIN32_FIND_DATAA),
+        : m_pkData(new (std::nothrow) VoListedEntry),
           m_bEveryIdentity(false),
           m_bLinkMet(false),
           m_pkSlots(m_akInline),
@@ -294,7 +294,7 @@ struct VoWin32FileFinder::WalkState
         FINAL_PATH_SIZE = 1024
     };
 
-    WIN32_FIND_DATAA* m_pkData;    // the walk's one entry record, from the general heap
+    VoListedEntry* m_pkData;       // the walk's one entry record, from the general heap
     char m_acTopLevel[PATH_SIZE];  // the top level's directory prefix
     bool m_bEveryIdentity;         // take the identity of every directory listed
     bool m_bLinkMet;               // a directory link was met: m_acTopLevelFinal is read
@@ -437,7 +437,7 @@ void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
 
     // One entry record serves the whole walk: a level reads it only before it descends,
     // and refills it after. pcName lies in it and is read before it is filled again.
-    WIN32_FIND_DATAA* pkData = kWalk.m_pkData;
+    VoListedEntry* pkData = kWalk.m_pkData;
     HANDLE hFind = VoFindFirstFileBelow(hParent, pcName, strPath, strExtension, pkData);
     if (hFind == INVALID_HANDLE_VALUE)
     {
@@ -479,10 +479,19 @@ void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
         const char* pcFile = pkData->cFileName;
         size_t stNameLength = strlen(pcFile);
 
+        // A name that no path can hold is left out where it would have counted: the
+        // listing names it with a stand-in, never to be opened or recorded.
+        const bool bNameless = pkData->m_acNameFault[0] != '\0';
+
         if (pkData->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         {
             if (!bRecurse || IsDotEntry(pcFile))
                 continue;
+            if (bNameless)
+            {
+                LeaveOut(this, strFilePath, pcFile, pkData->m_acNameFault);
+                continue;
+            }
             // The subdirectory's path and a backslash must fit; a cut path would list
             // some other directory.
             if (stNameLength + 1 >= stEntryRoom)
@@ -513,6 +522,11 @@ void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
         if (stNameLength < stExtensionLength ||
             VoStricmp(pcFile + stNameLength - stExtensionLength, strExtension) != 0)
             continue;
+        if (bNameless)
+        {
+            LeaveOut(this, strFilePath, pcFile, pkData->m_acNameFault);
+            continue;
+        }
         if (stNameLength >= stEntryRoom)
         {
             DescribeLength(acReason, stPrefixLength + stNameLength);
@@ -527,7 +541,7 @@ void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
             continue;
         }
         AddFile(strFull, pkData->nFileSizeLow, pkData->ftLastWriteTime);
-    } while (FindNextFileA(hFind, pkData));
+    } while (VoFindNextFile(hFind, pkData));
 
     FindClose(hFind);
 }

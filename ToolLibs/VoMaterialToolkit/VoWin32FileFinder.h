@@ -71,8 +71,11 @@ public:
 
     // How many entries the walks of this finder had to leave out: matching files whose
     // path would not fit in 259 characters, whose record could not be allocated or found
-    // no room (65,500 records at most), or whose size and time could not be read, and
-    // directories whose path leaves no room to search them. 0 when nothing was left out.
+    // no room (65,500 records at most), or whose size and time could not be read,
+    // directories whose path leaves no room to search them, and matching files and
+    // directories whose names no 8-bit path can hold (on Windows, a name that the code
+    // page cannot hold exactly: it would name another file, or none). 0 when nothing was
+    // left out.
     // The count is kept per thread: ask on the thread that ran the walk.
     unsigned int GetLeftOutCount() const;
 

@@ -957,7 +957,7 @@ TEST_F(VoFileListingTest, WalkListingOpensBelowItsParentAndKeepsWhatCanMatch)
         if (kName != "c.txt" && kName != "dl9")
             kNeeded.push_back(kName);
     }
-    WIN32_FIND_DATAA kData;
+    VoListedEntry kData;
     HANDLE hFind =
         VoFindFirstFileBelow(hParent, "sub", m_kTree.Path("sub\\*").c_str(), ".dl9", &kData);
     ASSERT_NE(hFind, INVALID_HANDLE_VALUE);
@@ -965,7 +965,8 @@ TEST_F(VoFileListingTest, WalkListingOpensBelowItsParentAndKeepsWhatCanMatch)
     do
     {
         kListed.push_back(kData.cFileName);
-    } while (FindNextFileA(hFind, &kData));
+        EXPECT_STREQ(kData.m_acNameFault, "") << kData.cFileName << " is its own name";
+    } while (VoFindNextFile(hFind, &kData));
     FindClose(hFind);
     FindClose(hParent);
 

@@ -2,12 +2,14 @@
 # and output. CTest calls it as
 #   cmake -DHOST=<program> [-DEMULATOR=<runner>] [-DWINE=ON] -DCASE=<case>
 #     -DVERSION=<version> -DMISSING_IMPORT=<file name> [-DWORK_DIR=<folder>]
+#     [-DSAMPLE_LIBRARIES=<folder>]
 #     -P VoMaterialHostRun.cmake
 # WINE says that the runner is wine, whose programs see this machine's root as Z:.
-# Cases: usage, text, json, catalogue, empty-tree, scene, left-out. Without a material
-# path the program runs on the sample tree of its build; MISSING_IMPORT is the file name
-# of the library that the sample's VoMetalMaterials.dlm imports and the sample does not
-# ship.
+# Cases: usage, text, json, catalogue, empty-tree, scene, left-out, unicode-names.
+# Without a material path the program runs on the sample tree of its build;
+# MISSING_IMPORT is the file name of the library that the sample's VoMetalMaterials.dlm
+# imports and the sample does not ship, SAMPLE_LIBRARIES the folder of the sample's
+# libraries (Lib/VC80).
 
 if(NOT HOST OR NOT CASE OR NOT MISSING_IMPORT)
   message(FATAL_ERROR "HOST, CASE and MISSING_IMPORT are needed")
@@ -428,6 +430,48 @@ elseif(CASE STREQUAL "left-out")
   run(--require-libraries "${host_root}\\${name}")
   expect_status(1)
   expect_equal("standard error" "${err}" "")
+  file(REMOVE_RECURSE "${WORK_DIR}")
+
+elseif(CASE STREQUAL "unicode-names")
+  # A material path and a library named with Greek capital omega, beside a library named
+  # Omega.dlm: the code page 1252 would fit the omega to "O" and make both one name. The
+  # Windows program declares UTF-8 as its code page, so under wine the path arrives on
+  # its command line as given, and each library is found, loaded and shown under its own
+  # name. Wine reads the command line in the locale's encoding: a UTF-8 one.
+  if(NOT WORK_DIR OR NOT SAMPLE_LIBRARIES)
+    message(FATAL_ERROR "WORK_DIR and SAMPLE_LIBRARIES are needed")
+  endif()
+  set(ENV{LC_ALL} C.UTF-8)
+  file(REMOVE_RECURSE "${WORK_DIR}")
+  set(tree "${WORK_DIR}/Ωmega")
+  file(MAKE_DIRECTORY "${tree}/Lib/VC80")
+  file(COPY_FILE "${SAMPLE_LIBRARIES}/VoStoneMaterials.dlm" "${tree}/Lib/VC80/Ωmega.dlm")
+  file(COPY_FILE "${SAMPLE_LIBRARIES}/Water/VoWaterMaterials.dlm" "${tree}/Lib/VC80/Omega.dlm")
+  if(WINE)
+    string(REPLACE "/" "\\" host_tree "Z:${tree}")
+  else()
+    string(REPLACE "/" "\\" host_tree "${tree}")
+  endif()
+  set(library "${host_tree}\\Lib\\VC80\\")
+  run(--json --find Stone --find Water "${host_tree}")
+  expect_status(0)
+  expect_member("${host_tree}" materialPath)
+  string(JSON file_count LENGTH "${out}" files)
+  set(files "")
+  if(file_count GREATER 0)
+    math(EXPR last "${file_count} - 1")
+    foreach(i RANGE ${last})
+      string(JSON path GET "${out}" files ${i} path)
+      string(JSON result GET "${out}" files ${i} result)
+      list(APPEND files "${path}:${result}")
+    endforeach()
+  endif()
+  list(SORT files)
+  expect_equal("the files and their results" "${files}"
+    "${library}Omega.dlm:loaded;${library}Ωmega.dlm:loaded")
+  expect_member(0 libraries material leftOut)
+  expect_member("${library}Ωmega.dlm" lookups 0 libraryFile)
+  expect_member("${library}Omega.dlm" lookups 1 libraryFile)
   file(REMOVE_RECURSE "${WORK_DIR}")
 
 else()

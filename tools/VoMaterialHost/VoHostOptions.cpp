@@ -1,5 +1,7 @@
 #include "VoHostOptions.h"
 
+#include "VoHostText.h"
+
 #include <algorithm>
 #include <filesystem>
 
@@ -10,7 +12,8 @@ bool IsDirectory(std::string kPath)
     // Slashes separate on every platform, as backslashes do for the engine's users.
     std::replace(kPath.begin(), kPath.end(), '\\', '/');
     std::error_code kError;
-    return std::filesystem::is_directory(kPath, kError);
+    std::filesystem::path kDirectory = VoSystemTextToPath(kPath);
+    return !kDirectory.empty() && std::filesystem::is_directory(kDirectory, kError);
 }
 
 // One option as given: "--name", "--name=value" (kName and its inline value) or "-h".

@@ -6,6 +6,7 @@
 // each implement it: on POSIX the text is taken as UTF-8, on Windows as the text of the
 // system's code page (CP_ACP).
 
+#include <filesystem>
 #include <string>
 
 // The code points that kText stands for. A byte that is no part of a character the
@@ -14,6 +15,11 @@
 // texts never give the same code points and the bytes can be had back. Bytes below 0x80
 // always stand for themselves.
 std::u32string VoSystemTextToCodePoints(const std::string& kText);
+
+// The file-system path that the system's text kText names, as the system's own calls
+// would take it (std::filesystem reads 8-bit text in an encoding of its own on Windows).
+// On Windows a text that does not convert one to one names no path: the empty one.
+std::filesystem::path VoSystemTextToPath(const std::string& kText);
 
 // The code point that stands for an unconvertible byte (0x80 to 0xFF).
 inline char32_t VoEscapedByte(unsigned char ucByte)

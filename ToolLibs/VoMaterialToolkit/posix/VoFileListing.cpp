@@ -346,14 +346,9 @@ bool DeliverNext(Listing* pkListing, WIN32_FIND_DATAA* pkData)
     }
     return false;
 }
-}
 
-HANDLE FindFirstFileA(const char* pcFileName, WIN32_FIND_DATAA* pkData)
-{
-    return VoFindFirstFileBelow(0, 0, pcFileName, 0, pkData);
-}
-
-HANDLE VoFindFirstFileBelow(HANDLE hParent, const char* pcName, const char* pcFileName,
+// FindFirstFileA and VoFindFirstFileBelow: see the header.
+HANDLE OpenListing(HANDLE hParent, const char* pcName, const char* pcFileName,
     const char* pcExtension, WIN32_FIND_DATAA* pkData)
 {
     if (!pcFileName || !pkData || strlen(pcFileName) >= MAX_PATH)
@@ -479,6 +474,29 @@ HANDLE VoFindFirstFileBelow(HANDLE hParent, const char* pcName, const char* pcFi
         return INVALID_HANDLE_VALUE;
     }
     return pkListing;
+}
+}
+
+HANDLE FindFirstFileA(const char* pcFileName, WIN32_FIND_DATAA* pkData)
+{
+    return OpenListing(0, 0, pcFileName, 0, pkData);
+}
+
+HANDLE VoFindFirstFileBelow(HANDLE hParent, const char* pcName, const char* pcFileName,
+    const char* pcExtension, VoListedEntry* pkEntry)
+{
+    HANDLE hFind = OpenListing(hParent, pcName, pcFileName, pcExtension, pkEntry);
+    if (hFind != INVALID_HANDLE_VALUE)
+        pkEntry->m_acNameFault[0] = '\0';
+    return hFind;
+}
+
+BOOL VoFindNextFile(HANDLE hFindFile, VoListedEntry* pkEntry)
+{
+    if (!FindNextFileA(hFindFile, pkEntry))
+        return 0;
+    pkEntry->m_acNameFault[0] = '\0';
+    return 1;
 }
 
 BOOL FindNextFileA(HANDLE hFindFile, WIN32_FIND_DATAA* pkData)

@@ -31,8 +31,10 @@
 // size and time zero. (Windows delivers them with every entry, where that call does
 // nothing and succeeds.)
 //
-// Also supplied on both platforms: VoGetFileIdentity and VoGetListedDirectoryIdentity,
-// to tell whether two paths or listings lead to the same file or directory.
+// Also supplied on both platforms: VoFindFirstFileBelow and VoFindNextFile, which a walk
+// lists with and which say of each entry whether a path can name it, and
+// VoGetFileIdentity and VoGetListedDirectoryIdentity, to tell whether two paths or
+// listings lead to the same file or directory.
 
 #include "VoFileTime.h"
 
@@ -68,16 +70,30 @@ typedef struct _WIN32_FIND_DATAA
 // with the first; INVALID_HANDLE_VALUE when nothing can be listed.
 HANDLE FindFirstFileA(const char* pcFileName, WIN32_FIND_DATAA* pkData);
 
+// Fills pkData with the next entry and answers nonzero; zero at the end of the listing.
+BOOL FindNextFileA(HANDLE hFindFile, WIN32_FIND_DATAA* pkData);
+
+// One entry of a walk's listing: the Win32 record and, for a name that no path can hold,
+// why.
+struct VoListedEntry : WIN32_FIND_DATAA
+{
+    // Empty when cFileName is the entry's name. Otherwise why no path can name the entry;
+    // cFileName then holds a stand-in for the log and for matching an extension, never to
+    // be opened. (This listing delivers no such entry: it leaves out a name that holds a
+    // backslash itself, with a log entry.)
+    char m_acNameFault[96];
+};
+
 // FindFirstFileA for a walk: lists the subdirectory pcName of the directory that the open
 // listing hParent lists (opened relative to it here, without a path lookup), or with a
 // null hParent what pcFileName names. pcFileName is the full pattern either way. With
 // pcExtension not null, regular files whose names do not end with it (ASCII letters
 // folded) may be left out; directories and links are always delivered.
 HANDLE VoFindFirstFileBelow(HANDLE hParent, const char* pcName, const char* pcFileName,
-    const char* pcExtension, WIN32_FIND_DATAA* pkData);
+    const char* pcExtension, VoListedEntry* pkEntry);
 
-// Fills pkData with the next entry and answers nonzero; zero at the end of the listing.
-BOOL FindNextFileA(HANDLE hFindFile, WIN32_FIND_DATAA* pkData);
+// FindNextFileA for a listing that VoFindFirstFileBelow opened.
+BOOL VoFindNextFile(HANDLE hFindFile, VoListedEntry* pkEntry);
 
 // Releases the listing; nonzero unless hFindFile is not an open listing.
 BOOL FindClose(HANDLE hFindFile);

@@ -1,16 +1,203 @@
 #include "VoFileListing.h"
 
+#include <stdio.h>
+#include <string.h>
+#include <wchar.h>
+
 namespace
 {
+// The longest text, in UTF-16 units with its NUL, that is converted here: final paths.
+const int WIDE_LIMIT = 1024;
+
+// The size of an entry's name: MAX_PATH bytes, NUL included.
+const size_t NAME_SIZE = MAX_PATH;
+
+UINT ActualCodePage(UINT uiCodePage)
+{
+    return uiCodePage == CP_ACP ? GetACP() : uiCodePage;
+}
+
+// UTF-8 and GB18030 hold every character: they take neither the best-fit flag nor a
+// default character, and WC_ERR_INVALID_CHARS makes them refuse an unpaired surrogate.
+bool TakesDefaultCharacter(UINT uiCodePage)
+{
+    uiCodePage = ActualCodePage(uiCodePage);
+    return uiCodePage != CP_UTF8 && uiCodePage != 54936;
+}
+
+// Converts iUnits units of pwText (-1: up to and with its NUL, which must then lie within
+// WIDE_LIMIT units) to uiCodePage into pcText, iSize bytes. Answers the bytes written; 0
+// when they do not fit or some character was not converted exactly: replaced by the
+// default character, fitted to a look-alike, or not the same when converted back.
+int ToCodePage(UINT uiCodePage, const WCHAR* pwText, int iUnits, char* pcText, int iSize)
+{
+    const int iTextUnits = iUnits < 0 ? static_cast<int>(wcslen(pwText)) + 1 : iUnits;
+    if (iTextUnits > WIDE_LIMIT)
+        return 0;
+    const bool bDefault = TakesDefaultCharacter(uiCodePage);
+    BOOL bDefaultUsed = FALSE;
+    int iBytes =
+        WideCharToMultiByte(uiCodePage, bDefault ? WC_NO_BEST_FIT_CHARS : WC_ERR_INVALID_CHARS,
+            pwText, iTextUnits, pcText, iSize, 0, bDefault ? &bDefaultUsed : 0);
+    if (iBytes <= 0 || bDefaultUsed)
+        return 0;
+    WCHAR awBack[WIDE_LIMIT];
+    int iBack = MultiByteToWideChar(uiCodePage, MB_ERR_INVALID_CHARS, pcText, iBytes, awBack,
+        WIDE_LIMIT);
+    if (iBack != iTextUnits || memcmp(awBack, pwText, iTextUnits * sizeof(WCHAR)) != 0)
+        return 0;
+    return iBytes;
+}
+
+// The length of the character at pwText[st]: 2 for a surrogate pair, else 1.
+size_t CharacterUnits(const WCHAR* pwText, size_t st)
+{
+    return pwText[st] >= 0xD800 && pwText[st] <= 0xDBFF && pwText[st + 1] >= 0xDC00 &&
+            pwText[st + 1] <= 0xDFFF
+        ? 2
+        : 1;
+}
+
+// Converts pcPath to UTF-16 in awPath; false when it does not convert or fit.
+bool ToWide(const char* pcPath, WCHAR (&awPath)[MAX_PATH])
+{
+    return MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, pcPath, -1, awPath, MAX_PATH) > 0;
+}
+
+void Deliver(const WIN32_FIND_DATAW& kFound, VoListedEntry* pkEntry)
+{
+    pkEntry->dwFileAttributes = kFound.dwFileAttributes;
+    pkEntry->ftCreationTime = kFound.ftCreationTime;
+    pkEntry->ftLastAccessTime = kFound.ftLastAccessTime;
+    pkEntry->ftLastWriteTime = kFound.ftLastWriteTime;
+    pkEntry->nFileSizeHigh = kFound.nFileSizeHigh;
+    pkEntry->nFileSizeLow = kFound.nFileSizeLow;
+    pkEntry->dwReserved0 = kFound.dwReserved0;
+    pkEntry->dwReserved1 = kFound.dwReserved1;
+    // The short name is no part of any path a walk makes.
+    pkEntry->cAlternateFileName[0] = '\0';
+    VoSetEntryName(CP_ACP, kFound.cFileName, *pkEntry);
+}
+
 // Opens what pcPath leads to for questions about it, not for reading: backup semantics
-// let CreateFileA open a directory, and without FILE_FLAG_OPEN_REPARSE_POINT it opens
+// let CreateFileW open a directory, and without FILE_FLAG_OPEN_REPARSE_POINT it opens
 // what a link leads to. The empty path is the current directory.
 HANDLE OpenToAsk(const char* pcPath)
 {
-    return CreateFileA(pcPath[0] ? pcPath : ".", 0,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0, OPEN_EXISTING,
-        FILE_FLAG_BACKUP_SEMANTICS, 0);
+    WCHAR awPath[MAX_PATH];
+    if (!ToWide(pcPath[0] ? pcPath : ".", awPath))
+        return INVALID_HANDLE_VALUE;
+    return CreateFileW(awPath, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, 0);
 }
+}
+
+bool VoSetEntryName(UINT uiCodePage, const WCHAR* pwName, VoListedEntry& kEntry)
+{
+    kEntry.m_acNameFault[0] = '\0';
+    const size_t stUnits = wcslen(pwName);
+    if (stUnits < NAME_SIZE &&
+        ToCodePage(uiCodePage, pwName, -1, kEntry.cFileName, static_cast<int>(NAME_SIZE)) > 0)
+        return true;
+
+    const unsigned int uiShownPage = ActualCodePage(uiCodePage);
+    if (stUnits >= NAME_SIZE)
+    {
+        // No listing delivers such a name; the stand-in is its first characters.
+        snprintf(kEntry.m_acNameFault, sizeof(kEntry.m_acNameFault),
+            "its name has %u UTF-16 units, more than %u", static_cast<unsigned int>(stUnits),
+            static_cast<unsigned int>(NAME_SIZE - 1));
+        for (size_t st = 0; st + 1 < NAME_SIZE; ++st)
+            kEntry.cFileName[st] = pwName[st] < 0x80 ? static_cast<char>(pwName[st]) : '?';
+        kEntry.cFileName[NAME_SIZE - 1] = '\0';
+        return false;
+    }
+
+    // The stand-in, one character at a time, and where each character starts in it. A
+    // character takes at most four bytes in any code page.
+    char acStandIn[NAME_SIZE * 4];
+    size_t astStart[NAME_SIZE];
+    size_t stCharacters = 0;
+    size_t stLength = 0;
+    bool bEveryCharacter = true;
+    for (size_t st = 0; st < stUnits;)
+    {
+        const size_t stCharacterUnits = CharacterUnits(pwName, st);
+        astStart[stCharacters++] = stLength;
+        int iBytes = ToCodePage(uiCodePage, pwName + st, static_cast<int>(stCharacterUnits),
+            acStandIn + stLength, 4);
+        if (iBytes > 0)
+        {
+            stLength += static_cast<size_t>(iBytes);
+        }
+        else
+        {
+            acStandIn[stLength++] = '?';
+            bEveryCharacter = false;
+        }
+        st += stCharacterUnits;
+    }
+    acStandIn[stLength] = '\0';
+
+    if (!bEveryCharacter)
+    {
+        snprintf(kEntry.m_acNameFault, sizeof(kEntry.m_acNameFault),
+            "its name holds characters that code page %u cannot hold (shown as ?)",
+            uiShownPage);
+    }
+    else if (stLength >= NAME_SIZE)
+    {
+        snprintf(kEntry.m_acNameFault, sizeof(kEntry.m_acNameFault),
+            "its name takes %u bytes in code page %u, more than %u",
+            static_cast<unsigned int>(stLength), uiShownPage,
+            static_cast<unsigned int>(NAME_SIZE - 1));
+    }
+    else
+    {
+        snprintf(kEntry.m_acNameFault, sizeof(kEntry.m_acNameFault),
+            "its name does not convert to code page %u and back unchanged", uiShownPage);
+    }
+
+    // Where the stand-in does not fit, its end is kept, since it holds the extension.
+    if (stLength < NAME_SIZE)
+    {
+        memcpy(kEntry.cFileName, acStandIn, stLength + 1);
+        return false;
+    }
+    size_t stFirst = 0;
+    while (stLength - astStart[stFirst] > NAME_SIZE - 1 - 3)
+        ++stFirst;
+    memcpy(kEntry.cFileName, "...", 3);
+    memcpy(kEntry.cFileName + 3, acStandIn + astStart[stFirst],
+        stLength - astStart[stFirst] + 1);
+    return false;
+}
+
+HANDLE VoFindFirstFileBelow(HANDLE, const char*, const char* pcFileName, const char*,
+    VoListedEntry* pkEntry)
+{
+    WCHAR awPattern[MAX_PATH];
+    if (!pcFileName || !pkEntry || !ToWide(pcFileName, awPattern))
+    {
+        SetLastError(ERROR_INVALID_NAME);
+        return INVALID_HANDLE_VALUE;
+    }
+    WIN32_FIND_DATAW kFound;
+    HANDLE hFind = FindFirstFileW(awPattern, &kFound);
+    if (hFind != INVALID_HANDLE_VALUE)
+        Deliver(kFound, pkEntry);
+    return hFind;
+}
+
+BOOL VoFindNextFile(HANDLE hFindFile, VoListedEntry* pkEntry)
+{
+    if (!pkEntry)
+        return FALSE;
+    WIN32_FIND_DATAW kFound;
+    if (!FindNextFileW(hFindFile, &kFound))
+        return FALSE;
+    Deliver(kFound, pkEntry);
+    return TRUE;
 }
 
 bool VoGetFileIdentity(const char* pcPath, VoFileIdentity& kIdentity)
@@ -38,8 +225,11 @@ bool VoGetFinalPath(const char* pcPath, char* pcFinal, size_t stFinalSize)
     HANDLE hFile = OpenToAsk(pcPath);
     if (hFile == INVALID_HANDLE_VALUE)
         return false;
-    DWORD uiLength = GetFinalPathNameByHandleA(hFile, pcFinal, static_cast<DWORD>(stFinalSize),
+    WCHAR awFinal[WIDE_LIMIT];
+    DWORD uiUnits = GetFinalPathNameByHandleW(hFile, awFinal, WIDE_LIMIT,
         FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     CloseHandle(hFile);
-    return uiLength != 0 && uiLength < stFinalSize;
+    if (uiUnits == 0 || uiUnits >= static_cast<DWORD>(WIDE_LIMIT))
+        return false;
+    return ToCodePage(CP_ACP, awFinal, -1, pcFinal, static_cast<int>(stFinalSize)) > 0;
 }

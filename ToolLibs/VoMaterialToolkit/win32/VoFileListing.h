@@ -1,20 +1,47 @@
 #ifndef VOFILELISTING_H
 #define VOFILELISTING_H
 
-// The directory listing on Windows: the Win32 file-search functions themselves
-// (FindFirstFileA, FindNextFileA, FindClose with WIN32_FIND_DATAA), and the two small
-// additions that the other platforms' listing supplies as well.
+// The directory listing on Windows: the Win32 file-search functions, read in UTF-16
+// (FindFirstFileW, FindNextFileW) and handed on in the process's code page, as the other
+// platforms' listing hands its entries on, and the small additions that both supply.
+//
+// Every path here is 8-bit text in the code page (CP_ACP). The system's own conversion
+// to it (what FindFirstFileA does) maps a character the code page lacks to a look-alike
+// (best fit) or to '?': a name of U+03A9 (Greek capital omega) and "mega.dlm" would
+// come out as "Omega.dlm", the name of another file, and full-width dots and
+// backslashes as "..\".
+// So the listing converts each name itself, without best fit, and converts the result
+// back: a name that does not come back the same, or that takes more than 259 bytes, is
+// delivered with the reason why no path can name it, and must never be opened or
+// recorded by the name delivered.
 
 #include "VoFileTime.h"
 
+// One entry of a walk's listing: the Win32 record and, for a name that no path can hold,
+// why.
+struct VoListedEntry : WIN32_FIND_DATAA
+{
+    // Empty when cFileName is the entry's name. Otherwise why no path can name the entry;
+    // cFileName then holds a stand-in for the log and for matching an extension: the name
+    // with '?' for each character the code page cannot hold exactly, its start cut to
+    // "..." where it does not fit.
+    char m_acNameFault[96];
+};
+
 // FindFirstFileA for a walk, as the other platforms' listing supplies it: Windows opens
 // pcFileName itself (the parent listing and the name are of no use to it) and leaves
-// out nothing for pcExtension.
-inline HANDLE VoFindFirstFileBelow(HANDLE, const char*, const char* pcFileName, const char*,
-    WIN32_FIND_DATAA* pkData)
-{
-    return FindFirstFileA(pcFileName, pkData);
-}
+// out nothing for pcExtension. A pattern that does not convert to UTF-16 lists nothing.
+HANDLE VoFindFirstFileBelow(HANDLE hParent, const char* pcName, const char* pcFileName,
+    const char* pcExtension, VoListedEntry* pkEntry);
+
+// FindNextFileA for a listing that VoFindFirstFileBelow opened.
+BOOL VoFindNextFile(HANDLE hFindFile, VoListedEntry* pkEntry);
+
+// Writes pwName, converted to code page uiCodePage, into kEntry.cFileName and answers
+// true when the conversion is exact: no character replaced or fitted, the bytes convert
+// back to pwName, and they fit in 259 bytes. Otherwise answers false with the reason in
+// kEntry.m_acNameFault and the stand-in in kEntry.cFileName. The listing passes CP_ACP.
+bool VoSetEntryName(UINT uiCodePage, const WCHAR* pwName, VoListedEntry& kEntry);
 
 // Windows delivers the size and times with every entry, so there is nothing to read and
 // the answer is always true.
@@ -38,7 +65,8 @@ bool VoGetFileIdentity(const char* pcPath, VoFileIdentity& kIdentity);
 
 // Writes the final path of what pcPath leads to (every link resolved, in the one form
 // that two paths to the same directory share) into pcFinal and answers true; false when
-// it cannot be read or does not fit in stFinalSize bytes.
+// it cannot be read, when the code page cannot hold it exactly, or when it does not fit
+// in stFinalSize bytes or has 1,024 UTF-16 units or more.
 bool VoGetFinalPath(const char* pcPath, char* pcFinal, size_t stFinalSize);
 
 // Fills kIdentity for the directory that the open listing hFindFile lists, whose path

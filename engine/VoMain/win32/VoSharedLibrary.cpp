@@ -31,12 +31,68 @@ std::string SystemReason(DWORD dwError, const char* pcInsert)
     return kReason + " (error " + std::to_string(dwError) + ")";
 }
 
-// The full path of pcFile; pcFile itself when the system cannot make one.
+// Paths from the system are read in UTF-16 and converted here, not by the system's own
+// ANSI functions: those fit a character that the code page lacks to a look-alike, which
+// makes the path of another file, or of none.
+
+// kWide in the process's code page into kText when every character converts exactly
+// (no best fit, no default character, and back to kWide again); false otherwise.
+bool ToCodePage(const std::wstring& kWide, std::string& kText)
+{
+    const int iUnits = static_cast<int>(kWide.size());
+    if (iUnits == 0 || static_cast<size_t>(iUnits) != kWide.size())
+        return false;
+    // UTF-8 and GB18030 hold every character and take neither flag nor default character.
+    const UINT uiCodePage = GetACP();
+    const bool bDefault = uiCodePage != CP_UTF8 && uiCodePage != 54936;
+    const DWORD dwFlags = bDefault ? WC_NO_BEST_FIT_CHARS : WC_ERR_INVALID_CHARS;
+    BOOL bDefaultUsed = FALSE;
+    BOOL* pbDefaultUsed = bDefault ? &bDefaultUsed : 0;
+    int iBytes =
+        WideCharToMultiByte(CP_ACP, dwFlags, kWide.data(), iUnits, 0, 0, 0, pbDefaultUsed);
+    if (iBytes <= 0 || bDefaultUsed)
+        return false;
+    std::string kBytes(static_cast<size_t>(iBytes), '\0');
+    if (WideCharToMultiByte(CP_ACP, dwFlags, kWide.data(), iUnits, &kBytes[0], iBytes, 0,
+            pbDefaultUsed) != iBytes ||
+        bDefaultUsed)
+        return false;
+    std::wstring kBack(kWide.size(), L'\0');
+    if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, kBytes.data(), iBytes, &kBack[0],
+            iUnits) != iUnits ||
+        kBack != kWide)
+        return false;
+    kText = kBytes;
+    return true;
+}
+
+// pcText, text in the process's code page, in UTF-16; false when it does not convert.
+bool ToWide(const char* pcText, std::wstring& kWide)
+{
+    int iUnits = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, pcText, -1, 0, 0);
+    if (iUnits <= 0)
+        return false;
+    kWide.assign(static_cast<size_t>(iUnits), L'\0');
+    if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, pcText, -1, &kWide[0], iUnits) !=
+        iUnits)
+        return false;
+    kWide.resize(static_cast<size_t>(iUnits - 1));
+    return true;
+}
+
+// The full path of pcFile; pcFile itself when the system cannot make one that the code
+// page holds.
 std::string FullPath(const char* pcFile)
 {
-    char acPath[MAX_PATH];
-    DWORD dwLength = GetFullPathNameA(pcFile, sizeof(acPath), acPath, 0);
-    return dwLength > 0 && dwLength < sizeof(acPath) ? std::string(acPath, dwLength) : pcFile;
+    std::wstring kFile;
+    WCHAR awPath[MAX_PATH];
+    DWORD dwLength =
+        ToWide(pcFile, kFile) ? GetFullPathNameW(kFile.c_str(), MAX_PATH, awPath, 0) : 0;
+    std::string kPath;
+    if (dwLength > 0 && dwLength < MAX_PATH &&
+        ToCodePage(std::wstring(awPath, dwLength), kPath))
+        return kPath;
+    return pcFile;
 }
 
 std::string Folder(const std::string& kPath)
@@ -67,34 +123,40 @@ struct SearchFolder
 // imports, in its order: the library's own folder, the system folder, the 16-bit system
 // folder, the Windows folder, the current folder, then PATH. (The application's folder is
 // not among them; libraries loaded from there are found as already loaded.)
+// A folder that the code page cannot hold is not searched: no 8-bit path names it.
 std::vector<SearchFolder> SearchFolders(const std::string& kLibraryFolder)
 {
     std::vector<SearchFolder> kFolders;
     kFolders.push_back(SearchFolder{kLibraryFolder, false});
-    char acPath[MAX_PATH];
-    UINT uiLength = GetSystemDirectoryA(acPath, sizeof(acPath));
-    if (uiLength > 0 && uiLength < sizeof(acPath))
-        kFolders.push_back(SearchFolder{std::string(acPath, uiLength), true});
-    uiLength = GetWindowsDirectoryA(acPath, sizeof(acPath));
-    if (uiLength > 0 && uiLength < sizeof(acPath))
+    auto kAdd = [&kFolders](const std::wstring& kWide, bool bSystem) {
+        std::string kFolder;
+        if (ToCodePage(kWide, kFolder))
+            kFolders.push_back(SearchFolder{kFolder, bSystem});
+    };
+    WCHAR awPath[MAX_PATH];
+    UINT uiLength = GetSystemDirectoryW(awPath, MAX_PATH);
+    if (uiLength > 0 && uiLength < MAX_PATH)
+        kAdd(std::wstring(awPath, uiLength), true);
+    uiLength = GetWindowsDirectoryW(awPath, MAX_PATH);
+    if (uiLength > 0 && uiLength < MAX_PATH)
     {
-        kFolders.push_back(SearchFolder{std::string(acPath, uiLength) + "\\System", true});
-        kFolders.push_back(SearchFolder{std::string(acPath, uiLength), true});
+        kAdd(std::wstring(awPath, uiLength) + L"\\System", true);
+        kAdd(std::wstring(awPath, uiLength), true);
     }
     kFolders.push_back(SearchFolder{".", false});
-    DWORD dwSize = GetEnvironmentVariableA("PATH", 0, 0);
-    std::string kPath(dwSize, '\0');
-    DWORD dwLength = dwSize ? GetEnvironmentVariableA("PATH", &kPath[0], dwSize) : 0;
+    DWORD dwSize = GetEnvironmentVariableW(L"PATH", 0, 0);
+    std::wstring kPath(dwSize, L'\0');
+    DWORD dwLength = dwSize ? GetEnvironmentVariableW(L"PATH", &kPath[0], dwSize) : 0;
     kPath.resize(dwLength < dwSize ? dwLength : 0);
     for (size_t stStart = 0; stStart < kPath.size();)
     {
-        size_t stEnd = kPath.find(';', stStart);
-        if (stEnd == std::string::npos)
+        size_t stEnd = kPath.find(L';', stStart);
+        if (stEnd == std::wstring::npos)
             stEnd = kPath.size();
-        std::string kFolder = kPath.substr(stStart, stEnd - stStart);
-        kFolder.erase(std::remove(kFolder.begin(), kFolder.end(), '"'), kFolder.end());
+        std::wstring kFolder = kPath.substr(stStart, stEnd - stStart);
+        kFolder.erase(std::remove(kFolder.begin(), kFolder.end(), L'"'), kFolder.end());
         if (!kFolder.empty())
-            kFolders.push_back(SearchFolder{kFolder, false});
+            kAdd(kFolder, false);
         stStart = stEnd + 1;
     }
     return kFolders;
@@ -278,11 +340,12 @@ void* VoFindSharedLibrarySymbol(VoSharedLibrary* pkLibrary, const char* pcName,
     if (!pfnSymbol)
     {
         DWORD dwError = GetLastError();
-        char acFile[MAX_PATH];
-        DWORD dwLength = GetModuleFileNameA(hModule, acFile, sizeof(acFile));
-        std::string kFile = dwLength > 0 && dwLength < sizeof(acFile)
-            ? std::string(acFile, dwLength)
-            : std::string("the library");
+        WCHAR awFile[MAX_PATH];
+        DWORD dwLength = GetModuleFileNameW(hModule, awFile, MAX_PATH);
+        std::string kFile;
+        if (dwLength == 0 || dwLength >= MAX_PATH ||
+            !ToCodePage(std::wstring(awFile, dwLength), kFile))
+            kFile = "the library";
         kReason = SystemReason(dwError, kFile.c_str());
     }
     return reinterpret_cast<void*>(pfnSymbol);

@@ -1,23 +1,36 @@
 // What only the Windows build can show: walks over trees of links that the host made
-// (VoLinkTrees.cmake), and the layout of the exported classes on the 32-bit target. A host compiled against the headers allocates these objects itself (a finder
-// on its stack, a derived toolkit), so a field added, moved or resized in the library
-// makes the library's constructor write outside the host's object.
+// (VoLinkTrees.cmake); names that the code page cannot hold, which the test makes with
+// the UTF-16 functions; and the layout of the exported classes on the 32-bit target. A
+// host compiled against the headers allocates these objects itself (a finder on its
+// stack, a derived toolkit), so a field added, moved or resized in the library makes the
+// library's constructor write outside the host's object.
 
+#include "VoTempTree.h"
 #include "VoTestSupport.h"
 #include "../VoToolkitAccess.h"
 
+#include <VoFileListing.h>
+#include <VoMainStandIn.h>
 #include <VoMaterialHelpers.h>
+#include <VoMaterialToolkit.h>
 #include <VoWin32FileFinder.h>
 
 #include <gmock/gmock.h>
+
+#include <windows.h>
 
 #include <algorithm>
 #include <set>
 #include <stddef.h>
 #include <stdlib.h>
+#include <string.h>
 #include <string>
 #include <vector>
 
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
 using ::testing::UnorderedElementsAre;
 
 namespace
@@ -79,6 +92,194 @@ TEST_F(VoLinkTreeTest, EachDirectoryIsListedOnceUnderItsOwnPathOrItsFirstLink)
         UnorderedElementsAre(kTrees + "w1\\l1\\fy.dl9", kTrees + "w1\\l2\\fx.dl9"));
     EXPECT_THAT(FindPaths(kTrees + "w2"),
         UnorderedElementsAre(kTrees + "w2\\l1\\fx.dl9", kTrees + "w2\\l1\\y\\fy.dl9"));
+}
+
+// ---- Names that the code page cannot hold ----
+
+// A tree whose entries are named in UTF-16, as a user's tool would make them. The tests
+// need code page 1252, wine's for an English or C locale (CTest sets one): there the
+// system's own conversion fits Greek capital omega to 'O', full-width dots and
+// backslashes to "..\", and Japanese or emoji to '?'.
+class VoCodePageNameTest : public VoTest
+{
+protected:
+    void SetUp() override
+    {
+        VoTest::SetUp();
+        if (GetACP() != 1252)
+            GTEST_SKIP() << "the code page is " << GetACP() << ", not 1252: these names "
+                         << "are chosen for 1252 (an English or C locale gives it)";
+    }
+
+    // Makes the empty file, or the directory, kRelative ('\\'-separated) below the root;
+    // false when it cannot be made.
+    bool Make(const std::wstring& kRelative, bool bDirectory = false)
+    {
+        int iUnits = MultiByteToWideChar(CP_ACP, 0, m_kTree.Root().c_str(), -1, 0, 0);
+        std::wstring kPath(static_cast<size_t>(iUnits > 0 ? iUnits : 1), L'\0');
+        MultiByteToWideChar(CP_ACP, 0, m_kTree.Root().c_str(), -1, &kPath[0], iUnits);
+        kPath.resize(kPath.size() - 1);
+        kPath += L"\\" + kRelative;
+        if (bDirectory)
+            return CreateDirectoryW(kPath.c_str(), 0) != 0;
+        HANDLE hFile = CreateFileW(kPath.c_str(), GENERIC_WRITE, 0, 0, CREATE_NEW,
+            FILE_ATTRIBUTE_NORMAL, 0);
+        if (hFile == INVALID_HANDLE_VALUE)
+            return false;
+        CloseHandle(hFile);
+        return true;
+    }
+
+    std::vector<std::string> FindPaths(const std::string& kPath, unsigned int& uiLeftOut)
+    {
+        VoWin32FileFinder kFinder(kPath.c_str(), true, ".dlm");
+        std::vector<std::string> kPaths;
+        while (VoWin32FoundFile* pkFile = kFinder.GetNextFile())
+            kPaths.push_back(pkFile->m_strPath);
+        uiLeftOut = kFinder.GetLeftOutCount();
+        return kPaths;
+    }
+
+    VoTempTree m_kTree;
+};
+
+TEST_F(VoCodePageNameTest, OmegaIsLeftOutAndCountedAndTheOtherOmegaFoundOnce)
+{
+    m_kTree.Dir("m/Lib/VC80");
+    for (const wchar_t* pwName :
+        {L"\u03A9mega.dlm", L"Omega.dlm", L"caf\u00E9.dlm", L"\u03A9.txt"})
+        ASSERT_TRUE(Make(std::wstring(L"m\\Lib\\VC80\\") + pwName)) << "cannot make a file";
+    const std::string kLibrary = m_kTree.Path("m\\Lib\\VC80\\");
+
+    // The code page holds e acute, so that name is its own; no name is recorded twice,
+    // and the name without a match (.txt) is no loss.
+    unsigned int uiLeftOut = 0;
+    EXPECT_THAT(FindPaths(kLibrary, uiLeftOut),
+        UnorderedElementsAre(kLibrary + "Omega.dlm", kLibrary + "caf\xe9.dlm"));
+    EXPECT_EQ(uiLeftOut, 1u);
+    std::vector<std::string> kLogs = Logs();
+    ASSERT_EQ(kLogs.size(), 1u);
+    EXPECT_THAT(kLogs[0],
+        StartsWith("VoWin32FileFinder: " + kLibrary +
+            "?mega.dlm is left out: its name holds characters that code "
+            "page 1252 cannot hold (shown as ?)"));
+
+    // Through the toolkit: each library that has a name loads once, and the material box
+    // counts the one left out.
+    ClearOutputs();
+    VoMainStandIn::ClearCalls();
+    VoMainStandIn::GetScriptedLoader().SetMaterialLibrary((kLibrary + "Omega.dlm").c_str(),
+        true);
+    VoMainStandIn::GetScriptedLoader().SetMaterialLibrary((kLibrary + "caf\xe9.dlm").c_str(),
+        true);
+    VoMaterialToolkit* pkToolkit = VoMaterialToolkit::CreateToolkit();
+    ASSERT_NE(pkToolkit, nullptr);
+    pkToolkit->LoadFromDLL(m_kTree.Path("m").c_str());
+    std::vector<std::string> kLoads = CallsStartingWith({"VoMaterialLibrary::Load"});
+    VoMaterialToolkit::DestroyToolkit();
+    EXPECT_THAT(kLoads,
+        UnorderedElementsAre(HasSubstr("(\"" + kLibrary + "Omega.dlm\")"),
+            HasSubstr("(\"" + kLibrary + "caf\xe9.dlm\")")));
+    std::vector<VoOutputEvent> kBoxes = Boxes();
+    ASSERT_EQ(kBoxes.size(), 1u);
+    EXPECT_EQ(kBoxes[0].m_kTitle, "Failure Loading Material Libraries");
+    EXPECT_THAT(kBoxes[0].m_kText, HasSubstr("Entries left out of the search: 1 "));
+}
+
+TEST_F(VoCodePageNameTest, NamesThatWouldBecomeOtherNamesAreLeftOutNeverRecorded)
+{
+    struct Case
+    {
+        const char* m_pcWhat;
+        const wchar_t* m_pwName;  // made below the case's own directory
+        bool m_bDirectory;        // a directory holding inner.dlm
+        const char* m_pcLogged;   // the stand-in that the log names
+    };
+    const Case akCases[] = {
+        {"full-width dots and backslashes", L"\uFF0E\uFF0E\uFF3C\uFF0E\uFF0E\uFF3Cevil.dlm",
+            false, "??????evil.dlm"},
+        {"Japanese", L"\u65E5\u672C.dlm", false, "??.dlm"},
+        {"an emoji, a surrogate pair", L"\xD83D\xDE00.dlm", false, "?.dlm"},
+        {"Cyrillic that looks Latin", L"\u0421\u0410.dlm", false, "??.dlm"},
+        {"a directory", L"\u03A9dir", true, "?dir"},
+    };
+    for (size_t st = 0; st < sizeof(akCases) / sizeof(akCases[0]); ++st)
+    {
+        const Case& kCase = akCases[st];
+        SCOPED_TRACE(kCase.m_pcWhat);
+        ClearOutputs();
+        const std::string kDirectory = "case" + std::to_string(st);
+        m_kTree.Dir(kDirectory);
+        const std::wstring kName =
+            std::wstring(kDirectory.begin(), kDirectory.end()) + L"\\" + kCase.m_pwName;
+        ASSERT_TRUE(Make(kName, kCase.m_bDirectory)) << "cannot make the entry";
+        if (kCase.m_bDirectory)
+        {
+            ASSERT_TRUE(Make(kName + L"\\inner.dlm"));
+        }
+
+        unsigned int uiLeftOut = 0;
+        EXPECT_THAT(FindPaths(m_kTree.Path(kDirectory), uiLeftOut), IsEmpty());
+        EXPECT_EQ(uiLeftOut, 1u);
+        EXPECT_THAT(Logs(),
+            ElementsAre(StartsWith("VoWin32FileFinder: " + m_kTree.Path(kDirectory) + "\\" +
+                kCase.m_pcLogged + " is left out: ")));
+    }
+}
+
+TEST(VoEntryNameTest, NamesConvertOnlyWhenTheyComeBackTheSame)
+{
+    // Each code page given outright, whatever the process's own.
+    struct Case
+    {
+        UINT m_uiCodePage;
+        std::wstring m_kName;
+        bool m_bExact;
+        std::string m_kDelivered;  // the name, or its stand-in
+        const char* m_pcFault;     // part of the reason; empty for an exact name
+    };
+    const char* const pcLacks = "cannot hold (shown as ?)";
+    const std::wstring kLongUtf8 = std::wstring(86, L'\u65E5') + L".dlm";  // 262 bytes
+    const Case akCases[] = {
+        {1252, L"caf\u00E9.dlm", true, "caf\xe9.dlm", ""},
+        {1252, L"\u20AC.dlm", true, "\x80.dlm", ""},
+        {1252, L"\u03A9mega.dlm", false, "?mega.dlm", "code page 1252 cannot hold"},
+        {1252, L"\uFF0E\uFF0E\uFF3Cx.dlm", false, "???x.dlm", pcLacks},
+        {1252, L"\xD83D\xDE00.dlm", false, "?.dlm", pcLacks},
+        {1252, L"\xD800x.dlm", false, "?x.dlm", pcLacks},
+        {1252, std::wstring(259, L'n'), true, std::string(259, 'n'), ""},
+        {65001, L"\u03A9mega.dlm", true, "\xce\xa9mega.dlm", ""},
+        {65001, L"\xD83D\xDE00.dlm", true, "\xf0\x9f\x98\x80.dlm", ""},
+        {65001, L"a\xDC00.dlm", false, "a?.dlm", "code page 65001 cannot hold"},
+        {65001, L"a\xD83D", false, "a?", pcLacks},
+        {65001, kLongUtf8, false, "...",
+            "its name takes 262 bytes in code page 65001, more than 259"},
+        {932, L"\u65E5\u672C.dlm", true, "\x93\xfa\x96\x7b.dlm", ""},
+        {932, L"\u00E9.dlm", false, "?.dlm", "code page 932 cannot hold"},
+    };
+    for (const Case& kCase : akCases)
+    {
+        SCOPED_TRACE(std::to_string(kCase.m_uiCodePage) + ": " + kCase.m_kDelivered);
+        VoListedEntry kEntry;
+        strcpy(kEntry.m_acNameFault, "not cleared");
+        EXPECT_EQ(VoSetEntryName(kCase.m_uiCodePage, kCase.m_kName.c_str(), kEntry),
+            kCase.m_bExact);
+        EXPECT_THAT(kEntry.m_acNameFault, HasSubstr(kCase.m_pcFault));
+        EXPECT_EQ(kEntry.m_acNameFault[0] == '\0', kCase.m_bExact);
+        if (kCase.m_kName != kLongUtf8)
+        {
+            EXPECT_EQ(std::string(kEntry.cFileName), kCase.m_kDelivered);
+            continue;
+        }
+        // Too long: the stand-in keeps whole characters of the end, extension included.
+        std::string kShown = kEntry.cFileName;
+        EXPECT_LE(kShown.size(), 259u);
+        EXPECT_GE(kShown.size(), 250u);
+        ASSERT_EQ(kShown.substr(0, 3), "...");
+        EXPECT_EQ(kShown.substr(kShown.size() - 4), ".dlm");
+        EXPECT_EQ((kShown.size() - 3 - 4) % 3, 0u) << "a character was cut";
+        EXPECT_EQ(kShown.substr(3, 3), "\xe6\x97\xa5");
+    }
 }
 
 // Opens the protected fields of the finder and of its record array.

@@ -1,7 +1,10 @@
 // The host program's reading of the system's text on Windows: the code page's text
-// converted, or, where the conversion is not one to one, every byte above 0x7F escaped.
+// converted, or, where the conversion is not one to one, every byte above 0x7F escaped;
+// and paths read through the code page, as the system's own calls read them.
 
 #include "VoHostTextTest.h"
+
+#include <VoHostText.h>
 
 #include <gtest/gtest.h>
 
@@ -44,5 +47,14 @@ TEST(VoHostTextTest, CodePageTextBecomesUtf8)
         {"the euro sign", "\x80", "\"\xe2\x82\xac\""},
         {"bytes that would be UTF-8", "\xc3\xa9", "\"\xc3\x83\xc2\xa9\""},
     });
+}
+
+TEST(VoHostTextTest, PathsAreReadInTheCodePage)
+{
+    if (GetACP() != 1252)
+        GTEST_SKIP() << "the system's code page is " << GetACP() << ", not 1252";
+    // The system's calls would read these bytes so: e acute, the euro sign.
+    EXPECT_EQ(VoSystemTextToPath("C:\\caf\xe9\\\x80").wstring(), L"C:\\caf\u00e9\\\u20ac");
+    EXPECT_EQ(VoSystemTextToPath("C:\\Lib").wstring(), L"C:\\Lib");
 }
 }

@@ -69,3 +69,8 @@ std::u32string VoSystemTextToCodePoints(const std::string& kText)
     }
     return kPoints;
 }
+
+std::filesystem::path VoSystemTextToPath(const std::string& kText)
+{
+    return std::filesystem::path(kText);
+}

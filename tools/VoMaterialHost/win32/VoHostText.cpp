@@ -76,3 +76,9 @@ std::u32string VoSystemTextToCodePoints(const std::string& kText)
     }
     return kPoints;
 }
+
+std::filesystem::path VoSystemTextToPath(const std::string& kText)
+{
+    std::wstring kWide;
+    return ToUtf16(kText, kWide) ? std::filesystem::path(kWide) : std::filesystem::path();
+}
