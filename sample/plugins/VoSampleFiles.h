@@ -14,25 +14,46 @@
 
 namespace VoSample
 {
-// True when kName ends with pcEnding, ignoring ASCII letter case.
-inline bool EndsWithNoCase(const std::string& kName, const char* pcEnding)
+// True when the name of kPath's last part ends with pcEnding (ASCII), ignoring ASCII
+// letter case. Compared in the system's own characters, so no name needs converting.
+inline bool NameEndsWithNoCase(const std::filesystem::path& kPath, const char* pcEnding)
 {
-    std::string kEnding(pcEnding);
-    if (kName.size() < kEnding.size())
+    const std::filesystem::path::string_type kName = kPath.filename().native();
+    const size_t stEnding = std::char_traits<char>::length(pcEnding);
+    if (kName.size() < stEnding)
         return false;
-    for (size_t st = 0; st < kEnding.size(); ++st)
+    for (size_t st = 0; st < stEnding; ++st)
     {
-        char cA = kName[kName.size() - kEnding.size() + st];
-        char cB = kEnding[st];
+        auto cA = kName[kName.size() - stEnding + st];
+        auto cB = static_cast<decltype(cA)>(static_cast<unsigned char>(pcEnding[st]));
         if (cA >= 'A' && cA <= 'Z')
-            cA = static_cast<char>(cA - 'A' + 'a');
+            cA = static_cast<decltype(cA)>(cA - 'A' + 'a');
         if (cB >= 'A' && cB <= 'Z')
-            cB = static_cast<char>(cB - 'A' + 'a');
+            cB = static_cast<decltype(cB)>(cB - 'A' + 'a');
         if (cA != cB)
             return false;
     }
     return true;
 }
+
+// True when kPath's last part is pcName (ASCII) exactly.
+inline bool NameIs(const std::filesystem::path& kPath, const char* pcName)
+{
+    const std::filesystem::path::string_type kName = kPath.filename().native();
+    const size_t stName = std::char_traits<char>::length(pcName);
+    if (kName.size() != stName)
+        return false;
+    for (size_t st = 0; st < stName; ++st)
+    {
+        if (kName[st] != static_cast<unsigned char>(pcName[st]))
+            return false;
+    }
+    return true;
+}
+
+// pcText, a path in the system's 8-bit text (on Windows the code page's), as a path; an
+// empty path when the text does not convert. posix/ and win32/ implement it.
+std::filesystem::path SystemPath(const char* pcText);
 
 // What tells one directory from every other on the machine (device and file number, or
 // volume and file index). False when it cannot be read. posix/ and win32/ implement it.
@@ -51,8 +72,10 @@ bool ForEachFile(const char* pcDirectory, Visit kVisit)
     std::set<std::pair<uint64_t, uint64_t>> kListed;
     std::vector<fs::path> kPending;
     std::pair<uint64_t, uint64_t> kIdentity;
-    if (GetDirectoryIdentity(pcDirectory, kIdentity) && kListed.insert(kIdentity).second)
-        kPending.push_back(pcDirectory);
+    const fs::path kTop = SystemPath(pcDirectory);
+    if (!kTop.empty() && GetDirectoryIdentity(kTop, kIdentity) &&
+        kListed.insert(kIdentity).second)
+        kPending.push_back(kTop);
     while (!kPending.empty())
     {
         fs::path kDirectory = std::move(kPending.back());

@@ -57,8 +57,7 @@ VO_PLUGIN_EXPORT unsigned int VoRunShaderParser(const char* pcDirectory)
         {
             VoSample::ForEachFile(pcDirectory,
                 [&uiParsed](const std::filesystem::path& kPath) {
-                    if (VoSample::EndsWithNoCase(kPath.filename().string(),
-                            VO_SAMPLE_SOURCE_EXTENSION))
+                    if (VoSample::NameEndsWithNoCase(kPath, VO_SAMPLE_SOURCE_EXTENSION))
                     {
                         uiParsed += CountDeclarations(kPath);
                     }

@@ -14,7 +14,7 @@ const unsigned int PROGRAM_NOT_FOUND = 0x201;
 bool HoldsProgram(const char* pcDirectory)
 {
     return !VoSample::ForEachFile(pcDirectory, [](const std::filesystem::path& kPath) {
-        return kPath.filename().string() != VO_SAMPLE_SHADER_PROGRAM;
+        return !VoSample::NameIs(kPath, VO_SAMPLE_SHADER_PROGRAM);
     });
 }
 }

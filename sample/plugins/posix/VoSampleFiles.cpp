@@ -12,3 +12,8 @@ bool VoSample::GetDirectoryIdentity(const std::filesystem::path& kDirectory,
         static_cast<uint64_t>(kStatus.st_ino));
     return true;
 }
+
+std::filesystem::path VoSample::SystemPath(const char* pcText)
+{
+    return pcText ? std::filesystem::path(pcText) : std::filesystem::path();
+}

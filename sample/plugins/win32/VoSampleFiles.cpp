@@ -22,3 +22,18 @@ bool VoSample::GetDirectoryIdentity(const std::filesystem::path& kDirectory,
             kInformation.nFileIndexLow);
     return true;
 }
+
+std::filesystem::path VoSample::SystemPath(const char* pcText)
+{
+    if (!pcText || !*pcText)
+        return std::filesystem::path();
+    int iLength = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, pcText, -1, 0, 0);
+    if (iLength <= 0)
+        return std::filesystem::path();
+    std::wstring kWide(static_cast<size_t>(iLength), L'\0');
+    if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, pcText, -1, &kWide[0], iLength) !=
+        iLength)
+        return std::filesystem::path();
+    kWide.resize(static_cast<size_t>(iLength - 1));
+    return std::filesystem::path(kWide);
+}
