@@ -3,12 +3,15 @@
 #include <VoMainStandIn.h>
 #include <VoTMapBase.h>
 
+#include <mutex>
 #include <sstream>
 #include <string.h>
 
 namespace
 {
 std::vector<VoOutputEvent> g_kOutputs;
+// Assertions may be raised on threads a test starts.
+std::mutex g_kAssertsLock;
 std::vector<VoAssertEvent> g_kAsserts;
 
 void CaptureOutput(VoOutputKind eKind, const char* pcText, const char* pcTitle, void*)
@@ -18,6 +21,7 @@ void CaptureOutput(VoOutputKind eKind, const char* pcText, const char* pcTitle, 
 
 void CaptureAssert(const char* pcExpression, const char* pcFile, int iLine)
 {
+    std::lock_guard<std::mutex> kLock(g_kAssertsLock);
     g_kAsserts.push_back(
         VoAssertEvent{pcExpression ? pcExpression : "", pcFile ? pcFile : "", iLine});
 }
@@ -139,6 +143,7 @@ void VoTest::ClearOutputs()
 
 std::vector<VoAssertEvent> VoTest::TakeAsserts()
 {
+    std::lock_guard<std::mutex> kLock(g_kAssertsLock);
     std::vector<VoAssertEvent> kAsserts;
     kAsserts.swap(g_kAsserts);
     return kAsserts;
