@@ -169,37 +169,86 @@ private:
     unsigned int m_uiCapacity;
 };
 
+// What a walk leaves alone and must say: the links back into its own path that it does
+// not follow, and the nodes it passes over for lack of memory, each counted, with the
+// first named by where it is.
+class WalkNotes
+{
+public:
+    WalkNotes() : m_uiCycles(0), m_kFirstCycle(), m_uiRefused(0), m_uiRefusedDepth(0) {}
+
+    // Child slot uiSlot of the node at depth uiFrom is the node at depth uiTo.
+    void NoteCycle(unsigned int uiSlot, unsigned int uiFrom, unsigned int uiTo)
+    {
+        if (m_uiCycles++ == 0)
+            m_kFirstCycle = LinkBack{uiSlot, uiFrom, uiTo};
+    }
+
+    void NoteRefused(unsigned int uiDepth)
+    {
+        if (m_uiRefused++ == 0)
+            m_uiRefusedDepth = uiDepth;
+    }
+
+    // Logs what was noted, one entry for the nodes passed over and one for the cycles;
+    // false when nodes were passed over.
+    bool Log() const
+    {
+        if (m_uiRefused)
+        {
+            VoLogger("VoMaterialHelpers: no memory for the walk's path through the scene "
+                     "graph: nodes not walked, with all below them: %u, the first at depth %u "
+                     "(the walk starts at depth 0)\n",
+                m_uiRefused, m_uiRefusedDepth);
+        }
+        if (m_uiCycles)
+        {
+            VoLogger("VoMaterialHelpers: the scene graph holds a cycle: child slot %u of the "
+                     "node at depth %u leads back to the node at depth %u (the walk starts at "
+                     "depth 0); links back into the walk's path not followed: %u\n",
+                m_kFirstCycle.m_uiSlot, m_kFirstCycle.m_uiFrom, m_kFirstCycle.m_uiTo,
+                m_uiCycles);
+        }
+        return m_uiRefused == 0;
+    }
+
+private:
+    struct LinkBack
+    {
+        unsigned int m_uiSlot;
+        unsigned int m_uiFrom;  // depth of the node whose slot it is
+        unsigned int m_uiTo;    // depth of the node it leads to
+    };
+
+    unsigned int m_uiCycles;
+    LinkBack m_kFirstCycle;
+    unsigned int m_uiRefused;
+    unsigned int m_uiRefusedDepth;
+};
+
 // Calls kVisit for every geometry at or below pkObject: the children of a node in slot
 // order (the slot count asked again before each slot), depth first, as a recursive walk
 // would, but on a path of its own (WalkPath). Empty slots, and objects that are neither
 // node nor geometry, are passed over. A node met again by another path is walked again;
 // a child that is a node on the current path (a cycle) is not entered. A node for which
-// the path finds no memory is passed over with all below it, and the walk goes on. The
-// cycles met and the nodes passed over are logged at the end, one entry each, naming
-// the first. False when a node was passed over for lack of memory.
+// the path finds no memory is passed over with all below it, and the walk goes on. What
+// was left alone is logged at the end (WalkNotes). False when a node was passed over for
+// lack of memory.
 template <class Visitor>
 bool ForEachGeometry(VoAVObject* pkObject, Visitor& kVisit)
 {
     if (!pkObject)
         return true;
     WalkPath kPath;
-    // The links back into the path met, and the first: its slot, the depth of its node
-    // and the depth of the node it leads to.
-    unsigned int uiCycles = 0;
-    unsigned int uiCycleSlot = 0;
-    unsigned int uiCycleFrom = 0;
-    unsigned int uiCycleTo = 0;
-    // The nodes passed over for lack of memory, and the first one's depth.
-    unsigned int uiRefused = 0;
-    unsigned int uiRefusedDepth = 0;
+    WalkNotes kNotes;
     for (VoAVObject* pkNext = pkObject; pkNext || kPath.GetDepth();)
     {
         if (pkNext)
         {
             if (VoObject::IsKindOf(&VoNode::ms_RTTI, pkNext))
             {
-                if (!kPath.Push(static_cast<VoNode*>(pkNext)) && uiRefused++ == 0)
-                    uiRefusedDepth = kPath.GetDepth();
+                if (!kPath.Push(static_cast<VoNode*>(pkNext)))
+                    kNotes.NoteRefused(kPath.GetDepth());
             }
             else if (VoObject::IsKindOf(&VoGeometry::ms_RTTI, pkNext))
             {
@@ -218,32 +267,11 @@ bool ForEachGeometry(VoAVObject* pkObject, Visitor& kVisit)
         VoAVObject* pkChild = kFrame.m_pkNode->GetAt(uiSlot);
         unsigned int uiDepth = 0;
         if (pkChild && kPath.Find(pkChild, uiDepth))
-        {
-            if (uiCycles++ == 0)
-            {
-                uiCycleSlot = uiSlot;
-                uiCycleFrom = kPath.GetDepth() - 1;
-                uiCycleTo = uiDepth;
-            }
-            continue;
-        }
-        pkNext = pkChild;
+            kNotes.NoteCycle(uiSlot, kPath.GetDepth() - 1, uiDepth);
+        else
+            pkNext = pkChild;
     }
-    if (uiRefused)
-    {
-        VoLogger("VoMaterialHelpers: no memory for the walk's path through the scene graph: "
-                 "nodes not walked, with all below them: %u, the first at depth %u (the walk "
-                 "starts at depth 0)\n",
-            uiRefused, uiRefusedDepth);
-    }
-    if (uiCycles)
-    {
-        VoLogger("VoMaterialHelpers: the scene graph holds a cycle: child slot %u of the node "
-                 "at depth %u leads back to the node at depth %u (the walk starts at depth "
-                 "0); links back into the walk's path not followed: %u\n",
-            uiCycleSlot, uiCycleFrom, uiCycleTo, uiCycles);
-    }
-    return uiRefused == 0;
+    return kNotes.Log();
 }
 
 // Computes the shader of each of pkGeometry's material slots and adds the name of each

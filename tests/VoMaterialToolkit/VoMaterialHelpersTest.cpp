@@ -60,6 +60,15 @@ std::string RefusalEntry(unsigned int uiNodes, unsigned int uiDepth)
         " (the walk starts at depth 0)\n";
 }
 
+// The call-log lines of the failing slots' materials, in the order given.
+std::vector<std::string> MaterialsAsked(const std::vector<std::string>& kNames)
+{
+    std::vector<std::string> kLines;
+    for (const std::string& kName : kNames)
+        kLines.push_back("VoMaterialInstance::GetMaterial() -> \"" + kName + "\"");
+    return kLines;
+}
+
 // Opens the protected walks to the tests.
 class HelpersAccess : public VoMaterialHelpers
 {
@@ -190,6 +199,14 @@ protected:
         VoMainStandIn::ClearCalls();
     }
 
+    // A fresh engine and output for one case of a table, and kScene built in kBuilder.
+    VoAVObject* BuildAfresh(SceneBuilder& kBuilder, const std::string& kScene)
+    {
+        VoMainStandIn::Reset();
+        ClearOutputs();
+        return kBuilder.Build(kScene);
+    }
+
     VoRenderer m_kRenderer;
     SceneBuilder m_kScene;
 };
@@ -253,11 +270,9 @@ TEST_F(VoMaterialHelpersTest, ResultsAndFailedNamesOverScenes)
     for (const Case& kCase : akCases)
     {
         SCOPED_TRACE(kCase.m_pcName);
-        VoMainStandIn::Reset();
-        ClearOutputs();
-        VoMainStandIn::AddMaterialLibrary("lib.dlm", kCase.m_kOffered);
         SceneBuilder kScene;
-        VoAVObject* pkRoot = kScene.Build(kCase.m_pcScene);
+        VoAVObject* pkRoot = BuildAfresh(kScene, kCase.m_pcScene);
+        VoMainStandIn::AddMaterialLibrary("lib.dlm", kCase.m_kOffered);
 
         EXPECT_EQ(VoMaterialHelpers::RegisterMaterials(pkRoot, &m_kRenderer), kCase.m_bResult);
         if (kCase.m_kReported.empty())
@@ -365,11 +380,10 @@ TEST_F(VoMaterialHelpersTest, ReportIsCutAt1023Characters)
     for (const Case& kCase : akCases)
     {
         SCOPED_TRACE(kCase.m_pcName);
-        VoMainStandIn::Reset();
-        ClearOutputs();
         SceneBuilder kBuilder;
-        EXPECT_FALSE(VoMaterialHelpers::RegisterMaterials(kBuilder.Build(kCase.m_kScene),
-            &m_kRenderer));
+        EXPECT_FALSE(
+            VoMaterialHelpers::RegisterMaterials(BuildAfresh(kBuilder, kCase.m_kScene),
+                &m_kRenderer));
         std::string kFull = FullReport(kCase.m_kReported);
         ASSERT_GT(kFull.size(), 1023u);
         EXPECT_THAT(Logs(), ElementsAre(kFull.substr(0, 1023)));
@@ -393,10 +407,8 @@ TEST_F(VoMaterialHelpersTest, NameThatCannotBeRecordedStillFailsAndIsLogged)
     for (const Case& kCase : akCases)
     {
         SCOPED_TRACE(kCase.m_pcName);
-        VoMainStandIn::Reset();
-        ClearOutputs();
         SceneBuilder kBuilder;
-        VoAVObject* pkRoot = kBuilder.Build(kCase.m_pcScene);
+        VoAVObject* pkRoot = BuildAfresh(kBuilder, kCase.m_pcScene);
         unsigned int uiItems =
             VoMemTracker::GetAllocationCount("DFALL<char const *>::Allocate");
         VoMemTracker::FailAllocation(kCase.m_uiFail);
@@ -604,20 +616,15 @@ TEST_F(VoMaterialHelpersTest, CyclesAreCutAndNodesReachedTwiceAreWalkedTwice)
     for (const Case& kCase : akCases)
     {
         SCOPED_TRACE(kCase.m_pcName);
-        VoMainStandIn::Reset();
-        ClearOutputs();
         SceneBuilder kBuilder;
-        VoAVObject* pkRoot = kBuilder.Build(kCase.m_pcScene);
+        VoAVObject* pkRoot = BuildAfresh(kBuilder, kCase.m_pcScene);
 
         EXPECT_FALSE(VoMaterialHelpers::RegisterMaterials(pkRoot, &m_kRenderer));
         std::vector<std::string> kLogs = kCase.m_kWalkLog;
         kLogs.push_back(FullReport(kCase.m_kReported));
         EXPECT_THAT(Logs(), ElementsAreArray(kLogs));
-        std::vector<std::string> kVisits;
-        for (const std::string& kName : kCase.m_kVisits)
-            kVisits.push_back("VoMaterialInstance::GetMaterial() -> \"" + kName + "\"");
         EXPECT_THAT(CallsStartingWith({"VoMaterialInstance::GetMaterial"}),
-            ElementsAreArray(kVisits));
+            ElementsAreArray(MaterialsAsked(kCase.m_kVisits)));
 
         // The release walk goes the same way, and the helper run alone says the same.
         VoMainStandIn::ClearCalls();
@@ -657,13 +664,9 @@ TEST_F(VoMaterialHelpersTest, RefusedPathIsLoggedAndFailsTheRegistration)
     for (const Case& kCase : akCases)
     {
         SCOPED_TRACE(kCase.m_pcName);
-        VoMainStandIn::Reset();
-        ClearOutputs();
         SceneBuilder kBuilder;
-        VoAVObject* pkRoot = kBuilder.Build(kCase.m_pcScene ? kCase.m_pcScene : kScene);
-        std::vector<std::string> kVisits;
-        for (const std::string& kName : kCase.m_kVisits)
-            kVisits.push_back("VoMaterialInstance::GetMaterial() -> \"" + kName + "\"");
+        VoAVObject* pkRoot = BuildAfresh(kBuilder, kCase.m_pcScene ? kCase.m_pcScene : kScene);
+        std::vector<std::string> kVisits = MaterialsAsked(kCase.m_kVisits);
 
         VoMemTracker::FailAllocation(kCase.m_uiFail);
         EXPECT_FALSE(VoMaterialHelpers::RegisterMaterials(pkRoot, &m_kRenderer));
@@ -690,9 +693,8 @@ TEST_F(VoMaterialHelpersTest, RefusedPathIsLoggedAndFailsTheRegistration)
     }
 
     // Refused at the root, nothing below it is asked.
-    VoMainStandIn::Reset();
     SceneBuilder kBuilder;
-    VoAVObject* pkRoot = kBuilder.Build("N(G(A))");
+    VoAVObject* pkRoot = BuildAfresh(kBuilder, "N(G(A))");
     VoMemTracker::FailAllocation(1);
     EXPECT_FALSE(VoMaterialHelpers::RegisterMaterials(pkRoot, &m_kRenderer));
     EXPECT_THAT(VoMainStandIn::GetCalls(),

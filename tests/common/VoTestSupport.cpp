@@ -6,6 +6,7 @@
 #include <mutex>
 #include <sstream>
 #include <string.h>
+#include <thread>
 
 namespace
 {
@@ -56,6 +57,17 @@ unsigned int VoCountTestBlocks()
     unsigned int uiCount = 0;
     VoMemTracker::ForEachLiveBlock(&CountBlock, &uiCount);
     return uiCount;
+}
+
+bool VoRunOnTwoThreads(const std::function<bool(unsigned int uiThread)>& kWork)
+{
+    bool bFirst = false;
+    bool bSecond = false;
+    std::thread kFirst([&] { bFirst = kWork(1); });
+    std::thread kSecond([&] { bSecond = kWork(2); });
+    kFirst.join();
+    kSecond.join();
+    return bFirst && bSecond;
 }
 
 VoPoolDrain::VoPoolDrain()

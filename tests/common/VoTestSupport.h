@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -58,6 +59,10 @@ private:
 // The live engine blocks that a test can leave behind: all but the map item pool's
 // refills, which live as long as the process.
 unsigned int VoCountTestBlocks();
+
+// Runs kWork(1) and kWork(2) on two threads started one after the other, and answers
+// whether both returned true.
+bool VoRunOnTwoThreads(const std::function<bool(unsigned int uiThread)>& kWork);
 
 // Takes every free node of the map item pool for as long as it lives, so that what runs
 // meanwhile has to refill the pool.

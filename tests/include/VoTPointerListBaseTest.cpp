@@ -285,26 +285,19 @@ TEST_F(VoTPointerListBaseTest, NullPositionOnTwoThreadsGivesEachAValueOfItsOwn)
     NameList kList;
     kList.AddHead(ValueOf(1));
     const unsigned int uiRounds = 1000;
-    auto kAtOnce = [&kList](unsigned int uiId, bool* pbOk) {
+    auto kAtOnce = [&kList](unsigned int uiThread) {
         bool bOk = true;
         for (unsigned int ui = 0; ui < uiRounds; ++ui)
         {
             VoTListIterator kPos = 0;
             const char*& pcValue = kList.GetNext(kPos);
             bOk = bOk && kPos == 0 && pcValue == 0;
-            pcValue = ValueOf(uiId);
-            bOk = bOk && pcValue == ValueOf(uiId);
+            pcValue = ValueOf(uiThread + 1);
+            bOk = bOk && pcValue == ValueOf(uiThread + 1);
         }
-        *pbOk = bOk;
+        return bOk;
     };
-    bool bFirst = false;
-    bool bSecond = false;
-    std::thread kFirst(kAtOnce, 2u, &bFirst);
-    std::thread kSecond(kAtOnce, 3u, &bSecond);
-    kFirst.join();
-    kSecond.join();
-    EXPECT_TRUE(bFirst);
-    EXPECT_TRUE(bSecond);
+    EXPECT_TRUE(VoRunOnTwoThreads(kAtOnce));
 
     std::promise<void> kFirstWrote;
     std::promise<void> kSecondWrote;
