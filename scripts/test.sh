@@ -37,8 +37,10 @@ else
   echo "SKIPPED: the memcheck suite needs valgrind (see README)."
 fi
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 suite sanitize -DVO_SANITIZE=ON
-# Maps on two threads share the engine's item pool.
-TSAN_OPTIONS=halt_on_error=1 VO_TARGET=VoIncludeTests VO_TESTS='^VoTStringMapTest\.' \
+# Maps on two threads share the engine's item pool; lists on two threads break a
+# precondition at once.
+TSAN_OPTIONS=halt_on_error=1 VO_TARGET=VoIncludeTests \
+  VO_TESTS='^(VoTStringMapTest\.|VoTPointerListBaseTest\.NullPositionOnTwoThreads)' \
   suite thread -DVO_SANITIZE_THREAD=ON
 
 if command -v i686-w64-mingw32-g++-posix >/dev/null 2>&1 && command -v wine >/dev/null 2>&1; then
