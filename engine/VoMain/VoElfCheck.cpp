@@ -79,7 +79,8 @@ bool ReadBytes(void* pvFile, uint64_t ulOffset, void* pvTo, size_t stCount)
     const Bytes& kBytes = *static_cast<const Bytes*>(pvFile);
     if (!Inside(ulOffset, stCount, kBytes.m_stSize))
         return false;
-    memcpy(pvTo, kBytes.m_pucBytes + ulOffset, stCount);
+    if (stCount > 0)
+        memcpy(pvTo, kBytes.m_pucBytes + ulOffset, stCount);
     return true;
 }
 
