@@ -1,11 +1,12 @@
 # Runs a Windows test program under wine with wine's heap checking on (WINEDEBUG=+heap
 # validates the heap at every allocation and release and reports a damaged block as
 # "err:heap") and fails on any such report, or when the program fails. CTest calls it as
-#   cmake -DRUNNER=<wine wrapper> -DPROGRAM=<program> -DOUTPUT=<file> -P VoWineHeapCheck.cmake
+#   cmake -DRUNNER=<wine wrapper> -DPROGRAM=<program> [-DARGUMENTS=<its arguments>]
+#     -DOUTPUT=<file> -P VoWineHeapCheck.cmake
 if(NOT RUNNER OR NOT PROGRAM OR NOT OUTPUT)
   message(FATAL_ERROR "RUNNER, PROGRAM and OUTPUT are needed")
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} -E env WINEDEBUG=+heap ${RUNNER} ${PROGRAM}
+execute_process(COMMAND ${CMAKE_COMMAND} -E env WINEDEBUG=+heap ${RUNNER} ${PROGRAM} ${ARGUMENTS}
   RESULT_VARIABLE status OUTPUT_FILE "${OUTPUT}" ERROR_FILE "${OUTPUT}.err")
 file(STRINGS "${OUTPUT}.err" reports REGEX "err:heap")
 list(LENGTH reports report_count)
