@@ -2,7 +2,11 @@
 
 #include <VoFileListing.h>
 
+#include <VoTAbstractPoolAllocator.h>
+
+#include <limits.h>
 #include <new>
+#include <stdint.h>
 #include <string.h>
 
 namespace
@@ -16,41 +20,127 @@ const unsigned int RECORD_LIMIT = (0xffff / RECORD_GROWTH) * RECORD_GROWTH;
 
 const size_t PATH_SIZE = 260;
 
-// What a finder left out, kept outside the object (its layout is fixed) and per thread,
-// so that finders on separate threads never share a note. A note exists only for a
-// finder that left something out; the finder's destructor removes it.
+// What a finder left out is kept outside the object, whose layout is fixed.
+//
+// The count lives in a slot of fixed storage on the thread that walks: it needs no heap,
+// so a walk's count is always right on its own thread once the walk is done. Each thread
+// has one slot, taken by the finder that last left something out there. A note from the
+// heap is the record that outlives the slot (taken over by the next such finder, or ended
+// with its thread): it exists for each finder that left something out and could get one.
+//
+// Both are listed process-wide, so that a finder destroyed on any thread clears what
+// refers to it before its address can be reused, and a count asked on any thread is
+// found. The lists are guarded by the engine's shared pool lock, held only while they are
+// read or changed, never while logging or allocating. A finder is used by one thread at a
+// time, so no other thread changes its count while it is being walked.
+struct LeftOutSlot
+{
+    ~LeftOutSlot();
+
+    const VoWin32FileFinder* m_pkFinder = 0;  // whose count this is; null when none
+    unsigned int m_uiCount = 0;
+    bool m_bLoggedThisWalk = false;     // the walk's first left-out entry was logged
+    bool m_bNoteRefusalLogged = false;  // this walk logged that no note could be made
+    bool m_bListed = false;             // in the list of slots
+    LeftOutSlot* m_pkPrevious = 0;
+    LeftOutSlot* m_pkNext = 0;
+};
+
 struct LeftOutNote : public VoMemObject
 {
     const VoWin32FileFinder* m_pkFinder;
-    LeftOutNote* m_pkNext;
     unsigned int m_uiCount;
-    bool m_bLoggedThisWalk;  // the current walk's first left-out entry was logged
+    LeftOutNote* m_pkNext;  // in its bucket
 };
 
-thread_local LeftOutNote* t_pkLeftOutNotes = 0;
+// Notes are found by the finder's address in one of these buckets.
+const unsigned int NOTE_BUCKETS = 64;
 
-LeftOutNote* FindNote(const VoWin32FileFinder* pkFinder)
+LeftOutSlot* g_pkSlots = 0;
+LeftOutNote* g_apkNotes[NOTE_BUCKETS];
+thread_local LeftOutSlot t_kSlot;
+
+// Holds the engine's shared pool lock for its lifetime.
+class RegistryLock
 {
-    for (LeftOutNote* pkNote = t_pkLeftOutNotes; pkNote; pkNote = pkNote->m_pkNext)
+public:
+    RegistryLock() { VoTAbstractPoolAllocator<unsigned int>::ms_kCriticalSection.Lock(); }
+    ~RegistryLock() { VoTAbstractPoolAllocator<unsigned int>::ms_kCriticalSection.Unlock(); }
+
+    RegistryLock(const RegistryLock&) = delete;
+    RegistryLock& operator=(const RegistryLock&) = delete;
+};
+
+LeftOutSlot::~LeftOutSlot()
+{
+    if (!m_bListed)
+        return;
+    RegistryLock kLock;
+    if (m_pkPrevious)
+        m_pkPrevious->m_pkNext = m_pkNext;
+    else
+        g_pkSlots = m_pkNext;
+    if (m_pkNext)
+        m_pkNext->m_pkPrevious = m_pkPrevious;
+    m_bListed = false;
+    m_pkFinder = 0;
+}
+
+// The rest is called with the lock held.
+
+LeftOutNote** NoteLink(const VoWin32FileFinder* pkFinder)
+{
+    // Finders lie at least a pointer apart: the low bits say nothing.
+    uintptr_t uiAddress = reinterpret_cast<uintptr_t>(pkFinder) / sizeof(void*);
+    LeftOutNote** ppkNote = &g_apkNotes[uiAddress % NOTE_BUCKETS];
+    while (*ppkNote && (*ppkNote)->m_pkFinder != pkFinder)
+        ppkNote = &(*ppkNote)->m_pkNext;
+    return ppkNote;
+}
+
+LeftOutSlot* FindSlot(const VoWin32FileFinder* pkFinder)
+{
+    if (t_kSlot.m_pkFinder == pkFinder)
+        return &t_kSlot;
+    for (LeftOutSlot* pkSlot = g_pkSlots; pkSlot; pkSlot = pkSlot->m_pkNext)
     {
-        if (pkNote->m_pkFinder == pkFinder)
-            return pkNote;
+        if (pkSlot->m_pkFinder == pkFinder)
+            return pkSlot;
     }
     return 0;
 }
 
-void RemoveNote(const VoWin32FileFinder* pkFinder)
+// This thread's slot, given to pkFinder with the count it had so far: from another
+// thread's slot, which then lets it go, or else from its note.
+LeftOutSlot& TakeSlot(const VoWin32FileFinder* pkFinder)
 {
-    for (LeftOutNote** ppkNote = &t_pkLeftOutNotes; *ppkNote; ppkNote = &(*ppkNote)->m_pkNext)
+    LeftOutSlot& kSlot = t_kSlot;
+    if (kSlot.m_pkFinder == pkFinder)
+        return kSlot;
+    unsigned int uiCount = 0;
+    if (LeftOutSlot* pkOther = FindSlot(pkFinder))
     {
-        if ((*ppkNote)->m_pkFinder == pkFinder)
-        {
-            LeftOutNote* pkNote = *ppkNote;
-            *ppkNote = pkNote->m_pkNext;
-            delete pkNote;
-            return;
-        }
+        uiCount = pkOther->m_uiCount;
+        pkOther->m_pkFinder = 0;
     }
+    else if (const LeftOutNote* pkNote = *NoteLink(pkFinder))
+    {
+        uiCount = pkNote->m_uiCount;
+    }
+    kSlot.m_pkFinder = pkFinder;
+    kSlot.m_uiCount = uiCount;
+    kSlot.m_bLoggedThisWalk = false;
+    kSlot.m_bNoteRefusalLogged = false;
+    if (!kSlot.m_bListed)
+    {
+        kSlot.m_pkPrevious = 0;
+        kSlot.m_pkNext = g_pkSlots;
+        if (g_pkSlots)
+            g_pkSlots->m_pkPrevious = &kSlot;
+        g_pkSlots = &kSlot;
+        kSlot.m_bListed = true;
+    }
+    return kSlot;
 }
 
 // Counts one entry that pkFinder leaves out: pcPrefix followed by pcName, for pcReason.
@@ -58,30 +148,55 @@ void RemoveNote(const VoWin32FileFinder* pkFinder)
 void LeaveOut(const VoWin32FileFinder* pkFinder, const char* pcPrefix, const char* pcName,
     const char* pcReason)
 {
-    LeftOutNote* pkNote = FindNote(pkFinder);
-    if (!pkNote)
+    bool bLog = false;
+    bool bNoted = false;
     {
-        pkNote = new (VO_TAG("VoWin32FileFinder::LeaveOut")) LeftOutNote;
-        if (!pkNote)
+        RegistryLock kLock;
+        LeftOutSlot& kSlot = TakeSlot(pkFinder);
+        if (kSlot.m_uiCount != UINT_MAX)
+            ++kSlot.m_uiCount;
+        if (LeftOutNote* pkNote = *NoteLink(pkFinder))
         {
-            VoLogger("VoWin32FileFinder: %s%s is left out: %s; no memory is left to keep "
-                     "count of what this finder leaves out\n",
-                pcPrefix, pcName, pcReason);
-            return;
+            pkNote->m_uiCount = kSlot.m_uiCount;
+            bNoted = true;
         }
-        pkNote->m_pkFinder = pkFinder;
-        pkNote->m_pkNext = t_pkLeftOutNotes;
-        pkNote->m_uiCount = 0;
-        pkNote->m_bLoggedThisWalk = false;
-        t_pkLeftOutNotes = pkNote;
+        bLog = !kSlot.m_bLoggedThisWalk;
+        kSlot.m_bLoggedThisWalk = true;
     }
-    ++pkNote->m_uiCount;
-    if (!pkNote->m_bLoggedThisWalk)
+
+    // The note is made before anything is logged: a log listener may walk a finder of
+    // its own on this thread, which takes the slot over.
+    bool bLogRefusal = false;
+    if (!bNoted)
     {
-        pkNote->m_bLoggedThisWalk = true;
+        LeftOutNote* pkNote = new (VO_TAG("VoWin32FileFinder::LeaveOut")) LeftOutNote;
+        RegistryLock kLock;
+        LeftOutSlot& kSlot = TakeSlot(pkFinder);
+        if (pkNote)
+        {
+            pkNote->m_pkFinder = pkFinder;
+            pkNote->m_uiCount = kSlot.m_uiCount;
+            pkNote->m_pkNext = 0;
+            *NoteLink(pkFinder) = pkNote;
+        }
+        else
+        {
+            bLogRefusal = !kSlot.m_bNoteRefusalLogged;
+            kSlot.m_bNoteRefusalLogged = true;
+        }
+    }
+
+    if (bLog)
+    {
         VoLogger("VoWin32FileFinder: %s%s is left out: %s; later entries this walk leaves "
                  "out are counted without a log entry\n",
             pcPrefix, pcName, pcReason);
+    }
+    if (bLogRefusal)
+    {
+        VoLogger("VoWin32FileFinder: no memory for the note of what this finder leaves out; "
+                 "its count holds until another finder leaves something out on this thread "
+                 "or the thread ends\n");
     }
 }
 
@@ -339,16 +454,30 @@ VoWin32FileFinder::VoWin32FileFinder(const char* strOriginalPath, bool bRecurse,
     : m_kFoundFiles(RECORD_CAPACITY, RECORD_GROWTH),
       m_uiIndex(0)
 {
-    // A note left behind by a finder that lived at this address and was destroyed on
-    // another thread is not this finder's.
-    RemoveNote(this);
+    // No slot or note refers to this address: the destructor of any finder that lived
+    // here cleared them.
     Find(strOriginalPath, bRecurse, strExtension);
     ResetIterator();
 }
 
 VoWin32FileFinder::~VoWin32FileFinder()
 {
-    RemoveNote(this);
+    // Whatever thread this runs on, no slot or note may answer for this address again.
+    LeftOutNote* pkNote = 0;
+    {
+        RegistryLock kLock;
+        for (LeftOutSlot* pkSlot = g_pkSlots; pkSlot; pkSlot = pkSlot->m_pkNext)
+        {
+            if (pkSlot->m_pkFinder == this)
+                pkSlot->m_pkFinder = 0;
+        }
+        LeftOutNote** ppkLink = NoteLink(this);
+        pkNote = *ppkLink;
+        if (pkNote)
+            *ppkLink = pkNote->m_pkNext;
+    }
+    delete pkNote;
+
     ResetIterator();
     unsigned int uiCount = m_kFoundFiles.GetFilledCount();
     for (unsigned int ui = 0; ui < uiCount; ++ui)
@@ -374,15 +503,26 @@ void VoWin32FileFinder::ResetIterator()
 
 unsigned int VoWin32FileFinder::GetLeftOutCount() const
 {
-    const LeftOutNote* pkNote = FindNote(this);
+    RegistryLock kLock;
+    if (const LeftOutSlot* pkSlot = FindSlot(this))
+        return pkSlot->m_uiCount;
+    const LeftOutNote* pkNote = *NoteLink(this);
     return pkNote ? pkNote->m_uiCount : 0;
 }
 
 void VoWin32FileFinder::Find(const char* strOriginalPath, bool bRecurse,
     const char* strExtension)
 {
-    if (LeftOutNote* pkNote = FindNote(this))
-        pkNote->m_bLoggedThisWalk = false;
+    {
+        // A new walk: its first left-out entry is logged again. A slot elsewhere is
+        // taken over, flags reset, by the walk's first left-out entry.
+        RegistryLock kLock;
+        if (t_kSlot.m_pkFinder == this)
+        {
+            t_kSlot.m_bLoggedThisWalk = false;
+            t_kSlot.m_bNoteRefusalLogged = false;
+        }
+    }
     WalkState kWalk;
     if (!kWalk.m_pkData)
     {
@@ -441,11 +581,11 @@ void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
     HANDLE hFind = VoFindFirstFileBelow(hParent, pcName, strPath, strExtension, pkData);
     if (hFind == INVALID_HANDLE_VALUE)
     {
-        // A subdirectory was just listed by its parent; the top level may simply be
-        // missing or match nothing, which the walk does not report.
-        if (hParent)
-            VoLogger("VoWin32FileFinder: %s cannot be listed; nothing below it is found\n",
-                strOriginalPath);
+        // Nothing to list (no such directory, or nothing matches a pattern) is no loss.
+        // A directory that is there but cannot be listed may hold matching files: it is
+        // left out, the top level as well as any below it.
+        if (pkData->m_acListingFault[0] != '\0')
+            LeaveOut(this, strOriginalPath, "", pkData->m_acListingFault);
         return;
     }
 
