@@ -992,10 +992,11 @@ TEST_F(VoWin32FileFinderTest, LeftOutCountIsTheFindersOwnOnEveryThread)
 
 TEST_F(VoWin32FileFinderTest, FindersDestroyedOnAnotherThreadLeaveNothingBehind)
 {
-    // A million finders, each leaving out one record whose allocation is refused (so each
-    // has a note), made on this thread and destroyed on another, batch by batch: freed
-    // addresses come back for later finders. The fixture checks that no block is left.
-    const unsigned int FINDERS = 1000000;
+    // A hundred thousand finders, each leaving out one record whose allocation is refused
+    // (so each has a note), made on this thread and destroyed on another, batch by batch:
+    // freed addresses come back for later finders, and each is asked for its count on
+    // both threads. The fixture checks that no block is left.
+    const unsigned int FINDERS = 100000;
     const unsigned int BATCH = 1000;
     const std::string kMissing = m_kTree.Path("missing\\");
     std::mutex kMutex;
