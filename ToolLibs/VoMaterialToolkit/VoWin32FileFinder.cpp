@@ -54,7 +54,8 @@ struct LeftOutNote : public VoMemObject
 };
 
 // Notes are found by the finder's address in one of these buckets.
-const unsigned int NOTE_BUCKETS = 64;
+const unsigned int NOTE_BUCKET_BITS = 6;
+const unsigned int NOTE_BUCKETS = 1u << NOTE_BUCKET_BITS;
 
 LeftOutSlot* g_pkSlots = 0;
 LeftOutNote* g_apkNotes[NOTE_BUCKETS];
@@ -90,9 +91,11 @@ LeftOutSlot::~LeftOutSlot()
 
 LeftOutNote** NoteLink(const VoWin32FileFinder* pkFinder)
 {
-    // Finders lie at least a pointer apart: the low bits say nothing.
-    uintptr_t uiAddress = reinterpret_cast<uintptr_t>(pkFinder) / sizeof(void*);
-    LeftOutNote** ppkNote = &g_apkNotes[uiAddress % NOTE_BUCKETS];
+    // Knuth's multiplicative hash: its top bits depend on every bit of the address, the
+    // low ones that alignment leaves zero included.
+    uint64_t uiAddress = reinterpret_cast<uintptr_t>(pkFinder);
+    uint32_t uiHash = static_cast<uint32_t>(uiAddress ^ (uiAddress >> 32)) * 2654435761u;
+    LeftOutNote** ppkNote = &g_apkNotes[uiHash >> (32 - NOTE_BUCKET_BITS)];
     while (*ppkNote && (*ppkNote)->m_pkFinder != pkFinder)
         ppkNote = &(*ppkNote)->m_pkNext;
     return ppkNote;
