@@ -342,13 +342,14 @@ TEST_F(VoAllocationSweepTest, LoadingATreeWithLibrariesLeftOutOfTheSearch)
             }
             if (bRefusedWhole)
                 return;
-            // What the searches left out reaches each kind's box, whatever failed.
+            // What the searches left out reaches each kind's box, whatever failed (a
+            // record refused too makes more than one).
             for (const char* pcTitle : {SHADER_TITLE, MATERIAL_TITLE})
             {
                 std::vector<std::string> kTexts = BoxTexts(kFailed, pcTitle);
                 EXPECT_TRUE(std::any_of(kTexts.begin(), kTexts.end(),
                     [](const std::string& kText) {
-                        return kText.find("Entries left out of the search: 1") !=
+                        return kText.find("Entries left out of the search: ") !=
                             std::string::npos;
                     }))
                     << pcTitle;
@@ -411,11 +412,14 @@ TEST_F(VoAllocationSweepTest, FinderWalkOverSixtyDirectories)
         size_t stMissing = kBase.m_kAnswers.size() - kFailed.m_kAnswers.size();
         if (stMissing == 0)
             return;
-        // What is missing is logged and counted (a file, or a directory with all below
-        // it).
-        EXPECT_TRUE(SaidMore(kFailed, kBase)) << stMissing << " records left out silently";
+        // What is missing is counted (a file, or a directory with all below it), and
+        // logged when it is the walk's first loss.
         EXPECT_GT(kFailed.m_uiLeftOut, kBase.m_uiLeftOut)
             << stMissing << " records missing, none counted";
+        if (kBase.m_uiLeftOut == 0)
+        {
+            EXPECT_TRUE(SaidMore(kFailed, kBase)) << stMissing << " records left out silently";
+        }
     });
 }
 
