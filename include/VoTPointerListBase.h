@@ -60,8 +60,8 @@ public:
     VoTListIterator GetHeadPos() const;
 
     // The value at kPos, which moves on to the next item (null after the tail). A null
-    // kPos is asserted; kPos then stays null and the result refers to an empty value
-    // that the next such call empties again.
+    // kPos is asserted; kPos then stays null and the result refers to an empty value of
+    // the calling thread's own, which that thread's next such call empties again.
     T& GetNext(VoTListIterator& kPos) const;
 
     // Destroys every item, head first, and empties the list. The values are not touched.
@@ -120,7 +120,8 @@ inline T& VoTPointerListBase<TAlloc, T>::GetNext(VoTListIterator& kPos) const
     VoAssert(kPos != 0);
     if (!kPos)
     {
-        static T s_kNone;
+        // Per thread, so that threads breaking the precondition at once do not share it.
+        static thread_local T s_kNone;
         s_kNone = T();
         return s_kNone;
     }

@@ -23,6 +23,7 @@ set(required
   "VoMaterialToolkit::GetLibraryCount()"
   "VoMaterialToolkit::GetLibraryAt(unsigned int)"
   "VoMaterialToolkit::LoadFromDLL(char const*)"
+  "VoMaterialToolkit::GetLeftOutCount(VoMaterialToolkit::LibraryKind)"
   "VoMaterialToolkit::SetMaterialDirectory(char const*, bool)"
   "VoMaterialToolkit::UpdateMaterialDirectory()"
   "VoMaterialToolkit::ReloadShaders()"

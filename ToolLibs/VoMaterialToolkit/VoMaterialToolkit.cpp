@@ -73,23 +73,82 @@ bool BuildLibraryPath(const char* pcMaterialPath, PathBuffer& acLibraryPath,
     return true;
 }
 
-// A collected failure report: a header line, then one line per failed library. What
-// does not fit in the buffer's 1023 characters is cut off; the caller keeps the flag.
-void StartReport(ReportBuffer& strErrors, const char* pcHeader)
+// A collected failure report: a header line, then one line per failed library, in the
+// 1023 characters of a 1024-byte buffer. A full report loses nothing silently: a path
+// that no longer fits whole is left out of the text, named in the log and counted, and
+// the report ends with a line that says how many more the box would hold; the line
+// that counts the search's left-out entries always fits as well.
+struct FailureReport
 {
-    VoStrcpy(strErrors, sizeof(strErrors), pcHeader);
+    ReportBuffer m_strErrors;
+    size_t m_stHeaderLength;
+    unsigned int m_uiNotShown;  // failed paths the text does not hold
+    const char* m_pcTitle;
+};
+
+void StartReport(FailureReport& kReport, const char* pcHeader, const char* pcTitle)
+{
+    VoStrcpy(kReport.m_strErrors, sizeof(kReport.m_strErrors), pcHeader);
+    kReport.m_stHeaderLength = strlen(kReport.m_strErrors);
+    kReport.m_uiNotShown = 0;
+    kReport.m_pcTitle = pcTitle;
 }
 
-void AddToReport(ReportBuffer& strErrors, const char* pcLibraryPath)
+void LogNotShown(const FailureReport& kReport, const char* pcLibraryPath, size_t stLength)
 {
-    const char* apcParts[] = {pcLibraryPath, "\n"};
-    for (const char* pcPart : apcParts)
+    VoLogger("VoMaterialToolkit: the \"%s\" box is full; it counts but does not list "
+             "%.*s\n",
+        kReport.m_pcTitle, static_cast<int>(stLength), pcLibraryPath);
+}
+
+void AddToReport(FailureReport& kReport, const char* pcLibraryPath)
+{
+    size_t stHeld = strlen(kReport.m_strErrors);
+    size_t stLength = strlen(pcLibraryPath);
+    // Once one path is left out, so are all after it: the box lists a first part.
+    if (kReport.m_uiNotShown == 0 && stLength + 1 < sizeof(kReport.m_strErrors) - stHeld)
     {
-        size_t stHeld = strlen(strErrors);
-        size_t stRoom = sizeof(strErrors) - stHeld;
-        // A count below the room never fails: the part is cut to what still fits.
-        VoStrncpy(strErrors + stHeld, stRoom, pcPart, stRoom - 1);
+        VoStrcat(kReport.m_strErrors, sizeof(kReport.m_strErrors), pcLibraryPath);
+        VoStrcat(kReport.m_strErrors, sizeof(kReport.m_strErrors), "\n");
+        return;
     }
+    ++kReport.m_uiNotShown;
+    LogNotShown(kReport, pcLibraryPath, stLength);
+}
+
+// Ends the report with the line of the paths it does not list and the line of the
+// search's left-out entries, giving back listed paths, last first, until both fit.
+void FinishReport(FailureReport& kReport, unsigned int uiLeftOut)
+{
+    char acLeftOut[96] = "";
+    if (uiLeftOut != 0)
+    {
+        VoSprintf(acLeftOut, sizeof(acLeftOut),
+            "Entries left out of the search: %u (the log names the first)\n", uiLeftOut);
+    }
+    char acNotShown[96];
+    for (;;)
+    {
+        acNotShown[0] = '\0';
+        if (kReport.m_uiNotShown != 0)
+        {
+            VoSprintf(acNotShown, sizeof(acNotShown),
+                "... and %u more (the log names each one)\n", kReport.m_uiNotShown);
+        }
+        size_t stHeld = strlen(kReport.m_strErrors);
+        if (stHeld + strlen(acNotShown) + strlen(acLeftOut) < sizeof(kReport.m_strErrors) ||
+            stHeld <= kReport.m_stHeaderLength)
+            break;
+        // The last listed path: from after the line feed before it to the end.
+        size_t stStart = stHeld - 1;
+        while (stStart > kReport.m_stHeaderLength && kReport.m_strErrors[stStart - 1] != '\n')
+            --stStart;
+        ++kReport.m_uiNotShown;
+        LogNotShown(kReport, kReport.m_strErrors + stStart, stHeld - 1 - stStart);
+        kReport.m_strErrors[stStart] = '\0';
+    }
+    VoStrcat(kReport.m_strErrors, sizeof(kReport.m_strErrors), acNotShown);
+    VoStrcat(kReport.m_strErrors, sizeof(kReport.m_strErrors), acLeftOut);
 }
 
 // Hands the engine the shader program directory: the material directory itself, or
@@ -124,60 +183,52 @@ void AddShaderProgramDirectory(const char* pcDirectory, bool bAppendSubdirectory
     VoShaderFactory::AddShaderProgramFileDirectory(acNewDir);
 }
 
-// Calls kVisit with the full path of every file below pcLibraryDirectory (searched with
-// its sub-directories) whose name ends with pcExtension, in the finder's order. Answers
-// how many entries the search had to leave out (the finder has logged the first).
-template <class Visitor>
-unsigned int ForEachLibraryFile(const char* pcLibraryDirectory, const char* pcExtension,
-    Visitor kVisit)
+// The left-out count of each kind's last search, as GetLeftOutCount answers it.
+unsigned int g_auiLeftOut[VoMaterialToolkit::MATERIAL_LIBRARIES + 1];
+
+void ForgetLeftOutCounts()
+{
+    for (unsigned int& uiLeftOut : g_auiLeftOut)
+        uiLeftOut = 0;
+}
+
+// Hands every library file of kind eKind (extension pcExtension) below
+// pcLibraryDirectory, searched with its sub-directories in the finder's order, to
+// kLoad, which logs its own failure and answers false for it. The failed files and the
+// entries the search left out are gathered into one report under pcHeader, shown under
+// pcTitle. Answers whether anything failed or was left out.
+template <class Loader>
+bool LoadLibrariesOfKind(VoMaterialToolkit::LibraryKind eKind, const char* pcLibraryDirectory,
+    const char* pcExtension, const char* pcHeader, const char* pcTitle, Loader kLoad)
 {
     VoWin32FileFinder kFinder(pcLibraryDirectory, true, pcExtension);
+    // The finder has logged the first entry it left out; this entry closes the search's
+    // own entries and says where its count goes.
+    unsigned int uiLeftOut = kFinder.GetLeftOutCount();
+    g_auiLeftOut[eKind] = uiLeftOut;
+    if (uiLeftOut != 0)
+    {
+        VoLogger("VoMaterialToolkit: the search for \"*%s\" below %s left out %u entries; "
+                 "the \"%s\" box counts them\n",
+            pcExtension, pcLibraryDirectory, uiLeftOut, pcTitle);
+    }
+
+    FailureReport kReport;
+    StartReport(kReport, pcHeader, pcTitle);
+    // Left-out entries are as lost as a library that failed to load.
+    bool bFailed = uiLeftOut != 0;
     while (kFinder.HasMoreFiles())
     {
         VoWin32FoundFile* pkFile = kFinder.GetNextFile();
-        if (pkFile)
-            kVisit(pkFile->m_strPath);
+        if (pkFile && !kLoad(pkFile->m_strPath))
+        {
+            bFailed = true;
+            AddToReport(kReport, pkFile->m_strPath);
+        }
     }
-    return kFinder.GetLeftOutCount();
-}
-
-// Adds the entries a library search left out to its report as one line and sets the
-// failed flag: they are as lost as a library that failed to load. Nothing for none.
-void AddLeftOutToReport(ReportBuffer& strErrors, unsigned int uiLeftOut, bool& bFailed)
-{
-    if (uiLeftOut == 0)
-        return;
-    bFailed = true;
-    char acLine[128];
-    VoSprintf(acLine, sizeof(acLine),
-        "Entries left out of the search: %u (the log names "
-        "the first)",
-        uiLeftOut);
-    AddToReport(strErrors, acLine);
-}
-
-// Hands every library file of one kind below pcLibraryDirectory to kLoad, which logs its
-// own failure and answers false for it, and gathers the failed files and the entries the
-// search left out into one report under pcHeader, shown under pcTitle. Answers whether
-// anything failed or was left out.
-template <class Loader>
-bool LoadLibrariesOfKind(const char* pcLibraryDirectory, const char* pcExtension,
-    const char* pcHeader, const char* pcTitle, Loader kLoad)
-{
-    ReportBuffer strErrors;
-    StartReport(strErrors, pcHeader);
-    bool bFailed = false;
-    unsigned int uiLeftOut =
-        ForEachLibraryFile(pcLibraryDirectory, pcExtension, [&](const char* pcPath) {
-            if (!kLoad(pcPath))
-            {
-                bFailed = true;
-                AddToReport(strErrors, pcPath);
-            }
-        });
-    AddLeftOutToReport(strErrors, uiLeftOut, bFailed);
+    FinishReport(kReport, uiLeftOut);
     if (bFailed)
-        VoMessageBox(strErrors, pcTitle, 0);
+        VoMessageBox(kReport.m_strErrors, pcTitle, 0);
     return bFailed;
 }
 
@@ -203,9 +254,15 @@ VoMaterialToolkit* VoMaterialToolkit::CreateToolkit()
 {
     if (ms_pkThis)
         return ms_pkThis;
+    ForgetLeftOutCounts();
     ms_pkThis = new (VO_TAG("VoMaterialToolkit::CreateToolkit")) VoMaterialToolkit;
     VoShaderFactory::RegisterErrorCallback(&VoMaterialToolkit::ShaderErrorCallback);
     return ms_pkThis;
+}
+
+unsigned int VoMaterialToolkit::GetLeftOutCount(LibraryKind eKind)
+{
+    return eKind >= PARSER_LIBRARIES && eKind <= MATERIAL_LIBRARIES ? g_auiLeftOut[eKind] : 0;
 }
 
 VoMaterialToolkit* VoMaterialToolkit::GetToolkit()
@@ -280,6 +337,7 @@ bool VoMaterialToolkit::LoadFromDLL(const char* pcMaterialPath)
     VoFree(m_pcMaterialPath);
     m_pcMaterialPath = pcCopy;
 
+    ForgetLeftOutCounts();
     bool bShadersLoaded = LoadShaders();
     LoadMaterials();
     return bShadersLoaded;
@@ -384,9 +442,9 @@ bool VoMaterialToolkit::LoadShaders()
     ParseNPShaders(acLibraryPath, m_pcMaterialPath);
 
     const char* apszDirectories[] = {m_pcMaterialPath};
-    bool bFailed = LoadLibrariesOfKind(acLibraryPath, SHADER_LIBRARY_EXTENSION,
-        "The following Orvanta Shader Libraries failed to load:\n", SHADER_FAILURE_TITLE,
-        [&](const char* pcPath) {
+    bool bFailed = LoadLibrariesOfKind(SHADER_LIBRARIES, acLibraryPath,
+        SHADER_LIBRARY_EXTENSION, "The following Orvanta Shader Libraries failed to load:\n",
+        SHADER_FAILURE_TITLE, [&](const char* pcPath) {
             if (VoShaderFactory::LoadAndRegisterShaderLibrary(pcPath, 1, apszDirectories,
                     true))
                 return true;
@@ -405,7 +463,7 @@ bool VoMaterialToolkit::ParseNPShaders(const char* pcLibraryDirectory,
         return false;
 
     // Parse failures are shown but never change the result.
-    LoadLibrariesOfKind(pcLibraryDirectory, PARSER_LIBRARY_EXTENSION,
+    LoadLibrariesOfKind(PARSER_LIBRARIES, pcLibraryDirectory, PARSER_LIBRARY_EXTENSION,
         "No shaders were parsed for the following shader libraries:\n", PARSER_FAILURE_TITLE,
         [&](const char* pcPath) {
             unsigned int uiParsed =
@@ -436,7 +494,7 @@ void VoMaterialToolkit::LoadMaterials()
     }
 
     // Failed material libraries are shown but do not change LoadFromDLL's result.
-    LoadLibrariesOfKind(acLibraryPath, MATERIAL_LIBRARY_EXTENSION,
+    LoadLibrariesOfKind(MATERIAL_LIBRARIES, acLibraryPath, MATERIAL_LIBRARY_EXTENSION,
         "The following Orvanta Material Libraries failed to load:\n", MATERIAL_FAILURE_TITLE,
         [](const char* pcPath) {
             if (VoMaterialLibrary::LoadMaterialLibraryDLL(pcPath))

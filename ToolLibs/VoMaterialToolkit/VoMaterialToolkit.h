@@ -42,6 +42,21 @@ public:
     // Nothing loaded earlier is unloaded. A null or empty path changes nothing: false.
     bool LoadFromDLL(const char* pcMaterialPath);
 
+    // The kinds of library below "\Lib\VC80\", in the order a load searches for them.
+    enum LibraryKind
+    {
+        PARSER_LIBRARIES,
+        SHADER_LIBRARIES,
+        MATERIAL_LIBRARIES
+    };
+
+    // How many entries the last search for libraries of eKind had to leave out, each
+    // counted in that kind's failure box. Every search that LoadFromDLL or ReloadShaders
+    // runs sets its kind's count; it is 0 for a kind not searched since the toolkit was
+    // made or the last LoadFromDLL began, and for an unknown kind. Kept outside the
+    // toolkit object, whose layout is fixed.
+    static unsigned int GetLeftOutCount(LibraryKind eKind);
+
     // Records the material directory (null or empty: none) and the append flag. Nothing
     // reaches the engine before the next UpdateMaterialDirectory.
     void SetMaterialDirectory(const char* pcDirectory, bool bAppendSubdirectory);

@@ -22,6 +22,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <climits>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -496,6 +497,36 @@ TEST_F(VoAllocationSweepTest, CatalogueLookupsAndApplicationStrings)
 
 // ---- Scene registration ----
 
+// The depth of the first node that a run's scene walk passed over for lack of memory,
+// as its log entry gives it; UINT_MAX when the walk passed none over.
+unsigned int RefusedDepth(const Outcome& kOutcome)
+{
+    const std::string kEntry = "VoMaterialHelpers: no memory for the walk's path";
+    const std::string kFirst = ", the first at depth ";
+    for (const VoOutputEvent& kEvent : kOutcome.m_kOutputs)
+    {
+        size_t stFirst = kEvent.m_kText.find(kFirst);
+        if (kEvent.m_eKind == VO_OUTPUT_LOG && kEvent.m_kText.rfind(kEntry, 0) == 0 &&
+            stFirst != std::string::npos)
+            return static_cast<unsigned int>(
+                std::stoul(kEvent.m_kText.substr(stFirst + kFirst.size())));
+    }
+    return UINT_MAX;
+}
+
+// Whether pcName reaches the log, in the failure report or on its own.
+bool NameLogged(const Outcome& kOutcome, const char* pcName)
+{
+    for (const VoOutputEvent& kEvent : kOutcome.m_kOutputs)
+    {
+        if (kEvent.m_eKind == VO_OUTPUT_LOG &&
+            (kEvent.m_kText.find(std::string("\"") + pcName + "\"") != std::string::npos ||
+                kEvent.m_kText.find(std::string("\n") + pcName + "\n") != std::string::npos))
+            return true;
+    }
+    return false;
+}
+
 TEST_F(VoAllocationSweepTest, RegisteringMaterialsWithFailingShaders)
 {
     // Five distinct names fail (one of them twice), one computes, one slot has none.
@@ -532,29 +563,79 @@ TEST_F(VoAllocationSweepTest, RegisteringMaterialsWithFailingShaders)
     };
     Sweep(kScenario, [&](const Outcome& kBase, const Outcome& kFailed) {
         ASSERT_FALSE(kBase.m_bResult);
+        ASSERT_EQ(RefusedDepth(kBase), UINT_MAX);
         EXPECT_FALSE(kFailed.m_bResult);
-        EXPECT_EQ(kFailed.m_kAnswers, kBase.m_kAnswers);
         // Without a toolkit there is no material directory to hand over.
         if (kFailed.m_kDirectories != kBase.m_kDirectories && kFailed.m_bToolkit)
         {
             EXPECT_TRUE(SaidMore(kFailed, kBase));
         }
-        // Every failed name reaches the log, in the report or on its own.
-        for (const char* pcName : apcFailing)
+        // A walk refused its path at the root computes nothing and says so; any other
+        // run computes every shader, and every failed name reaches the log.
+        unsigned int uiRefused = RefusedDepth(kFailed);
+        if (uiRefused != UINT_MAX)
         {
-            bool bLogged = false;
-            for (const VoOutputEvent& kEvent : kFailed.m_kOutputs)
+            EXPECT_EQ(uiRefused, 0u);
+            EXPECT_THAT(kFailed.m_kAnswers, ::testing::Each("not cached"));
+            return;
+        }
+        EXPECT_EQ(kFailed.m_kAnswers, kBase.m_kAnswers);
+        for (const char* pcName : apcFailing)
+            EXPECT_TRUE(NameLogged(kFailed, pcName)) << pcName;
+    });
+}
+
+TEST_F(VoAllocationSweepTest, RegisteringMaterialsDownADeepChain)
+{
+    // A chain of 150 nodes, whose walk takes a first block for its path and three larger
+    // ones on the way down, with a geometry hanging from every 25th node: Level100
+    // computes, the others fail, each with a name of its own.
+    const unsigned int uiDepth = 150;
+    auto kScenario = [&] {
+        Outcome kOutcome;
+        VoMainStandIn::AddMaterialLibrary("C:\\m\\a.dlm", {"Level100"});
+        std::deque<VoNode> kChain(uiDepth);
+        std::deque<VoGeometry> kGeometries;
+        for (unsigned int ui = 0; ui < uiDepth; ++ui)
+        {
+            if (ui + 1 < uiDepth)
+                kChain[ui].SetAt(0, &kChain[ui + 1]);
+            if (ui % 25 == 24)
             {
-                if (kEvent.m_eKind == VO_OUTPUT_LOG &&
-                    kEvent.m_kText.find(std::string("\"") + pcName + "\"") !=
-                        std::string::npos)
-                    bLogged = true;
-                if (kEvent.m_eKind == VO_OUTPUT_LOG &&
-                    kEvent.m_kText.find(std::string("\n") + pcName + "\n") !=
-                        std::string::npos)
-                    bLogged = true;
+                kGeometries.emplace_back();
+                std::string kName = "Level" + std::to_string(ui + 1);
+                kGeometries.back().AddMaterialSlot(
+                    VoMainStandIn::CreateMaterial(kName.c_str()));
+                kChain[ui].SetAt(1, &kGeometries.back());
             }
-            EXPECT_TRUE(bLogged) << pcName;
+        }
+        VoRenderer kRenderer;
+        kOutcome.m_bResult = VoMaterialHelpers::RegisterMaterials(&kChain[0], &kRenderer);
+        for (const VoGeometry& kGeometry : kGeometries)
+            kOutcome.m_kAnswers.push_back(
+                kGeometry.HasCachedShader(0) ? "cached" : "not cached");
+        return kOutcome;
+    };
+    Sweep(kScenario, [&](const Outcome& kBase, const Outcome& kFailed) {
+        ASSERT_FALSE(kBase.m_bResult);
+        ASSERT_EQ(RefusedDepth(kBase), UINT_MAX);
+        ASSERT_EQ(kBase.m_kAnswers[3], "cached");
+        EXPECT_FALSE(kFailed.m_bResult);
+        // Above the first node passed over for lack of memory the walk is that of the run
+        // without failures, each failed name logged; below it nothing is computed. The
+        // geometry of the node at depth d is a child at depth d + 1.
+        unsigned int uiRefused = RefusedDepth(kFailed);
+        for (size_t st = 0; st < kBase.m_kAnswers.size(); ++st)
+        {
+            unsigned int uiNodeDepth = static_cast<unsigned int>(25 * (st + 1) - 1);
+            std::string kName = "Level" + std::to_string(uiNodeDepth + 1);
+            SCOPED_TRACE(kName);
+            if (uiNodeDepth >= uiRefused)
+                EXPECT_EQ(kFailed.m_kAnswers[st], "not cached");
+            else if (st == 3)
+                EXPECT_EQ(kFailed.m_kAnswers[st], "cached");
+            else
+                EXPECT_TRUE(NameLogged(kFailed, kName.c_str()));
         }
     });
 }

@@ -433,12 +433,15 @@ void ExpectLockedDirectoryLeftOut(const std::string& kMaterialPath, bool bLoaded
     std::string kLibrary = kMaterialPath + "\\Lib\\VC80\\";
     EXPECT_FALSE(bLoaded);
     EXPECT_EQ(kLoaded, std::vector<std::string>{kLibrary + "a.dl9"});
-    ASSERT_EQ(kLogs.size(), 3u);
-    for (const std::string& kLog : kLogs)
+    // Each search's own entry, then the toolkit's that closes the search.
+    ASSERT_EQ(kLogs.size(), 6u);
+    for (size_t st = 0; st < kLogs.size(); st += 2)
     {
-        EXPECT_THAT(kLog,
+        EXPECT_THAT(kLogs[st],
             ::testing::StartsWith("VoWin32FileFinder: " + kLibrary +
                 "locked\\ is left out: it cannot be listed: "));
+        EXPECT_THAT(kLogs[st + 1],
+            ::testing::StartsWith("VoMaterialToolkit: the search for "));
     }
     std::vector<std::string> kTitles;
     for (const VoOutputEvent& kBox : kBoxes)

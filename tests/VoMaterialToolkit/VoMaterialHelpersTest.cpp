@@ -39,6 +39,36 @@ std::string FullReport(const std::vector<std::string>& kNames)
     return kReport + REPORT_CLOSING;
 }
 
+// The walk's log entry on the links back into its own path it did not follow, naming the
+// first of them.
+std::string CycleEntry(unsigned int uiSlot, unsigned int uiFrom, unsigned int uiTo,
+    unsigned int uiLinks)
+{
+    return "VoMaterialHelpers: the scene graph holds a cycle: child slot " +
+        std::to_string(uiSlot) + " of the node at depth " + std::to_string(uiFrom) +
+        " leads back to the node at depth " + std::to_string(uiTo) +
+        " (the walk starts at depth 0); links back into the walk's path not followed: " +
+        std::to_string(uiLinks) + "\n";
+}
+
+// The walk's log entry on the nodes it could not enter for lack of memory for its path.
+std::string RefusalEntry(unsigned int uiNodes, unsigned int uiDepth)
+{
+    return "VoMaterialHelpers: no memory for the walk's path through the scene graph: nodes "
+           "not walked, with all below them: " +
+        std::to_string(uiNodes) + ", the first at depth " + std::to_string(uiDepth) +
+        " (the walk starts at depth 0)\n";
+}
+
+// The call-log lines of the failing slots' materials, in the order given.
+std::vector<std::string> MaterialsAsked(const std::vector<std::string>& kNames)
+{
+    std::vector<std::string> kLines;
+    for (const std::string& kName : kNames)
+        kLines.push_back("VoMaterialInstance::GetMaterial() -> \"" + kName + "\"");
+    return kLines;
+}
+
 // Opens the protected walks to the tests.
 class HelpersAccess : public VoMaterialHelpers
 {
@@ -49,7 +79,9 @@ public:
 
 // Builds scene graphs from a short text: G(a,b,-) a geometry with one material slot per
 // entry, each name a material of its own and '-' a slot without one; N(x,_,y) a node
-// with one child slot per entry, '_' an empty slot; O an object that is neither.
+// with one child slot per entry, '_' an empty slot; O an object that is neither; #k the
+// k-th node made so far (from 0, in the order of the text), which makes a node hold one
+// of its ancestors (a cycle) or one met before (reached by two paths).
 class SceneBuilder
 {
 public:
@@ -114,6 +146,13 @@ private:
     VoAVObject* Parse(const std::string& kText, size_t& st)
     {
         char cKind = st < kText.size() ? kText[st++] : '\0';
+        if (cKind == '#')
+        {
+            size_t stIndex = std::stoul(kText.substr(st));
+            st = kText.size();
+            EXPECT_LT(stIndex, m_kNodes.size()) << "scene text " << kText;
+            return stIndex < m_kNodes.size() ? &m_kNodes[stIndex] : 0;
+        }
         if (cKind == 'O')
         {
             m_kObjects.emplace_back();
@@ -158,6 +197,14 @@ protected:
         ASSERT_NE(pkToolkit, nullptr);
         pkToolkit->SetMaterialDirectory("C:\\m", false);
         VoMainStandIn::ClearCalls();
+    }
+
+    // A fresh engine and output for one case of a table, and kScene built in kBuilder.
+    VoAVObject* BuildAfresh(SceneBuilder& kBuilder, const std::string& kScene)
+    {
+        VoMainStandIn::Reset();
+        ClearOutputs();
+        return kBuilder.Build(kScene);
     }
 
     VoRenderer m_kRenderer;
@@ -223,11 +270,9 @@ TEST_F(VoMaterialHelpersTest, ResultsAndFailedNamesOverScenes)
     for (const Case& kCase : akCases)
     {
         SCOPED_TRACE(kCase.m_pcName);
-        VoMainStandIn::Reset();
-        ClearOutputs();
-        VoMainStandIn::AddMaterialLibrary("lib.dlm", kCase.m_kOffered);
         SceneBuilder kScene;
-        VoAVObject* pkRoot = kScene.Build(kCase.m_pcScene);
+        VoAVObject* pkRoot = BuildAfresh(kScene, kCase.m_pcScene);
+        VoMainStandIn::AddMaterialLibrary("lib.dlm", kCase.m_kOffered);
 
         EXPECT_EQ(VoMaterialHelpers::RegisterMaterials(pkRoot, &m_kRenderer), kCase.m_bResult);
         if (kCase.m_kReported.empty())
@@ -335,11 +380,10 @@ TEST_F(VoMaterialHelpersTest, ReportIsCutAt1023Characters)
     for (const Case& kCase : akCases)
     {
         SCOPED_TRACE(kCase.m_pcName);
-        VoMainStandIn::Reset();
-        ClearOutputs();
         SceneBuilder kBuilder;
-        EXPECT_FALSE(VoMaterialHelpers::RegisterMaterials(kBuilder.Build(kCase.m_kScene),
-            &m_kRenderer));
+        EXPECT_FALSE(
+            VoMaterialHelpers::RegisterMaterials(BuildAfresh(kBuilder, kCase.m_kScene),
+                &m_kRenderer));
         std::string kFull = FullReport(kCase.m_kReported);
         ASSERT_GT(kFull.size(), 1023u);
         EXPECT_THAT(Logs(), ElementsAre(kFull.substr(0, 1023)));
@@ -352,23 +396,22 @@ TEST_F(VoMaterialHelpersTest, NameThatCannotBeRecordedStillFailsAndIsLogged)
     {
         const char* m_pcName;
         const char* m_pcScene;
+        unsigned int m_uiFail;  // the item for A: after the path's block below a node root
         std::vector<std::string> m_kReported;
     };
     // The first item the walk makes is refused: it would hold A.
     const Case akCases[] = {
-        {"the only failure", "G(A)", {}},
-        {"a later failure is still recorded", "N(G(A),G(B))", {"B"}},
+        {"the only failure", "G(A)", 1, {}},
+        {"a later failure is still recorded", "N(G(A),G(B))", 2, {"B"}},
     };
     for (const Case& kCase : akCases)
     {
         SCOPED_TRACE(kCase.m_pcName);
-        VoMainStandIn::Reset();
-        ClearOutputs();
         SceneBuilder kBuilder;
-        VoAVObject* pkRoot = kBuilder.Build(kCase.m_pcScene);
+        VoAVObject* pkRoot = BuildAfresh(kBuilder, kCase.m_pcScene);
         unsigned int uiItems =
             VoMemTracker::GetAllocationCount("DFALL<char const *>::Allocate");
-        VoMemTracker::FailAllocation(1);
+        VoMemTracker::FailAllocation(kCase.m_uiFail);
         EXPECT_FALSE(VoMaterialHelpers::RegisterMaterials(pkRoot, &m_kRenderer));
         EXPECT_EQ(VoMemTracker::GetAllocationCount("DFALL<char const *>::Allocate"),
             uiItems + 1 + kCase.m_kReported.size());
@@ -415,5 +458,246 @@ TEST_F(VoMaterialHelpersTest, UnRegisterClearsEverySlotWithEitherFlag)
             3u + 1u + 2u + 1u);
         EXPECT_THAT(Outputs(), IsEmpty());
     }
+}
+
+// A chain of nodes far deeper than a walk that recursed once per level could go
+// (87,000 levels overflowed the native release build's stack, 44,000 the Windows
+// build's), with a geometry at its end and one beside it below the root. The chain is
+// made and destroyed without recursion: a node does not own its children.
+class DeepChain
+{
+public:
+    explicit DeepChain(unsigned int uiNodes) : m_kNodes(uiNodes)
+    {
+        m_kDeep.AddMaterialSlot(VoMainStandIn::CreateMaterial("Deep"));
+        m_kBeside.AddMaterialSlot(VoMainStandIn::CreateMaterial("Beside"));
+        for (unsigned int ui = 0; ui + 1 < uiNodes; ++ui)
+            m_kNodes[ui].SetAt(0, &m_kNodes[ui + 1]);
+        m_kNodes.back().SetAt(0, &m_kDeep);
+        m_kNodes.front().SetAt(1, &m_kBeside);
+    }
+
+    VoNode* Root() { return &m_kNodes.front(); }
+    unsigned int Depth() const { return static_cast<unsigned int>(m_kNodes.size()); }
+
+    std::deque<VoNode> m_kNodes;
+    VoGeometry m_kDeep;    // slot 0 of the last node
+    VoGeometry m_kBeside;  // slot 1 of the root
+};
+
+// Lines of a call log given as runs: each run's lines, repeated its number of times.
+struct CallRun
+{
+    std::vector<std::string> m_kLines;
+    unsigned int m_uiTimes;
+};
+
+// Empty when kCalls is exactly the runs' lines in order; otherwise where they part.
+std::string DifferenceFromRuns(const std::vector<std::string>& kCalls,
+    const std::vector<CallRun>& kRuns)
+{
+    size_t st = 0;
+    for (const CallRun& kRun : kRuns)
+    {
+        for (unsigned int uiTime = 0; uiTime < kRun.m_uiTimes; ++uiTime)
+        {
+            for (const std::string& kLine : kRun.m_kLines)
+            {
+                if (st >= kCalls.size())
+                    return "the log ends after " + std::to_string(st) + " lines, before " +
+                        kLine;
+                if (kCalls[st] != kLine)
+                    return "line " + std::to_string(st) + " is " + kCalls[st] + ", not " +
+                        kLine;
+                ++st;
+            }
+        }
+    }
+    if (st != kCalls.size())
+        return "the log goes on after " + std::to_string(st) + " lines with " + kCalls[st];
+    return "";
+}
+
+// The calls of a walk over a DeepChain: down the chain, kDeep's calls, back up asking
+// each node's count once more, then the root's second slot with kBeside's calls.
+std::vector<CallRun> DeepChainCalls(unsigned int uiNodes,
+    const std::vector<std::string>& kDeep, const std::vector<std::string>& kBeside)
+{
+    const std::string kNode = "VoObject::IsKindOf(VoNode, VoNode) -> true";
+    const std::string kOneSlot = "VoNode::GetArrayCount() -> 1";
+    const std::string kTwoSlots = "VoNode::GetArrayCount() -> 2";
+    std::vector<std::string> kGeometry = {"VoObject::IsKindOf(VoNode, VoGeometry) -> false",
+        "VoObject::IsKindOf(VoGeometry, VoGeometry) -> true"};
+    std::vector<std::string> kDeepGeometry = kGeometry;
+    kDeepGeometry.insert(kDeepGeometry.end(), kDeep.begin(), kDeep.end());
+    std::vector<std::string> kBesideGeometry = kGeometry;
+    kBesideGeometry.insert(kBesideGeometry.end(), kBeside.begin(), kBeside.end());
+    return {
+        {{kNode, kTwoSlots, "VoNode::GetAt(0) -> VoNode"}, 1},
+        {{kNode, kOneSlot, "VoNode::GetAt(0) -> VoNode"}, uiNodes - 2},
+        {{kNode, kOneSlot, "VoNode::GetAt(0) -> VoGeometry"}, 1},
+        {kDeepGeometry, 1},
+        {{kOneSlot}, uiNodes - 1},
+        {{kTwoSlots, "VoNode::GetAt(1) -> VoGeometry"}, 1},
+        {kBesideGeometry, 1},
+        {{kTwoSlots}, 1},
+    };
+}
+
+TEST_F(VoMaterialHelpersTest, DeepChainIsWalkedInOrderWithoutOverflowingTheStack)
+{
+    VoMainStandIn::AddMaterialLibrary("lib.dlm", {"Deep"});
+    DeepChain kChain(200000);
+    EXPECT_FALSE(VoMaterialHelpers::RegisterMaterials(kChain.Root(), &m_kRenderer));
+    EXPECT_TRUE(kChain.m_kDeep.HasCachedShader(0));
+    EXPECT_THAT(Logs(), ElementsAre(FullReport({"Beside"})));
+    EXPECT_EQ(DifferenceFromRuns(VoMainStandIn::GetCalls(),
+                  DeepChainCalls(kChain.Depth(),
+                      {"VoGeometry::GetMaterialCount() -> 1",
+                          "VoGeometry::ComputeCachedShader(0) -> true",
+                          "VoGeometry::GetMaterialCount() -> 1"},
+                      {"VoGeometry::GetMaterialCount() -> 1",
+                          "VoGeometry::ComputeCachedShader(0) -> false",
+                          "VoGeometry::GetMaterialInstance(0) -> instance",
+                          "VoMaterialInstance::GetMaterial() -> \"Beside\"",
+                          "VoMaterial::GetName() -> \"Beside\"",
+                          "VoGeometry::GetMaterialCount() -> 1"})),
+        "");
+
+    VoMainStandIn::ClearCalls();
+    ClearOutputs();
+    EXPECT_TRUE(VoMaterialHelpers::UnRegisterMaterials(kChain.Root(), &m_kRenderer, false));
+    EXPECT_FALSE(kChain.m_kDeep.HasCachedShader(0));
+    const std::vector<std::string> kCleared = {"VoGeometry::GetMaterialCount() -> 1",
+        "VoGeometry::ClearCachedShader(0)", "VoGeometry::GetMaterialCount() -> 1"};
+    EXPECT_EQ(DifferenceFromRuns(VoMainStandIn::GetCalls(),
+                  DeepChainCalls(kChain.Depth(), kCleared, kCleared)),
+        "");
+    EXPECT_THAT(Outputs(), IsEmpty());
+}
+
+TEST_F(VoMaterialHelpersTest, LinkBackIntoThePathIsLoggedOnceAndNotFollowed)
+{
+    VoMainStandIn::AddMaterialLibrary("lib.dlm", {"Stone"});
+    VoAVObject* pkRoot = m_kScene.Build("N(#0,G(Stone))");
+    EXPECT_TRUE(VoMaterialHelpers::RegisterMaterials(pkRoot, &m_kRenderer));
+    EXPECT_THAT(Logs(), ElementsAre(CycleEntry(0, 0, 0, 1)));
+    EXPECT_THAT(VoMainStandIn::GetCalls(),
+        ElementsAre("VoObject::IsKindOf(VoNode, VoNode) -> true",
+            "VoNode::GetArrayCount() -> 2", "VoNode::GetAt(0) -> VoNode",
+            "VoNode::GetArrayCount() -> 2", "VoNode::GetAt(1) -> VoGeometry",
+            "VoObject::IsKindOf(VoNode, VoGeometry) -> false",
+            "VoObject::IsKindOf(VoGeometry, VoGeometry) -> true",
+            "VoGeometry::GetMaterialCount() -> 1",
+            "VoGeometry::ComputeCachedShader(0) -> true",
+            "VoGeometry::GetMaterialCount() -> 1", "VoNode::GetArrayCount() -> 2"));
+}
+
+TEST_F(VoMaterialHelpersTest, CyclesAreCutAndNodesReachedTwiceAreWalkedTwice)
+{
+    struct Case
+    {
+        const char* m_pcName;
+        const char* m_pcScene;
+        std::vector<std::string> m_kVisits;    // the failing slots' materials, in order
+        std::vector<std::string> m_kReported;  // in report order
+        std::vector<std::string> m_kWalkLog;   // what each walk logs of its own
+    };
+    const Case akCases[] = {
+        {"a node holding itself", "N(#0,G(A))", {"A"}, {"A"}, {CycleEntry(0, 0, 0, 1)}},
+        {"two nodes holding each other", "N(N(G(A),#0),G(B))", {"A", "B"}, {"B", "A"},
+            {CycleEntry(1, 1, 0, 1)}},
+        {"several links back, the first named", "N(G(A),N(N(#1,G(B),#0),G(C),#2))",
+            {"A", "B", "C", "B"}, {"C", "B", "A"}, {CycleEntry(0, 2, 1, 4)}},
+        {"a node reached by two paths", "N(N(G(A)),G(B),#1)", {"A", "B", "A"}, {"B", "A"}, {}},
+        {"a node reached again below its sibling", "N(N(G(A)),N(#1,G(B)))", {"A", "A", "B"},
+            {"B", "A"}, {}},
+    };
+    for (const Case& kCase : akCases)
+    {
+        SCOPED_TRACE(kCase.m_pcName);
+        SceneBuilder kBuilder;
+        VoAVObject* pkRoot = BuildAfresh(kBuilder, kCase.m_pcScene);
+
+        EXPECT_FALSE(VoMaterialHelpers::RegisterMaterials(pkRoot, &m_kRenderer));
+        std::vector<std::string> kLogs = kCase.m_kWalkLog;
+        kLogs.push_back(FullReport(kCase.m_kReported));
+        EXPECT_THAT(Logs(), ElementsAreArray(kLogs));
+        EXPECT_THAT(CallsStartingWith({"VoMaterialInstance::GetMaterial"}),
+            ElementsAreArray(MaterialsAsked(kCase.m_kVisits)));
+
+        // The release walk goes the same way, and the helper run alone says the same.
+        VoMainStandIn::ClearCalls();
+        ClearOutputs();
+        EXPECT_TRUE(VoMaterialHelpers::UnRegisterMaterials(pkRoot, &m_kRenderer, true));
+        HelpersAccess::RecursivelyReleaseMaterialsHelper(&m_kRenderer, pkRoot, false);
+        EXPECT_EQ(CallsStartingWith({"VoGeometry::ClearCachedShader"}).size(),
+            2 * kCase.m_kVisits.size());
+        std::vector<std::string> kTwice = kCase.m_kWalkLog;
+        kTwice.insert(kTwice.end(), kCase.m_kWalkLog.begin(), kCase.m_kWalkLog.end());
+        EXPECT_THAT(Logs(), ElementsAreArray(kTwice));
+        EXPECT_THAT(Boxes(), IsEmpty());
+    }
+}
+
+TEST_F(VoMaterialHelpersTest, RefusedPathIsLoggedAndFailsTheRegistration)
+{
+    // The walk's path starts with room for 32 nodes: the 33rd level needs it to grow.
+    std::string kScene = "N(N(G(Deep)),N(G(B)))";
+    for (int i = 0; i < 30; ++i)
+        kScene = "N(" + kScene + ")";
+    kScene = "N(" + kScene + ",G(Top))";
+    struct Case
+    {
+        const char* m_pcName;
+        const char* m_pcScene;  // null: kScene
+        unsigned int m_uiFail;  // the allocation refused, counted from the walk's start
+        std::vector<std::string> m_kVisits;
+        std::vector<std::string> m_kLogs;
+    };
+    const Case akCases[] = {
+        {"the root's path", "N(G(A),G(B))", 1, {}, {RefusalEntry(1, 0)}},
+        {"a growth of the path: the node is passed over, its sibling walked", 0, 2,
+            {"B", "Top"}, {RefusalEntry(1, 32), FullReport({"Top", "B"})}},
+    };
+    VoMaterialToolkit::EnableMessageBoxes(true);
+    for (const Case& kCase : akCases)
+    {
+        SCOPED_TRACE(kCase.m_pcName);
+        SceneBuilder kBuilder;
+        VoAVObject* pkRoot = BuildAfresh(kBuilder, kCase.m_pcScene ? kCase.m_pcScene : kScene);
+        std::vector<std::string> kVisits = MaterialsAsked(kCase.m_kVisits);
+
+        VoMemTracker::FailAllocation(kCase.m_uiFail);
+        EXPECT_FALSE(VoMaterialHelpers::RegisterMaterials(pkRoot, &m_kRenderer));
+        EXPECT_THAT(Logs(), ElementsAreArray(kCase.m_kLogs));
+        // A box shows the failed names when there are any; the refusal is logged.
+        if (kVisits.empty())
+            EXPECT_THAT(Boxes(), IsEmpty());
+        else
+            EXPECT_THAT(Boxes(),
+                ElementsAre(::testing::Field(&VoOutputEvent::m_kText, kCase.m_kLogs.back())));
+        EXPECT_THAT(CallsStartingWith({"VoMaterialInstance::GetMaterial"}),
+            ElementsAreArray(kVisits));
+        EXPECT_EQ(CallsStartingWith({"VoGeometry::ComputeCachedShader"}).size(),
+            kVisits.size());
+
+        // The release walk answers true, as it always does with a scene and a renderer,
+        // and logs what it could not clear.
+        VoMainStandIn::ClearCalls();
+        ClearOutputs();
+        VoMemTracker::FailAllocation(kCase.m_uiFail);
+        EXPECT_TRUE(VoMaterialHelpers::UnRegisterMaterials(pkRoot, &m_kRenderer, false));
+        EXPECT_THAT(Logs(), ElementsAre(kCase.m_kLogs.front()));
+        EXPECT_EQ(CallsStartingWith({"VoGeometry::ClearCachedShader"}).size(), kVisits.size());
+    }
+
+    // Refused at the root, nothing below it is asked.
+    SceneBuilder kBuilder;
+    VoAVObject* pkRoot = BuildAfresh(kBuilder, "N(G(A))");
+    VoMemTracker::FailAllocation(1);
+    EXPECT_FALSE(VoMaterialHelpers::RegisterMaterials(pkRoot, &m_kRenderer));
+    EXPECT_THAT(VoMainStandIn::GetCalls(),
+        ElementsAre("VoObject::IsKindOf(VoNode, VoNode) -> true"));
 }
 }

@@ -39,8 +39,7 @@ protected:
         m_pkToolkit = VoMaterialToolkit::CreateToolkit();
         ASSERT_NE(m_pkToolkit, nullptr);
         // Joined with a backslash as the toolkit joins paths, on every platform.
-        m_kMaterialPath = m_kTree.Path("m");
-        m_kTree.Dir("m/Lib/VC80");
+        UseMaterialPath("m");
         VoMainStandIn::ClearCalls();
     }
 
@@ -50,6 +49,15 @@ protected:
         VoTest::TearDown();
     }
 
+    // Makes kRelative (below the tree's root) with its library directory the material
+    // path of the helpers below.
+    void UseMaterialPath(const std::string& kRelative)
+    {
+        m_kMaterialRelative = kRelative;
+        m_kMaterialPath = m_kTree.Path(kRelative);
+        m_kTree.Dir(kRelative + "/Lib/VC80");
+    }
+
     // The library directory as the toolkit builds it.
     std::string LibraryDirectory() const { return m_kMaterialPath + "\\Lib\\VC80\\"; }
 
@@ -57,7 +65,7 @@ protected:
     // path as the toolkit's finder reports it.
     std::string AddLibrary(const std::string& kRelative)
     {
-        m_kTree.File("m/Lib/VC80/" + kRelative);
+        m_kTree.File(m_kMaterialRelative + "/Lib/VC80/" + kRelative);
         std::string kPath = LibraryDirectory() + kRelative;
         std::replace(kPath.begin() + LibraryDirectory().size(), kPath.end(), '/', '\\');
         return kPath;
@@ -96,6 +104,7 @@ protected:
     VoTempTree m_kTree;
     VoMaterialToolkit* m_pkToolkit = 0;
     std::string m_kMaterialPath;
+    std::string m_kMaterialRelative;
 };
 
 // ---- Shader and parser libraries ----
@@ -199,22 +208,82 @@ TEST_F(VoMaterialToolkitLoadingTest, DanglingLibraryLinkIsTriedAndReportedAsFail
     EXPECT_EQ(Boxes()[0].m_kText, SHADER_HEADER + kGone + "\n");
 }
 
-TEST_F(VoMaterialToolkitLoadingTest, LongFailureReportIsCutAt1023Characters)
+// A report that would pass its 1023 characters lists a first part of the failed paths,
+// each whole, then says how many more there are; the log names each one it leaves out,
+// and the line of the search's left-out entries always fits.
+TEST_F(VoMaterialToolkitLoadingTest, FullReportCountsWhatItDoesNotListAndKeepsTheLeftOutLine)
 {
-    std::string kFull = SHADER_HEADER;
-    for (int i = 0; i < 30; ++i)
+    // Each failed path takes a line of m_stLineLength characters with its line feed.
+    struct Case
     {
-        AddLibrary(
-            std::string(60, static_cast<char>('a' + i % 26)) + std::to_string(i) + ".dl9");
-    }
-    for (const std::string& kPath : FinderOrder(".dl9"))
-        kFull += kPath + "\n";
-    ASSERT_GT(kFull.size(), 1023u);
+        const char* m_pcExtension;
+        const char* m_pcHeader;
+        unsigned int m_uiFailing;
+        size_t m_stLineLength;
+        bool m_bLeftOut;
+        unsigned int m_uiListed;  // 0: as many as fit
+    };
+    const Case akCases[] = {
+        {".dl9", SHADER_HEADER, 20, 100, false, 0},
+        {".dlm", MATERIAL_HEADER, 6, 240, true, 0},
+        // Four lines fit, but not with the two last lines: one is given back.
+        {".dl9", SHADER_HEADER, 5, 236, true, 3},
+    };
+    for (const Case& kCase : akCases)
+    {
+        SCOPED_TRACE(
+            std::string(kCase.m_pcExtension) + " " + std::to_string(kCase.m_uiFailing));
+        // A tree of its own for each case: one with a path beyond 260 characters cannot
+        // be removed everywhere.
+        UseMaterialPath("m" + std::to_string(&kCase - akCases));
+        ClearOutputs();
+        const size_t stNameLength = kCase.m_stLineLength - 1 - LibraryDirectory().size() - 4;
+        ASSERT_LT(stNameLength, kCase.m_stLineLength);
+        for (unsigned int ui = 0; ui < kCase.m_uiFailing; ++ui)
+        {
+            AddLibrary(
+                std::string(stNameLength, static_cast<char>('a' + ui)) + kCase.m_pcExtension);
+        }
+        if (kCase.m_bLeftOut)
+            AddLibrary(std::string(250, 'z') + "/x" + kCase.m_pcExtension);
+        std::vector<std::string> kFailed = FinderOrder(kCase.m_pcExtension);
+        ASSERT_EQ(kFailed.size(), kCase.m_uiFailing);
 
-    EXPECT_FALSE(m_pkToolkit->LoadFromDLL(m_kMaterialPath.c_str()));
-    ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Boxes()[0].m_kText, kFull.substr(0, 1023));
-    EXPECT_EQ(Logs().size(), 30u);
+        EXPECT_FALSE(m_pkToolkit->LoadFromDLL(m_kMaterialPath.c_str()));
+        std::string kText;
+        for (const VoOutputEvent& kBox : Boxes())
+        {
+            if (kBox.m_kText.rfind(kCase.m_pcHeader, 0) == 0)
+                kText = kBox.m_kText;
+        }
+        ASSERT_FALSE(kText.empty());
+        EXPECT_LE(kText.size(), 1023u);
+        std::string kExpected = kCase.m_pcHeader;
+        unsigned int uiListed = 0;
+        while (uiListed < kFailed.size() &&
+            kText.compare(kExpected.size(), kFailed[uiListed].size() + 1,
+                kFailed[uiListed] + "\n") == 0)
+            kExpected += kFailed[uiListed++] + "\n";
+        EXPECT_GE(uiListed, 1u);
+        EXPECT_LT(uiListed, kFailed.size());
+        EXPECT_TRUE(kCase.m_uiListed == 0 || uiListed == kCase.m_uiListed) << uiListed;
+        kExpected += "... and " + std::to_string(kFailed.size() - uiListed) +
+            " more (the log names each one)\n";
+        if (kCase.m_bLeftOut)
+            kExpected += "Entries left out of the search: 1 (the log names the first)\n";
+        EXPECT_EQ(kText, kExpected);
+        const std::vector<std::string> kLogs = Logs();
+        for (size_t st = uiListed; st < kFailed.size(); ++st)
+        {
+            EXPECT_EQ(std::count_if(kLogs.begin(), kLogs.end(),
+                          [&](const std::string& kLog) {
+                              return kLog.find("box is full; it counts but does not list " +
+                                         kFailed[st] + "\n") != std::string::npos;
+                          }),
+                1)
+                << kFailed[st];
+        }
+    }
 }
 
 TEST_F(VoMaterialToolkitLoadingTest, WithoutShaderFactoryOnlyTheBoxAndMaterialsRemain)
@@ -397,6 +466,8 @@ TEST_F(VoMaterialToolkitLoadingTest, LibrariesLeftOutOfTheSearchFailEachKind)
         if (!kCase.m_bLeftOut)
         {
             EXPECT_THAT(Boxes(), IsEmpty());
+            EXPECT_EQ(VoMaterialToolkit::GetLeftOutCount(VoMaterialToolkit::SHADER_LIBRARIES),
+                0u);
             EXPECT_EQ(CallsStartingWith(
                           {"VoShaderFactory::LoadAndR", "VoMaterialLibrary::Load"})
                           .size(),
@@ -406,11 +477,22 @@ TEST_F(VoMaterialToolkitLoadingTest, LibrariesLeftOutOfTheSearchFailEachKind)
         EXPECT_THAT(CallsStartingWith(
                         {"VoShaderFactory::LoadAndR", "VoMaterialLibrary::Load"}),
             IsEmpty());
-        // One log entry per search, then one box per kind that names the loss.
+        // Per search the finder's entry and the toolkit's, which says where the count
+        // goes; then one box per kind that names the loss.
         std::vector<std::string> kLogs = Logs();
-        ASSERT_EQ(kLogs.size(), 3u);
-        for (const std::string& kLog : kLogs)
-            EXPECT_THAT(kLog, ::testing::StartsWith("VoWin32FileFinder: " + kLibrary));
+        ASSERT_EQ(kLogs.size(), 6u);
+        const char* apcExtensions[] = {".dp9", ".dl9", ".dlm"};
+        for (size_t st = 0; st < 3; ++st)
+        {
+            EXPECT_THAT(kLogs[2 * st],
+                ::testing::StartsWith("VoWin32FileFinder: " + kLibrary));
+            EXPECT_THAT(kLogs[2 * st + 1],
+                ::testing::StartsWith(std::string("VoMaterialToolkit: the search for \"*") +
+                    apcExtensions[st] + "\" below " + kLibrary + " left out 1 entries"));
+        }
+        for (VoMaterialToolkit::LibraryKind eKind : {VoMaterialToolkit::PARSER_LIBRARIES,
+                 VoMaterialToolkit::SHADER_LIBRARIES, VoMaterialToolkit::MATERIAL_LIBRARIES})
+            EXPECT_EQ(VoMaterialToolkit::GetLeftOutCount(eKind), 1u);
         const std::string kLine =
             "Entries left out of the search: 1 (the log names the first)\n";
         std::vector<std::string> kBoxes;

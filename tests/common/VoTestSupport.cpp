@@ -3,12 +3,16 @@
 #include <VoMainStandIn.h>
 #include <VoTMapBase.h>
 
+#include <mutex>
 #include <sstream>
 #include <string.h>
+#include <thread>
 
 namespace
 {
 std::vector<VoOutputEvent> g_kOutputs;
+// Assertions may be raised on threads a test starts.
+std::mutex g_kAssertsLock;
 std::vector<VoAssertEvent> g_kAsserts;
 
 void CaptureOutput(VoOutputKind eKind, const char* pcText, const char* pcTitle, void*)
@@ -18,6 +22,7 @@ void CaptureOutput(VoOutputKind eKind, const char* pcText, const char* pcTitle, 
 
 void CaptureAssert(const char* pcExpression, const char* pcFile, int iLine)
 {
+    std::lock_guard<std::mutex> kLock(g_kAssertsLock);
     g_kAsserts.push_back(
         VoAssertEvent{pcExpression ? pcExpression : "", pcFile ? pcFile : "", iLine});
 }
@@ -52,6 +57,17 @@ unsigned int VoCountTestBlocks()
     unsigned int uiCount = 0;
     VoMemTracker::ForEachLiveBlock(&CountBlock, &uiCount);
     return uiCount;
+}
+
+bool VoRunOnTwoThreads(const std::function<bool(unsigned int uiThread)>& kWork)
+{
+    bool bFirst = false;
+    bool bSecond = false;
+    std::thread kFirst([&] { bFirst = kWork(1); });
+    std::thread kSecond([&] { bSecond = kWork(2); });
+    kFirst.join();
+    kSecond.join();
+    return bFirst && bSecond;
 }
 
 VoPoolDrain::VoPoolDrain()
@@ -139,6 +155,7 @@ void VoTest::ClearOutputs()
 
 std::vector<VoAssertEvent> VoTest::TakeAsserts()
 {
+    std::lock_guard<std::mutex> kLock(g_kAssertsLock);
     std::vector<VoAssertEvent> kAsserts;
     kAsserts.swap(g_kAsserts);
     return kAsserts;

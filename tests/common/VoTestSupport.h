@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -26,7 +27,7 @@ struct VoAssertEvent
 
 // Base fixture of every test: a fresh stand-in engine whose library loads follow the
 // scripted loader (VoMainStandIn::GetScriptedLoader), every box, log entry and failed
-// assertion captured in order, and a check that the test left no engine block alive
+// assertion (on any thread) captured in order, and a check that the test left no engine block alive
 // (the map item pool's refills aside: they live as long as the process) and raised no
 // assertion it did not take with TakeAsserts.
 class VoTest : public ::testing::Test
@@ -58,6 +59,10 @@ private:
 // The live engine blocks that a test can leave behind: all but the map item pool's
 // refills, which live as long as the process.
 unsigned int VoCountTestBlocks();
+
+// Runs kWork(1) and kWork(2) on two threads started one after the other, and answers
+// whether both returned true.
+bool VoRunOnTwoThreads(const std::function<bool(unsigned int uiThread)>& kWork);
 
 // Takes every free node of the map item pool for as long as it lives, so that what runs
 // meanwhile has to refill the pool.

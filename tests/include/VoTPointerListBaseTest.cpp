@@ -10,7 +10,9 @@
 #include <gmock/gmock.h>
 
 #include <deque>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 using ::testing::ElementsAre;
@@ -272,5 +274,59 @@ TEST_F(VoTPointerListBaseTest, GetNextOnANullPositionIsAnAssertedCallerError)
     kPos = kList.GetHeadPos();
     EXPECT_EQ(kList.GetNext(kPos), ValueOf(1));
     EXPECT_EQ(kPos, nullptr);
+}
+
+// Threads that break the precondition at once each get an empty value of their own. A
+// value shared between them would be a data race, which ThreadSanitizer reports in the
+// first part; in the second, one thread's value is checked after the other's call, in
+// turn, so that a shared value fails the test in any build.
+TEST_F(VoTPointerListBaseTest, NullPositionOnTwoThreadsGivesEachAValueOfItsOwn)
+{
+    NameList kList;
+    kList.AddHead(ValueOf(1));
+    const unsigned int uiRounds = 1000;
+    auto kAtOnce = [&kList](unsigned int uiThread) {
+        bool bOk = true;
+        for (unsigned int ui = 0; ui < uiRounds; ++ui)
+        {
+            VoTListIterator kPos = 0;
+            const char*& pcValue = kList.GetNext(kPos);
+            bOk = bOk && kPos == 0 && pcValue == 0;
+            pcValue = ValueOf(uiThread + 1);
+            bOk = bOk && pcValue == ValueOf(uiThread + 1);
+        }
+        return bOk;
+    };
+    EXPECT_TRUE(VoRunOnTwoThreads(kAtOnce));
+
+    std::promise<void> kFirstWrote;
+    std::promise<void> kSecondWrote;
+    const char* pcFirstAfter = 0;
+    const char* pcSecondGot = ValueOf(9);
+    std::thread kThird([&] {
+        VoTListIterator kPos = 0;
+        const char*& pcValue = kList.GetNext(kPos);
+        pcValue = ValueOf(4);
+        kFirstWrote.set_value();
+        kSecondWrote.get_future().wait();
+        pcFirstAfter = pcValue;
+    });
+    std::thread kFourth([&] {
+        kFirstWrote.get_future().wait();
+        VoTListIterator kPos = 0;
+        const char*& pcValue = kList.GetNext(kPos);
+        pcSecondGot = pcValue;
+        pcValue = ValueOf(5);
+        kSecondWrote.set_value();
+    });
+    kThird.join();
+    kFourth.join();
+    EXPECT_EQ(pcSecondGot, nullptr);
+    EXPECT_EQ(pcFirstAfter, ValueOf(4));
+
+    EXPECT_EQ(TakeAssertExpressions(),
+        VoAsserted(std::vector<std::string>(2 * uiRounds + 2, "kPos != 0")));
+    VoTListIterator kPos = kList.GetHeadPos();
+    EXPECT_EQ(kList.GetNext(kPos), ValueOf(1));
 }
 }

@@ -7,7 +7,6 @@
 #include <set>
 #include <stdint.h>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace
@@ -281,7 +280,7 @@ TEST_F(VoTStringMapTest, RandomOperationsMatchAStandardMap)
 TEST_F(VoTStringMapTest, MapsOnTwoThreadsShareThePool)
 {
     unsigned int uiLocks = Pool::ms_kCriticalSection.GetLockCount();
-    auto kWork = [](unsigned int uiSeed, bool* pbOk) {
+    auto kWork = [](unsigned int uiSeed) {
         Map kMap(7, true);
         std::vector<std::string> kKeys;
         for (unsigned int ui = 0; ui < 300; ++ui)
@@ -300,16 +299,9 @@ TEST_F(VoTStringMapTest, MapsOnTwoThreadsShareThePool)
             }
             kMap.Clear();
         }
-        *pbOk = bOk;
+        return bOk;
     };
-    bool bFirst = false;
-    bool bSecond = false;
-    std::thread kFirst(kWork, 1u, &bFirst);
-    std::thread kSecond(kWork, 2u, &bSecond);
-    kFirst.join();
-    kSecond.join();
-    EXPECT_TRUE(bFirst);
-    EXPECT_TRUE(bSecond);
+    EXPECT_TRUE(VoRunOnTwoThreads(kWork));
     // One lock per item taken and per item returned.
     EXPECT_GE(Pool::ms_kCriticalSection.GetLockCount() - uiLocks, 2u * 2u * 40u * 300u);
 }

@@ -407,22 +407,30 @@ elseif(CASE STREQUAL "left-out")
   box_titles(titles)
   expect_equal("box titles" "${titles}"
     "Failure Parsing Files For Shader Libraries;Failure Loading Shader Libraries;Failure Loading Material Libraries")
-  # Each search's log entry is shown once, though the host searched again to count.
+  # Each search's log entries, the finder's and the toolkit's that closes the search,
+  # are shown once: the host takes the counts from the toolkit, not from a search of
+  # its own.
   string(JSON log_count LENGTH "${out}" log)
-  expect_equal("number of log entries" "${log_count}" "3")
+  expect_equal("number of log entries" "${log_count}" "6")
   # Each kind's search has one left-out entry in the files, without a path (the search
   # gives none), its reason the search's log entry.
   string(JSON file_count LENGTH "${out}" files)
   expect_equal("number of files" "${file_count}" "3")
   set(kinds "")
+  set(extensions dp9 dl9 dlm)
   foreach(i RANGE 2)
     string(JSON kind GET "${out}" files ${i} kind)
     list(APPEND kinds ${kind})
+    list(GET extensions ${i} extension)
     expect_member(leftOut files ${i} result)
     string(JSON path_type TYPE "${out}" files ${i} path)
     expect_equal("the path type of a left-out entry" "${path_type}" "NULL")
     string(JSON reason GET "${out}" files ${i} reason)
-    expect_holds("the reason of a left-out entry" "${reason}" "a.d")
+    expect_holds("the reason of a left-out entry" "${reason}" "a.${extension} is left out")
+    string(FIND "${reason}" "VoMaterialToolkit: " toolkit_at)
+    if(NOT toolkit_at EQUAL -1)
+      fail("the reason of the ${kind} entry holds the toolkit's own entry: ${reason}")
+    endif()
     expect_holds("the reason of a left-out entry" "${reason}" " is left out: its path would have 260 characters")
   endforeach()
   expect_equal("the kinds of the left-out entries" "${kinds}" "parser;shader;material")

@@ -13,7 +13,6 @@
 #include <VoMaterialToolkitVersion.h>
 #include <VoSamplePaths.h>
 #include <VoSystemStandIn.h>
-#include <VoWin32FileFinder.h>
 
 #include <errno.h>
 #include <stdio.h>
@@ -60,8 +59,6 @@ struct Listener
 {
     VoHostReport* m_pkReport;
     StandardOutput* m_pkPrint;  // where each event is printed as it happens; null: nowhere
-    // When set, events go here instead, unprinted: they repeat what was already shown.
-    std::vector<VoHostEvent>* m_pkAside = 0;
 };
 
 void ReceiveOutput(VoOutputKind eKind, const char* pcText, const char* pcTitle, void* pvUser)
@@ -69,11 +66,6 @@ void ReceiveOutput(VoOutputKind eKind, const char* pcText, const char* pcTitle, 
     Listener& kListener = *static_cast<Listener*>(pvUser);
     VoHostEvent kEvent{eKind == VO_OUTPUT_MESSAGE_BOX, pcTitle ? pcTitle : "",
         pcText ? pcText : ""};
-    if (kListener.m_pkAside)
-    {
-        kListener.m_pkAside->push_back(kEvent);
-        return;
-    }
     kListener.m_pkReport->m_kEvents.push_back(kEvent);
     if (kListener.m_pkPrint)
         kListener.m_pkPrint->Write(VoFormatHostEvent(kEvent));
@@ -118,39 +110,60 @@ int LibraryOf(const std::vector<std::vector<const VoShaderDesc*>>& kDescs,
     return -1;
 }
 
-// The toolkit tells no caller how many entries its searches left out; the same searches
-// made again with the exported finder do. Their log entries repeat the toolkit's and are
-// not shown twice; they become the reason of the one left-out entry that each kind's
-// search with a left-out count gets in kReport's files (the finder hands out no paths of
-// what it leaves out, and names only the first in its log).
-void CountLeftOut(const std::string& kMaterialPath, Listener& kListener, VoHostReport& kReport)
+// Each kind's left-out count, as the toolkit answers it for its load, and for each kind
+// with a count one left-out entry in kReport's files: the finder hands out no paths of
+// what it leaves out and names only the first in its log. The entry's reason is the
+// finder's log entries of that kind's search. The toolkit closes each search that left
+// something out with an entry of its own, so the finder's entries before it (and after
+// the one closing the search before) are that search's; searches come in kind order.
+void CountLeftOut(VoHostReport& kReport)
 {
-    std::string kLibraryDirectory = kMaterialPath + "\\Lib\\VC80\\";
     struct Kind
     {
         VoHostLibraryKind m_eKind;
-        const char* m_pcExtension;
+        VoMaterialToolkit::LibraryKind m_eToolkitKind;
         VoHostKindCount* m_pkCount;
     };
-    for (const Kind& kKind : {Kind{VO_HOST_PARSER_LIBRARY, ".dp9", &kReport.m_kParsers},
-             Kind{VO_HOST_SHADER_LIBRARY, ".dl9", &kReport.m_kShaders},
-             Kind{VO_HOST_MATERIAL_LIBRARY, ".dlm", &kReport.m_kMaterials}})
+    std::vector<Kind> kWithLeftOut;
+    for (const Kind& kKind : {Kind{VO_HOST_PARSER_LIBRARY, VoMaterialToolkit::PARSER_LIBRARIES,
+                                  &kReport.m_kParsers},
+             Kind{VO_HOST_SHADER_LIBRARY, VoMaterialToolkit::SHADER_LIBRARIES,
+                 &kReport.m_kShaders},
+             Kind{VO_HOST_MATERIAL_LIBRARY, VoMaterialToolkit::MATERIAL_LIBRARIES,
+                 &kReport.m_kMaterials}})
     {
-        std::vector<VoHostEvent> kAside;
-        kListener.m_pkAside = &kAside;
-        VoWin32FileFinder kFinder(kLibraryDirectory.c_str(), true, kKind.m_pcExtension);
-        kListener.m_pkAside = 0;
-        kKind.m_pkCount->m_ullLeftOut = kFinder.GetLeftOutCount();
-        if (kKind.m_pkCount->m_ullLeftOut == 0)
+        kKind.m_pkCount->m_ullLeftOut =
+            VoMaterialToolkit::GetLeftOutCount(kKind.m_eToolkitKind);
+        if (kKind.m_pkCount->m_ullLeftOut != 0)
+            kWithLeftOut.push_back(kKind);
+    }
+    const std::string kFinderPrefix = "VoWin32FileFinder: ";
+    const std::string kSearchEnd = "VoMaterialToolkit: the search for \"*";
+    std::vector<std::string> kPending;
+    size_t stNext = 0;
+    for (const VoHostEvent& kEvent : kReport.m_kEvents)
+    {
+        if (kEvent.m_bBox)
             continue;
-        VoHostFile kLeftOut;
-        kLeftOut.m_eKind = kKind.m_eKind;
-        kLeftOut.m_eResult = VO_HOST_FILE_LEFT_OUT;
-        for (const VoHostEvent& kEvent : kAside)
+        if (kEvent.m_kText.compare(0, kFinderPrefix.size(), kFinderPrefix) == 0)
+            kPending.push_back(kEvent.m_kText);
+        else if (kEvent.m_kText.compare(0, kSearchEnd.size(), kSearchEnd) == 0 &&
+            stNext < kWithLeftOut.size())
         {
-            if (!kEvent.m_bBox)
-                kLeftOut.m_kLogEntries.push_back(kEvent.m_kText);
+            VoHostFile kLeftOut;
+            kLeftOut.m_eKind = kWithLeftOut[stNext++].m_eKind;
+            kLeftOut.m_eResult = VO_HOST_FILE_LEFT_OUT;
+            kLeftOut.m_kLogEntries.swap(kPending);
+            kReport.m_kFiles.push_back(kLeftOut);
         }
+    }
+    // A count whose search closed without its entry (none is expected) still gets its
+    // left-out entry, with no reason.
+    for (; stNext < kWithLeftOut.size(); ++stNext)
+    {
+        VoHostFile kLeftOut;
+        kLeftOut.m_eKind = kWithLeftOut[stNext].m_eKind;
+        kLeftOut.m_eResult = VO_HOST_FILE_LEFT_OUT;
         kReport.m_kFiles.push_back(kLeftOut);
     }
 }
@@ -226,7 +239,7 @@ bool Run(const VoHostOptions& kOptions, VoHostReport& kReport, StandardOutput& k
     kReport.m_kMaterials = kLoader.GetMaterials();
     kReport.m_kFiles = kLoader.GetFiles();
     if (pkToolkit)
-        CountLeftOut(kOptions.m_kMaterialPath, kListener, kReport);
+        CountLeftOut(kReport);
     kReport.m_kRegisteredShaderLibraries = VoMainStandIn::GetRegisteredShaderLibraries();
     kReport.m_kShaderProgramDirectories = VoMainStandIn::GetShaderProgramDirectories();
     const char* pcWorkingDirectory = VoMaterial::GetDefaultWorkingDirectory();
