@@ -439,7 +439,7 @@ void ExpectLockedDirectoryLeftOut(const std::string& kMaterialPath, bool bLoaded
     {
         EXPECT_THAT(kLogs[st],
             ::testing::StartsWith("VoWin32FileFinder: " + kLibrary +
-                "locked\\ is left out: it cannot be listed: "));
+                "locked\\ is left out: it cannot be listed"));
         EXPECT_THAT(kLogs[st + 1],
             ::testing::StartsWith("VoMaterialToolkit: the search for "));
     }

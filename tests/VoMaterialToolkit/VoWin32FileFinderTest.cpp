@@ -749,7 +749,7 @@ TEST_F(VoWin32FileFinderTest, DirectoryThatCannotBeListedIsLeftOutAndCounted)
         for (const std::string& kLog : kLogs)
         {
             EXPECT_EQ(LeftOutEntryOf(kLog), kRoot + "\\locked\\");
-            EXPECT_THAT(kLog, HasSubstr(" is left out: it cannot be listed: "));
+            EXPECT_THAT(kLog, HasSubstr(" is left out: it cannot be listed"));
         }
     };
     if (const char* pcTree = getenv(UNREADABLE_TREE_VARIABLE))

@@ -99,29 +99,26 @@ bool IsNothingToList(DWORD uiError)
     }
 }
 
-// Writes why a directory that is there cannot be listed into acFault: the system's
-// message for uiError, on one line, and the code.
+// Writes why a directory that is there cannot be listed into acFault: the code of
+// uiError, then the system's message on one line (cut where the field ends).
 void DescribeListingFault(DWORD uiError, char (&acFault)[96])
 {
     char acMessage[256];
     DWORD uiLength = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         0, uiError, 0, acMessage, sizeof(acMessage), 0);
-    while (uiLength > 0 &&
-        (acMessage[uiLength - 1] == '\r' || acMessage[uiLength - 1] == '\n' ||
-            acMessage[uiLength - 1] == ' '))
+    if (uiLength >= sizeof(acMessage))
+        uiLength = 0;
+    while (uiLength > 0 && strchr("\r\n ", acMessage[uiLength - 1]))
         --uiLength;
-    acMessage[uiLength < sizeof(acMessage) ? uiLength : 0] = '\0';
+    acMessage[uiLength] = '\0';
     for (char* pc = acMessage; *pc; ++pc)
     {
         if (*pc == '\r' || *pc == '\n')
             *pc = ' ';
     }
-    if (acMessage[0])
-        snprintf(acFault, sizeof(acFault), "it cannot be listed: %s (error %u)", acMessage,
-            static_cast<unsigned int>(uiError));
-    else
-        snprintf(acFault, sizeof(acFault), "it cannot be listed (error %u)",
-            static_cast<unsigned int>(uiError));
+    snprintf(acFault, sizeof(acFault), "it cannot be listed (error %u): %s",
+        static_cast<unsigned int>(uiError),
+        acMessage[0] ? acMessage : "the system gives no reason");
 }
 
 // Opens what pcPath leads to for questions about it, not for reading: backup semantics

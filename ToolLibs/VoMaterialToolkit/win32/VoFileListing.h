@@ -28,7 +28,7 @@ struct VoListedEntry : WIN32_FIND_DATAA
     char m_acNameFault[96];
 
     // Set by VoFindFirstFileBelow when it answers INVALID_HANDLE_VALUE: why a directory
-    // that is there cannot be listed (the system's message and error code), or empty when
+    // that is there cannot be listed (the system's error code and message), or empty when
     // there is nothing to list: no such directory or path, or nothing that matches the
     // pattern.
     char m_acListingFault[96];
