@@ -22,44 +22,43 @@ const size_t PATH_SIZE = 260;
 
 // What a finder left out is kept outside the object, whose layout is fixed.
 //
-// The count lives in a slot of fixed storage on the thread that walks: it needs no heap,
-// so a walk's count is always right on its own thread once the walk is done. Each thread
-// has one slot, taken by the finder that last left something out there. A note from the
-// heap is the record that outlives the slot (taken over by the next such finder, or ended
-// with its thread): it exists for each finder that left something out and could get one.
+// Each finder that leaves something out gets a note from the engine heap with its count.
+// Until the note exists (or when it cannot be allocated) the count is kept in one of a
+// fixed number of slots in static storage instead: the count never depends on an
+// allocation. Only when every slot holds the count of a finder without a note does a new
+// one take the place of the one used least recently, whose count is then lost, and the
+// log says so.
 //
-// Both are listed process-wide, so that a finder destroyed on any thread clears what
-// refers to it before its address can be reused, and a count asked on any thread is
-// found. The lists are guarded by the engine's shared pool lock, held only while they are
-// read or changed, never while logging or allocating. A finder is used by one thread at a
-// time, so no other thread changes its count while it is being walked.
+// Slots and notes belong to no thread: a count is found from any thread, and a finder
+// destroyed on any thread frees its note and its slot before its address can be reused.
+// They are guarded by the engine's shared pool lock, held only while they are read or
+// changed, never while logging or allocating.
 struct LeftOutSlot
 {
-    ~LeftOutSlot();
-
-    const VoWin32FileFinder* m_pkFinder = 0;  // whose count this is; null when none
-    unsigned int m_uiCount = 0;
-    bool m_bLoggedThisWalk = false;     // the walk's first left-out entry was logged
-    bool m_bNoteRefusalLogged = false;  // this walk logged that no note could be made
-    bool m_bListed = false;             // in the list of slots
-    LeftOutSlot* m_pkPrevious = 0;
-    LeftOutSlot* m_pkNext = 0;
+    const VoWin32FileFinder* m_pkFinder;  // whose count this is; null when free
+    unsigned int m_uiCount;
+    unsigned int m_uiLastUse;   // the use clock when it was last counted in
+    bool m_bLoggedThisWalk;     // the walk's first left-out entry was logged
+    bool m_bNoteRefusalLogged;  // this walk logged that no note could be made
 };
 
 struct LeftOutNote : public VoMemObject
 {
     const VoWin32FileFinder* m_pkFinder;
     unsigned int m_uiCount;
+    bool m_bLoggedThisWalk;
     LeftOutNote* m_pkNext;  // in its bucket
 };
+
+const unsigned int SLOT_COUNT = 64;
 
 // Notes are found by the finder's address in one of these buckets.
 const unsigned int NOTE_BUCKET_BITS = 6;
 const unsigned int NOTE_BUCKETS = 1u << NOTE_BUCKET_BITS;
 
-LeftOutSlot* g_pkSlots = 0;
+LeftOutSlot g_akSlots[SLOT_COUNT];
+unsigned int g_uiUseClock = 0;
 LeftOutNote* g_apkNotes[NOTE_BUCKETS];
-thread_local LeftOutSlot t_kSlot;
 
 // Holds the engine's shared pool lock for its lifetime.
 class RegistryLock
@@ -71,21 +70,6 @@ public:
     RegistryLock(const RegistryLock&) = delete;
     RegistryLock& operator=(const RegistryLock&) = delete;
 };
-
-LeftOutSlot::~LeftOutSlot()
-{
-    if (!m_bListed)
-        return;
-    RegistryLock kLock;
-    if (m_pkPrevious)
-        m_pkPrevious->m_pkNext = m_pkNext;
-    else
-        g_pkSlots = m_pkNext;
-    if (m_pkNext)
-        m_pkNext->m_pkPrevious = m_pkPrevious;
-    m_bListed = false;
-    m_pkFinder = 0;
-}
 
 // The rest is called with the lock held.
 
@@ -103,47 +87,41 @@ LeftOutNote** NoteLink(const VoWin32FileFinder* pkFinder)
 
 LeftOutSlot* FindSlot(const VoWin32FileFinder* pkFinder)
 {
-    if (t_kSlot.m_pkFinder == pkFinder)
-        return &t_kSlot;
-    for (LeftOutSlot* pkSlot = g_pkSlots; pkSlot; pkSlot = pkSlot->m_pkNext)
+    for (LeftOutSlot& kSlot : g_akSlots)
     {
-        if (pkSlot->m_pkFinder == pkFinder)
-            return pkSlot;
+        if (kSlot.m_pkFinder == pkFinder)
+            return &kSlot;
     }
     return 0;
 }
 
-// This thread's slot, given to pkFinder with the count it had so far: from another
-// thread's slot, which then lets it go, or else from its note.
-LeftOutSlot& TakeSlot(const VoWin32FileFinder* pkFinder)
+// pkFinder's slot, or a new one for it: a free slot, else the one used least recently,
+// whose count is lost (uiDropped answers it; 0 otherwise).
+LeftOutSlot& TakeSlot(const VoWin32FileFinder* pkFinder, unsigned int& uiDropped)
 {
-    LeftOutSlot& kSlot = t_kSlot;
-    if (kSlot.m_pkFinder == pkFinder)
-        return kSlot;
-    unsigned int uiCount = 0;
-    if (LeftOutSlot* pkOther = FindSlot(pkFinder))
+    uiDropped = 0;
+    LeftOutSlot* pkSlot = FindSlot(pkFinder);
+    if (!pkSlot)
     {
-        uiCount = pkOther->m_uiCount;
-        pkOther->m_pkFinder = 0;
+        pkSlot = FindSlot(0);
+        if (!pkSlot)
+        {
+            pkSlot = &g_akSlots[0];
+            for (LeftOutSlot& kSlot : g_akSlots)
+            {
+                // The oldest use is the one furthest behind the clock, wrapped or not.
+                if (g_uiUseClock - kSlot.m_uiLastUse > g_uiUseClock - pkSlot->m_uiLastUse)
+                    pkSlot = &kSlot;
+            }
+            uiDropped = pkSlot->m_uiCount;
+        }
+        pkSlot->m_pkFinder = pkFinder;
+        pkSlot->m_uiCount = 0;
+        pkSlot->m_bLoggedThisWalk = false;
+        pkSlot->m_bNoteRefusalLogged = false;
     }
-    else if (const LeftOutNote* pkNote = *NoteLink(pkFinder))
-    {
-        uiCount = pkNote->m_uiCount;
-    }
-    kSlot.m_pkFinder = pkFinder;
-    kSlot.m_uiCount = uiCount;
-    kSlot.m_bLoggedThisWalk = false;
-    kSlot.m_bNoteRefusalLogged = false;
-    if (!kSlot.m_bListed)
-    {
-        kSlot.m_pkPrevious = 0;
-        kSlot.m_pkNext = g_pkSlots;
-        if (g_pkSlots)
-            g_pkSlots->m_pkPrevious = &kSlot;
-        g_pkSlots = &kSlot;
-        kSlot.m_bListed = true;
-    }
-    return kSlot;
+    pkSlot->m_uiLastUse = ++g_uiUseClock;
+    return *pkSlot;
 }
 
 // Counts one entry that pkFinder leaves out: pcPrefix followed by pcName, for pcReason.
@@ -153,39 +131,48 @@ void LeaveOut(const VoWin32FileFinder* pkFinder, const char* pcPrefix, const cha
 {
     bool bLog = false;
     bool bNoted = false;
+    unsigned int uiDropped = 0;
     {
         RegistryLock kLock;
-        LeftOutSlot& kSlot = TakeSlot(pkFinder);
-        if (kSlot.m_uiCount != UINT_MAX)
-            ++kSlot.m_uiCount;
         if (LeftOutNote* pkNote = *NoteLink(pkFinder))
         {
-            pkNote->m_uiCount = kSlot.m_uiCount;
+            if (pkNote->m_uiCount != UINT_MAX)
+                ++pkNote->m_uiCount;
+            bLog = !pkNote->m_bLoggedThisWalk;
+            pkNote->m_bLoggedThisWalk = true;
             bNoted = true;
         }
-        bLog = !kSlot.m_bLoggedThisWalk;
-        kSlot.m_bLoggedThisWalk = true;
+        else
+        {
+            LeftOutSlot& kSlot = TakeSlot(pkFinder, uiDropped);
+            if (kSlot.m_uiCount != UINT_MAX)
+                ++kSlot.m_uiCount;
+            bLog = !kSlot.m_bLoggedThisWalk;
+            kSlot.m_bLoggedThisWalk = true;
+        }
     }
 
-    // The note is made before anything is logged: a log listener may walk a finder of
-    // its own on this thread, which takes the slot over.
+    // The note is made before anything is logged, and takes the slot's count over.
     bool bLogRefusal = false;
     if (!bNoted)
     {
         LeftOutNote* pkNote = new (VO_TAG("VoWin32FileFinder::LeaveOut")) LeftOutNote;
         RegistryLock kLock;
-        LeftOutSlot& kSlot = TakeSlot(pkFinder);
+        LeftOutSlot* pkSlot = FindSlot(pkFinder);
         if (pkNote)
         {
             pkNote->m_pkFinder = pkFinder;
-            pkNote->m_uiCount = kSlot.m_uiCount;
+            pkNote->m_uiCount = pkSlot ? pkSlot->m_uiCount : 1;
+            pkNote->m_bLoggedThisWalk = true;
             pkNote->m_pkNext = 0;
             *NoteLink(pkFinder) = pkNote;
+            if (pkSlot)
+                pkSlot->m_pkFinder = 0;
         }
-        else
+        else if (pkSlot)
         {
-            bLogRefusal = !kSlot.m_bNoteRefusalLogged;
-            kSlot.m_bNoteRefusalLogged = true;
+            bLogRefusal = !pkSlot->m_bNoteRefusalLogged;
+            pkSlot->m_bNoteRefusalLogged = true;
         }
     }
 
@@ -198,8 +185,15 @@ void LeaveOut(const VoWin32FileFinder* pkFinder, const char* pcPrefix, const cha
     if (bLogRefusal)
     {
         VoLogger("VoWin32FileFinder: no memory for the note of what this finder leaves out; "
-                 "its count holds until another finder leaves something out on this thread "
-                 "or the thread ends\n");
+                 "its count is kept in one of %u places that need none\n",
+            SLOT_COUNT);
+    }
+    if (uiDropped != 0)
+    {
+        VoLogger("VoWin32FileFinder: all %u places that keep a count without memory are "
+                 "taken; another finder's count of %u entries left out is dropped for this "
+                 "one's\n",
+            SLOT_COUNT, uiDropped);
     }
 }
 
@@ -469,11 +463,8 @@ VoWin32FileFinder::~VoWin32FileFinder()
     LeftOutNote* pkNote = 0;
     {
         RegistryLock kLock;
-        for (LeftOutSlot* pkSlot = g_pkSlots; pkSlot; pkSlot = pkSlot->m_pkNext)
-        {
-            if (pkSlot->m_pkFinder == this)
-                pkSlot->m_pkFinder = 0;
-        }
+        if (LeftOutSlot* pkSlot = FindSlot(this))
+            pkSlot->m_pkFinder = 0;
         LeftOutNote** ppkLink = NoteLink(this);
         pkNote = *ppkLink;
         if (pkNote)
@@ -507,23 +498,24 @@ void VoWin32FileFinder::ResetIterator()
 unsigned int VoWin32FileFinder::GetLeftOutCount() const
 {
     RegistryLock kLock;
-    if (const LeftOutSlot* pkSlot = FindSlot(this))
-        return pkSlot->m_uiCount;
-    const LeftOutNote* pkNote = *NoteLink(this);
-    return pkNote ? pkNote->m_uiCount : 0;
+    if (const LeftOutNote* pkNote = *NoteLink(this))
+        return pkNote->m_uiCount;
+    const LeftOutSlot* pkSlot = FindSlot(this);
+    return pkSlot ? pkSlot->m_uiCount : 0;
 }
 
 void VoWin32FileFinder::Find(const char* strOriginalPath, bool bRecurse,
     const char* strExtension)
 {
     {
-        // A new walk: its first left-out entry is logged again. A slot elsewhere is
-        // taken over, flags reset, by the walk's first left-out entry.
+        // A new walk: its first left-out entry is logged again.
         RegistryLock kLock;
-        if (t_kSlot.m_pkFinder == this)
+        if (LeftOutNote* pkNote = *NoteLink(this))
+            pkNote->m_bLoggedThisWalk = false;
+        if (LeftOutSlot* pkSlot = FindSlot(this))
         {
-            t_kSlot.m_bLoggedThisWalk = false;
-            t_kSlot.m_bNoteRefusalLogged = false;
+            pkSlot->m_bLoggedThisWalk = false;
+            pkSlot->m_bNoteRefusalLogged = false;
         }
     }
     WalkState kWalk;

@@ -76,10 +76,9 @@ public:
     // names no 8-bit path can hold (a name that holds a backslash; on Windows, a name that
     // the code page cannot hold exactly: it would name another file, or none). 0 when
     // nothing was left out.
-    // The count needs no memory of its own on the thread that walked, where it is always
-    // right once the walk is done; any thread may ask. Only when no memory was left for
-    // the record that outlives the walking thread's slot (the log then says so) does the
-    // count go once another finder leaves something out on that thread, or it ends.
+    // Any thread may ask. The count needs no memory of its own: it is lost only when 64
+    // other finders that left something out, and had no memory for their notes of it,
+    // are counted in after it while it lives (the log says so).
     unsigned int GetLeftOutCount() const;
 
 protected:

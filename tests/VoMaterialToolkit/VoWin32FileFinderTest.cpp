@@ -905,8 +905,7 @@ TEST_F(VoWin32FileFinderTest, CountIsKeptWhenItsNoteCannotBeMade)
     EXPECT_THAT(kLogs[0], HasSubstr(" is left out: its path would have 260 characters"));
     EXPECT_EQ(kLogs[1],
         "VoWin32FileFinder: no memory for the note of what this finder leaves out; its "
-        "count holds until another finder leaves something out on this thread or the "
-        "thread ends\n");
+        "count is kept in one of 64 places that need none\n");
 
     // The next walk makes the note, which starts from the count so far.
     ClearOutputs();
@@ -950,34 +949,17 @@ TEST_F(VoWin32FileFinderTest, LeftOutCountIsTheFindersOwnOnEveryThread)
     EXPECT_EQ(uiCount, 0u);
     kDestroy();
 
-    // Without its note, a count is still found while the walking thread lives.
-    std::mutex kMutex;
-    std::condition_variable kChanged;
-    int iStage = 0;
-    auto kAwait = [&](int iWanted) {
-        std::unique_lock<std::mutex> kLock(kMutex);
-        kChanged.wait(kLock, [&] { return iStage == iWanted; });
-    };
-    auto kAdvance = [&] {
-        std::lock_guard<std::mutex> kLock(kMutex);
-        ++iStage;
-        kChanged.notify_all();
-    };
+    // Without its note, a count is still found once the walking thread has ended.
     unsigned int uiOnItsThread = 99;
-    std::thread kWalker([&] {
+    OnOtherThread([&] {
         VoMemTracker::FailAllocation(2);  // the slot block, then the note
         kWalk(kLosing);
         VoMemTracker::FailAllocation(0);
         uiOnItsThread = pkFinder->GetLeftOutCount();
-        kAdvance();
-        kAwait(2);
     });
-    kAwait(1);
+    EXPECT_EQ(uiOnItsThread, 1u);
     kAsk();
     EXPECT_EQ(uiCount, 1u);
-    EXPECT_EQ(uiOnItsThread, 1u);
-    kAdvance();
-    kWalker.join();
     kDestroy();
 
     // And a clean finder that takes the address after it is clean everywhere.
@@ -988,6 +970,52 @@ TEST_F(VoWin32FileFinderTest, LeftOutCountIsTheFindersOwnOnEveryThread)
     EXPECT_EQ(uiCount, 0u);
     kDestroy();
     EXPECT_EQ(Logs().size(), 3u);  // each losing walk's entry, and the refused note
+}
+
+TEST_F(VoWin32FileFinderTest, CountsWithoutNotesKeepTheirPlacesUntilAllAreTaken)
+{
+    if (!MakeOneLoss(m_kTree))
+        GTEST_SKIP() << "paths of 260 characters cannot be made here";
+    const std::string kRoot = m_kTree.Root() + "\\";
+    // Finders whose notes cannot be made (the slot block comes first, then the note).
+    auto kWalkWithoutNote = [&] {
+        VoMemTracker::FailAllocation(2);
+        FinderProbe* pkFinder = new FinderProbe(kRoot, true, ".dl9");
+        VoMemTracker::FailAllocation(0);
+        return pkFinder;
+    };
+    std::vector<FinderProbe*> kFinders;
+    for (unsigned int ui = 0; ui < 64; ++ui)
+        kFinders.push_back(kWalkWithoutNote());
+    for (FinderProbe* pkFinder : kFinders)
+        EXPECT_EQ(pkFinder->GetLeftOutCount(), 1u);
+    EXPECT_EQ(Logs().size(), 128u);  // each walk's entry, and its refused note
+
+    // A 65th takes the place of the one counted in least recently, and says so.
+    ClearOutputs();
+    VoMemTracker::FailAllocation(1);                 // its note again
+    kFinders[1]->Find(kRoot.c_str(), true, ".dl9");  // counted in again: 2
+    VoMemTracker::FailAllocation(0);
+    FinderProbe* pkLast = kWalkWithoutNote();
+    EXPECT_EQ(pkLast->GetLeftOutCount(), 1u);
+    EXPECT_EQ(kFinders[0]->GetLeftOutCount(), 0u);
+    EXPECT_EQ(kFinders[1]->GetLeftOutCount(), 2u);
+    EXPECT_THAT(Logs(),
+        ::testing::Contains("VoWin32FileFinder: all 64 places that keep a count without "
+                            "memory are taken; another finder's count of 1 entries left "
+                            "out is dropped for this one's\n"));
+
+    // A finder destroyed gives its place back.
+    delete kFinders[2];
+    kFinders.erase(kFinders.begin() + 2);
+    ClearOutputs();
+    kFinders.push_back(kWalkWithoutNote());
+    EXPECT_EQ(kFinders.back()->GetLeftOutCount(), 1u);
+    EXPECT_EQ(kFinders[1]->GetLeftOutCount(), 2u);
+    EXPECT_EQ(Logs().size(), 2u);
+    delete pkLast;
+    for (FinderProbe* pkFinder : kFinders)
+        delete pkFinder;
 }
 
 TEST_F(VoWin32FileFinderTest, FindersDestroyedOnAnotherThreadLeaveNothingBehind)
