@@ -232,8 +232,9 @@ void DescribeListingFault(int iError, char* pcFault, size_t stFaultSize)
     if (!pcFault)
         return;
     char acText[128];
-    snprintf(pcFault, stFaultSize, "it cannot be listed: %s",
-        ErrorText(strerror_r(iError, acText, sizeof(acText)), acText));
+    // A reason longer than the field is cut, which the log can bear.
+    static_cast<void>(snprintf(pcFault, stFaultSize, "it cannot be listed: %s",
+        ErrorText(strerror_r(iError, acText, sizeof(acText)), acText)));
 }
 
 const char BACKSLASH_FAULT[] =
