@@ -13,7 +13,8 @@ seconds=${1:-60}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(VoStringFuzz VoTArrayFuzz VoTStringMapFuzz VoTListFuzz VoFinderPathFuzz VoPeImageFuzz)
+  targets=(VoStringFuzz VoTArrayFuzz VoTStringMapFuzz VoTListFuzz VoFinderPathFuzz VoPeImageFuzz
+    VoElfCheckFuzz)
 fi
 
 mkdir -p "$(dirname "$build")"

@@ -10,14 +10,17 @@
 struct VoSharedLibrary;
 
 // Opens the library file at pcFile, a path as the engine's users write it (backslashes
-// included). Null on failure, with the system's own reason in kReason on one line; when
-// a library that it imports is missing, the reason names that library. On Windows the
-// library's own folder is searched first for what it imports (its full path loaded with
+// included). Null on failure, with the reason in kReason on one line: the system's own,
+// or on POSIX what the check made before loading found (see below); when a library that
+// it imports is missing, the reason names that library. On Windows the library's own
+// folder is searched first for what it imports (its full path loaded with
 // LOAD_WITH_ALTERED_SEARCH_PATH), and an import that is missing, no well-formed 32-bit
 // x86 DLL or fails its initialisation is named with its fault from the file's import
-// table, as is the file itself when it is no 32-bit x86 image or cut short; on POSIX the
-// library's run path decides where its imports are searched, and the dynamic loader's
-// text names a missing one.
+// table, as is the file itself when it is no 32-bit x86 image or cut short. On POSIX the
+// file is opened without blocking and must be a regular file and an ELF shared library of
+// this build whose loadable segments lie inside it (VoCheckElfLibrary) before the dynamic
+// loader gets it; the library's run path decides where its imports are searched, and the
+// dynamic loader's text names a missing one.
 VoSharedLibrary* VoOpenSharedLibrary(const char* pcFile, std::string& kReason);
 
 // The address that pkLibrary exports under pcName; null, with the system's own reason in

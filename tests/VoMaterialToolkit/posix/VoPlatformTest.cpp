@@ -1,17 +1,25 @@
 // What only a POSIX system can put in a directory, and how the listing adapter and the
-// finder over it treat it: the adapter must deliver what a Windows listing would.
+// finder over it treat it: the adapter must deliver what a Windows listing would. And
+// what loading makes of library files that only a POSIX system can give it: a plugin cut
+// inside a loadable segment, and a FIFO put in a listed library's place.
 
+#include "VoElfSegments.h"
 #include "VoTempTree.h"
 #include "VoTestSupport.h"
+#include "../VoToolkitTest.h"
 
 #include <VoFileListing.h>
 #include <VoMainStandIn.h>
+#include <VoMaterialLibrary.h>
 #include <VoMaterialToolkit.h>
+#include <VoSamplePaths.h>
 #include <VoWin32FileFinder.h>
 
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <functional>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <string>
@@ -23,9 +31,11 @@
 
 namespace fs = std::filesystem;
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
 
 namespace
 {
@@ -227,5 +237,127 @@ TEST_F(VoPosixListingTest, UnreadableDetailsLeaveTheFileOutWithTheReason)
     if (iStatus < 0)
         GTEST_SKIP() << "this user searches every directory and " << kWhyNot;
     EXPECT_EQ(iStatus, 0);
+}
+
+// The engine's own plugin loader, with a hook that runs once, before the first shader
+// library loads: after the toolkit has listed the shader libraries.
+class HookedPluginLoader : public VoLibraryLoader
+{
+public:
+    std::function<void()> m_kBeforeFirstShaderLibrary;
+
+    bool LoadShaderLibrary(const char* pcLibraryFile, int iDirectoryCount,
+        const char* const* apcDirectories) override
+    {
+        if (m_kBeforeFirstShaderLibrary)
+        {
+            std::function<void()> kHook;
+            kHook.swap(m_kBeforeFirstShaderLibrary);
+            kHook();
+        }
+        return Plugins().LoadShaderLibrary(pcLibraryFile, iDirectoryCount, apcDirectories);
+    }
+    unsigned int RunParserLibrary(const char* pcLibraryFile, const char* pcDirectory) override
+    {
+        return Plugins().RunParserLibrary(pcLibraryFile, pcDirectory);
+    }
+    bool LoadMaterialLibrary(const char* pcLibraryFile, VoMaterialLibrary& kLibrary) override
+    {
+        return Plugins().LoadMaterialLibrary(pcLibraryFile, kLibrary);
+    }
+    void UnloadShaderLibraries() override { Plugins().UnloadShaderLibraries(); }
+
+private:
+    static VoPluginLoader& Plugins() { return VoMainStandIn::GetPluginLoader(); }
+};
+
+class VoPosixLoadingTest : public VoToolkitTest
+{
+protected:
+    void SetUp() override
+    {
+        VoToolkitTest::SetUp();
+        VoMainStandIn::SetLibraryLoader(&m_kLoader);
+    }
+
+    void TearDown() override
+    {
+        VoMainStandIn::SetLibraryLoader(&VoMainStandIn::GetScriptedLoader());
+        VoToolkitTest::TearDown();
+    }
+
+    HookedPluginLoader m_kLoader;
+};
+
+std::string SampleFile(const std::string& kRelative)
+{
+    return VoReadWholeFile(fs::path(VO_SAMPLE_MATERIAL_PATH) / kRelative);
+}
+
+TEST_F(VoPosixLoadingTest, CutLibrariesAndAFifoInALibrarysPlaceFailWhileTheOthersLoad)
+{
+    VoTempTree kTree;
+    const std::string kLibraries = "m/Lib/VC80/";
+    VoWriteWholeFile(kTree.Native("m/Shaders/Basic.vsh"), SampleFile("Shaders/Basic.vsh"));
+    const std::string kShader = SampleFile("Lib/VC80/VoBasicShaders.dl9");
+    const std::string kMaterial = SampleFile("Lib/VC80/VoStoneVariants.DLM");
+    const std::vector<VoLoadableSegment> kShaderSegments = VoLoadableSegments(kShader);
+    const std::vector<VoLoadableSegment> kMaterialSegments = VoLoadableSegments(kMaterial);
+    ASSERT_FALSE(kShaderSegments.empty());
+    ASSERT_FALSE(kMaterialSegments.empty());
+    const size_t stShaderCut = kShaderSegments.back().m_ulOffset + 1;
+    const size_t stMaterialCut = kMaterialSegments.back().End() - 1;
+    VoWriteWholeFile(kTree.Native(kLibraries + "a.dl9"), kShader);
+    VoWriteWholeFile(kTree.Native(kLibraries + "b.dl9"), kShader);
+    VoWriteWholeFile(kTree.Native(kLibraries + "c.dl9"), kShader.substr(0, stShaderCut));
+    VoWriteWholeFile(kTree.Native(kLibraries + "s.dlm"),
+        SampleFile("Lib/VC80/VoStoneMaterials.dlm"));
+    VoWriteWholeFile(kTree.Native(kLibraries + "t.dlm"), kMaterial.substr(0, stMaterialCut));
+    VoWriteWholeFile(kTree.Native(kLibraries + "Fabric/f.dlm"),
+        SampleFile("Lib/VC80/Fabric/VoFabricMaterials.dlm"));
+    VoWriteWholeFile(kTree.Native(kLibraries + "Fabric/" VO_SAMPLE_SHIPPED_IMPORT),
+        SampleFile("Lib/VC80/Fabric/" VO_SAMPLE_SHIPPED_IMPORT));
+    // Listed as a library, then a FIFO that no writer ever opens takes its place.
+    m_kLoader.m_kBeforeFirstShaderLibrary = [&kTree, &kLibraries] {
+        ASSERT_EQ(mkfifo(kTree.Native("fifo").c_str(), 0644), 0);
+        ASSERT_EQ(rename(kTree.Native("fifo").c_str(),
+                      kTree.Native(kLibraries + "b.dl9").c_str()),
+            0);
+    };
+
+    VoMaterialToolkit* pkToolkit = VoMaterialToolkit::CreateToolkit();
+    ASSERT_NE(pkToolkit, nullptr);
+    const std::string kPath = kTree.Path("m");
+    EXPECT_FALSE(pkToolkit->LoadFromDLL(kPath.c_str()));
+
+    const std::string kBase = kPath + "\\Lib\\VC80\\";
+    EXPECT_THAT(VoMainStandIn::GetPluginLoader().GetLoadedShaderLibraries(),
+        ElementsAre(kBase + "a.dl9"));
+    std::vector<std::string> kMaterials;
+    for (unsigned int ui = 0; ui < VoMaterialLibrary::GetMaterialLibraryCount(); ++ui)
+        kMaterials.push_back(VoMaterialLibrary::GetMaterialLibrary(ui)->GetLibraryFile());
+    EXPECT_THAT(kMaterials, UnorderedElementsAre(kBase + "s.dlm", kBase + "Fabric\\f.dlm"));
+
+    const std::vector<std::string> kLogs = Logs();
+    EXPECT_THAT(kLogs,
+        Contains("Cannot load the shader library \"" + kBase +
+            "b.dl9\": a FIFO, not a regular file"));
+    EXPECT_THAT(kLogs,
+        Contains("Cannot load the shader library \"" + kBase +
+            "c.dl9\": " + VoCutReason(kShaderSegments, stShaderCut)));
+    EXPECT_THAT(kLogs,
+        Contains("Cannot load the material library \"" + kBase +
+            "t.dlm\": " + VoCutReason(kMaterialSegments, stMaterialCut)));
+    std::string kBoxes;
+    for (const VoOutputEvent& kBox : Boxes())
+        kBoxes += kBox.m_kTitle + "\n" + kBox.m_kText + "\x1f";
+    EXPECT_THAT(kBoxes,
+        HasSubstr("Failure Loading Shader Libraries\nThe following Orvanta Shader Libraries "
+                  "failed to load:\n" +
+            kBase + "b.dl9\n" + kBase + "c.dl9\n"));
+    EXPECT_THAT(kBoxes,
+        HasSubstr("Failure Loading Material Libraries\nThe following Orvanta Material "
+                  "Libraries failed to load:\n" +
+            kBase + "t.dlm\n"));
 }
 }

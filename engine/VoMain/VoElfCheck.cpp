@@ -1,0 +1,250 @@
+#include "VoElfCheck.h"
+
+#include <string.h>
+
+namespace
+{
+const unsigned char ELF_CLASS_32 = 1;
+const unsigned char ELF_CLASS_64 = 2;
+const unsigned char ELF_LEAST_FIRST = 1;
+const unsigned char ELF_MOST_FIRST = 2;
+const uint32_t ELF_VERSION = 1;
+const uint16_t ELF_TYPE_SHARED = 3;
+const uint32_t PROGRAM_LOAD = 1;
+
+// Where the fields this check reads lie, for one class.
+struct Layout
+{
+    size_t m_stHeaderSize;
+    size_t m_stProgramOffsetField;  // e_phoff
+    size_t m_stEntrySizeField;      // e_phentsize; e_phnum follows it
+    size_t m_stEntrySize;           // the only program header size the loader takes
+    size_t m_stSegmentOffsetField;  // p_offset in an entry
+    size_t m_stSegmentSizeField;    // p_filesz in an entry
+    size_t m_stWordSize;            // of offsets and sizes
+};
+
+const Layout LAYOUT_32 = {52, 28, 42, 32, 4, 16, 4};
+const Layout LAYOUT_64 = {64, 32, 54, 56, 8, 32, 8};
+
+// Program headers read at a time, and the largest entry.
+const size_t ENTRIES_PER_READ = 64;
+const size_t MAX_ENTRY_SIZE = 56;
+
+uint64_t ReadValue(const unsigned char* pucBytes, size_t stSize, bool bMostFirst)
+{
+    uint64_t ulValue = 0;
+    for (size_t st = 0; st < stSize; ++st)
+    {
+        const unsigned char ucByte = pucBytes[bMostFirst ? st : stSize - 1 - st];
+        ulValue = (ulValue << 8) | ucByte;
+    }
+    return ulValue;
+}
+
+const char* ClassName(unsigned char ucClass)
+{
+    return ucClass == ELF_CLASS_32 ? "32-bit" : "64-bit";
+}
+
+const char* ByteOrderName(unsigned char ucByteOrder)
+{
+    return ucByteOrder == ELF_LEAST_FIRST ? "little-endian" : "big-endian";
+}
+
+std::string TypeName(uint16_t usType)
+{
+    const char* apcNames[] = {"a file of no type", "a relocatable object", "an executable",
+        "a shared library", "a core dump"};
+    std::string kName =
+        usType < sizeof(apcNames) / sizeof(apcNames[0]) ? apcNames[usType] : "a file";
+    return kName + " (ELF file type " + std::to_string(usType) + ")";
+}
+
+// Whether the stCount bytes at ulOffset lie inside a file of ulFileSize bytes, written
+// so that no sum can overflow.
+bool Inside(uint64_t ulOffset, uint64_t ulCount, uint64_t ulFileSize)
+{
+    return ulOffset <= ulFileSize && ulCount <= ulFileSize - ulOffset;
+}
+
+struct Bytes
+{
+    const unsigned char* m_pucBytes;
+    size_t m_stSize;
+};
+
+bool ReadBytes(void* pvFile, uint64_t ulOffset, void* pvTo, size_t stCount)
+{
+    const Bytes& kBytes = *static_cast<const Bytes*>(pvFile);
+    if (!Inside(ulOffset, stCount, kBytes.m_stSize))
+        return false;
+    if (stCount > 0)
+        memcpy(pvTo, kBytes.m_pucBytes + ulOffset, stCount);
+    return true;
+}
+
+std::string CannotRead(uint64_t ulOffset, uint64_t ulCount)
+{
+    return "cannot read the file's bytes " + std::to_string(ulOffset) + " to " +
+        std::to_string(ulOffset + ulCount);
+}
+}
+
+bool VoCheckElfLibrary(uint64_t ulFileSize, VoElfReadFunction pfnRead, void* pvFile,
+    const VoElfTarget& kTarget, std::string& kReason)
+{
+    // The identification first: magic number and class, which sets the header's size.
+    unsigned char aucHeader[64];
+    const size_t stStart =
+        ulFileSize < sizeof(aucHeader) ? static_cast<size_t>(ulFileSize) : sizeof(aucHeader);
+    if (!pfnRead(pvFile, 0, aucHeader, stStart))
+    {
+        kReason = CannotRead(0, stStart);
+        return false;
+    }
+    if (stStart < 4 ||
+        memcmp(aucHeader,
+            "\x7f"
+            "ELF",
+            4) != 0)
+    {
+        kReason = "not an ELF file";
+        return false;
+    }
+    const unsigned char ucClass = stStart > 4 ? aucHeader[4] : 0;
+    if (stStart > 4 && ucClass != ELF_CLASS_32 && ucClass != ELF_CLASS_64)
+    {
+        kReason = "an ELF file of unknown class " + std::to_string(ucClass);
+        return false;
+    }
+    const Layout& kLayout = ucClass == ELF_CLASS_64 ? LAYOUT_64 : LAYOUT_32;
+    if (stStart < kLayout.m_stHeaderSize)
+    {
+        kReason = "truncated: the ELF header needs " +
+            std::string(stStart > 4 ? "" : "at least ") +
+            std::to_string(kLayout.m_stHeaderSize) + " bytes, the file has " +
+            std::to_string(stStart);
+        return false;
+    }
+
+    const unsigned char ucByteOrder = aucHeader[5];
+    if (ucByteOrder != ELF_LEAST_FIRST && ucByteOrder != ELF_MOST_FIRST)
+    {
+        kReason = "an ELF file of unknown byte order " + std::to_string(ucByteOrder);
+        return false;
+    }
+    const bool bMostFirst = ucByteOrder == ELF_MOST_FIRST;
+    const uint64_t ulVersion = ReadValue(aucHeader + 20, 4, bMostFirst);
+    if (aucHeader[6] != ELF_VERSION || ulVersion != ELF_VERSION)
+    {
+        kReason = "an ELF file of unknown version " +
+            std::to_string(aucHeader[6] != ELF_VERSION ? aucHeader[6] : ulVersion);
+        return false;
+    }
+    if (ucClass != kTarget.m_ucClass)
+    {
+        kReason = std::string("a ") + ClassName(ucClass) + " ELF file; this program loads " +
+            ClassName(kTarget.m_ucClass) + " libraries";
+        return false;
+    }
+    if (ucByteOrder != kTarget.m_ucByteOrder)
+    {
+        kReason = std::string("a ") + ByteOrderName(ucByteOrder) +
+            " ELF file; this program loads " + ByteOrderName(kTarget.m_ucByteOrder) +
+            " libraries";
+        return false;
+    }
+    const uint16_t usType = static_cast<uint16_t>(ReadValue(aucHeader + 16, 2, bMostFirst));
+    if (usType != ELF_TYPE_SHARED)
+    {
+        kReason = "not a shared library: " + TypeName(usType);
+        return false;
+    }
+    const uint16_t usMachine = static_cast<uint16_t>(ReadValue(aucHeader + 18, 2, bMostFirst));
+    if (kTarget.m_usMachine != 0 && usMachine != kTarget.m_usMachine)
+    {
+        kReason = "built for another machine: ELF machine " + std::to_string(usMachine) +
+            ", this program's is " + std::to_string(kTarget.m_usMachine);
+        return false;
+    }
+
+    // The program header table lies inside the file.
+    const uint64_t ulTableOffset = ReadValue(aucHeader + kLayout.m_stProgramOffsetField,
+        kLayout.m_stWordSize, bMostFirst);
+    const size_t stEntrySize =
+        static_cast<size_t>(ReadValue(aucHeader + kLayout.m_stEntrySizeField, 2, bMostFirst));
+    const size_t stEntryCount = static_cast<size_t>(
+        ReadValue(aucHeader + kLayout.m_stEntrySizeField + 2, 2, bMostFirst));
+    if (stEntrySize != kLayout.m_stEntrySize)
+    {
+        kReason = "program header entries of " + std::to_string(stEntrySize) + " bytes; a " +
+            ClassName(ucClass) + " ELF file has entries of " +
+            std::to_string(kLayout.m_stEntrySize);
+        return false;
+    }
+    if (stEntryCount == 0)
+    {
+        kReason = "no program headers";
+        return false;
+    }
+    // At most 65535 entries of 56 bytes: the product fits any size_t.
+    const uint64_t ulTableSize = static_cast<uint64_t>(stEntryCount) * stEntrySize;
+    if (!Inside(ulTableOffset, ulTableSize, ulFileSize))
+    {
+        kReason = "truncated: the program header table (" + std::to_string(stEntryCount) +
+            " entries of " + std::to_string(stEntrySize) + " bytes at offset " +
+            std::to_string(ulTableOffset) + ") ends past the end of the file (" +
+            std::to_string(ulFileSize) + " bytes)";
+        return false;
+    }
+
+    // Every loadable segment's bytes lie inside the file.
+    unsigned char aucEntries[ENTRIES_PER_READ * MAX_ENTRY_SIZE];
+    size_t stLoadable = 0;
+    for (size_t stFirst = 0; stFirst < stEntryCount; stFirst += ENTRIES_PER_READ)
+    {
+        const size_t stCount = stEntryCount - stFirst < ENTRIES_PER_READ
+            ? stEntryCount - stFirst
+            : ENTRIES_PER_READ;
+        const uint64_t ulOffset = ulTableOffset + stFirst * stEntrySize;
+        if (!pfnRead(pvFile, ulOffset, aucEntries, stCount * stEntrySize))
+        {
+            kReason = CannotRead(ulOffset, stCount * stEntrySize);
+            return false;
+        }
+        for (size_t st = 0; st < stCount; ++st)
+        {
+            const unsigned char* pucEntry = aucEntries + st * stEntrySize;
+            if (ReadValue(pucEntry, 4, bMostFirst) != PROGRAM_LOAD)
+                continue;
+            ++stLoadable;
+            const uint64_t ulSegmentOffset =
+                ReadValue(pucEntry + kLayout.m_stSegmentOffsetField, kLayout.m_stWordSize,
+                    bMostFirst);
+            const uint64_t ulSegmentSize = ReadValue(pucEntry + kLayout.m_stSegmentSizeField,
+                kLayout.m_stWordSize, bMostFirst);
+            if (!Inside(ulSegmentOffset, ulSegmentSize, ulFileSize))
+            {
+                kReason = "truncated: loadable segment " + std::to_string(stLoadable) + " (" +
+                    std::to_string(ulSegmentSize) + " bytes at offset " +
+                    std::to_string(ulSegmentOffset) + ") ends past the end of the file (" +
+                    std::to_string(ulFileSize) + " bytes)";
+                return false;
+            }
+        }
+    }
+    if (stLoadable == 0)
+    {
+        kReason = "no loadable segment";
+        return false;
+    }
+    return true;
+}
+
+bool VoCheckElfLibrary(const void* pvBytes, size_t stSize, const VoElfTarget& kTarget,
+    std::string& kReason)
+{
+    Bytes kBytes = {static_cast<const unsigned char*>(pvBytes), stSize};
+    return VoCheckElfLibrary(stSize, &ReadBytes, &kBytes, kTarget, kReason);
+}

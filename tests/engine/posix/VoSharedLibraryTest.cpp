@@ -1,0 +1,238 @@
+// What the POSIX loader does with library files that the dynamic loader must not get: a
+// real plugin cut inside a loadable segment, which the dynamic loader would map with
+// pages past the end of the file (the first access to them kills the process), and
+// what is no regular file, such as a FIFO, whose opening would block the process for
+// ever.
+
+#include "VoElfSegments.h"
+#include "VoTempTree.h"
+#include "VoTestSupport.h"
+
+#include <VoElfCheck.h>
+#include <VoMainStandIn.h>
+#include <VoMaterialLibrary.h>
+#include <VoSamplePaths.h>
+#include <VoShaderFactory.h>
+
+#include <gmock/gmock.h>
+
+#include <string.h>
+#include <dlfcn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+namespace
+{
+fs::path SampleLibrary(const std::string& kRelative)
+{
+    return fs::path(VO_SAMPLE_MATERIAL_PATH) / "Lib" / "VC80" / kRelative;
+}
+
+class VoPosixLoaderTest : public VoTest
+{
+protected:
+    void SetUp() override
+    {
+        VoTest::SetUp();
+        VoMainStandIn::SetLibraryLoader(0);
+    }
+
+    // The names the material library at uiIndex offers, joined with commas.
+    static std::string Offered(unsigned int uiIndex)
+    {
+        std::string kNames;
+        VoMaterialLibrary* pkLibrary = VoMaterialLibrary::GetMaterialLibrary(uiIndex);
+        for (VoShaderDesc* pkDesc = pkLibrary ? pkLibrary->GetFirstDescription() : 0; pkDesc;
+             pkDesc = pkLibrary->GetNextDescription())
+            kNames += std::string(kNames.empty() ? "" : ",") + pkDesc->GetName();
+        return kNames;
+    }
+
+    VoTempTree m_kTree;
+};
+
+TEST_F(VoPosixLoaderTest, EveryCutOfARealPluginBeforeItsLastLoadableByteIsRefused)
+{
+    const std::string kBytes = VoReadWholeFile(SampleLibrary("VoStoneVariants.DLM"));
+    const std::vector<VoLoadableSegment> kSegments = VoLoadableSegments(kBytes);
+    ASSERT_GE(kSegments.size(), 2u);
+    const uint64_t ulEnd = VoLoadableEnd(kSegments);
+    // The linker leaves symbols and section headers behind the segments.
+    ASSERT_LT(ulEnd, kBytes.size());
+
+    ElfW(Ehdr) kHeader;
+    memcpy(&kHeader, kBytes.data(), sizeof(kHeader));
+    const VoElfTarget kTarget = {kHeader.e_ident[EI_CLASS], kHeader.e_ident[EI_DATA],
+        kHeader.e_machine};
+    // Behind the program header table each refusal names the segment the cut leaves
+    // unfinished; a cut before it may give any reason.
+    const uint64_t ulTableEnd = kHeader.e_phoff + kHeader.e_phnum * sizeof(ElfW(Phdr));
+    size_t stWrong = 0;
+    for (size_t stSize = 0; stSize <= kBytes.size(); ++stSize)
+    {
+        std::string kReason;
+        const bool bAccepted = VoCheckElfLibrary(kBytes.data(), stSize, kTarget, kReason);
+        const bool bRight = bAccepted == (stSize >= ulEnd) &&
+            (stSize < ulTableEnd || kReason == VoCutReason(kSegments, stSize));
+        if (!bRight && ++stWrong <= 5)
+            ADD_FAILURE() << "cut to " << stSize << ": " << (bAccepted ? "accepted" : kReason);
+    }
+    EXPECT_EQ(stWrong, 0u);
+}
+
+TEST_F(VoPosixLoaderTest, PluginCutInsideItsLastLoadableSegmentFailsAndTheOthersLoad)
+{
+    const std::string kBytes = VoReadWholeFile(SampleLibrary("VoStoneVariants.DLM"));
+    const std::vector<VoLoadableSegment> kSegments = VoLoadableSegments(kBytes);
+    ASSERT_FALSE(kSegments.empty());
+    const VoLoadableSegment& kLast = kSegments.back();
+    ASSERT_EQ(kLast.End(), VoLoadableEnd(kSegments));
+    // A cut at the start of the page that holds the segment's last byte leaves that page
+    // without a byte of the file behind it: mapped, it kills the process when touched.
+    const uint64_t ulPage = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    const uint64_t ulPageCut = (kLast.End() - 1) / ulPage * ulPage;
+    ASSERT_GT(ulPageCut, kLast.m_ulOffset) << "the last segment lies within one page";
+
+    struct Row
+    {
+        const char* m_pcFile;
+        std::string m_kBytes;
+        bool m_bLoads;
+    };
+    const Row akRows[] = {
+        {"page.dlm", kBytes.substr(0, ulPageCut), false},
+        {"whole.dlm", VoReadWholeFile(SampleLibrary("VoStoneMaterials.dlm")), true},
+        {"byte.dlm", kBytes.substr(0, kLast.End() - 1), false},
+        {"fabric/f.dlm", VoReadWholeFile(SampleLibrary("Fabric/VoFabricMaterials.dlm")), true},
+        // What lies behind the segments is not needed to load.
+        {"end.dlm", kBytes.substr(0, kLast.End()), true},
+    };
+    VoWriteWholeFile(m_kTree.Native("fabric/" VO_SAMPLE_SHIPPED_IMPORT),
+        VoReadWholeFile(SampleLibrary("Fabric/" VO_SAMPLE_SHIPPED_IMPORT)));
+    std::vector<std::string> kExpectedLogs;
+    for (const Row& kRow : akRows)
+    {
+        VoWriteWholeFile(m_kTree.Native(kRow.m_pcFile), kRow.m_kBytes);
+        const std::string kFile = m_kTree.Path(kRow.m_pcFile);
+        EXPECT_EQ(VoMaterialLibrary::LoadMaterialLibraryDLL(kFile.c_str()), kRow.m_bLoads)
+            << kFile;
+        if (!kRow.m_bLoads)
+            kExpectedLogs.push_back("Cannot load the material library \"" + kFile +
+                "\": " + VoCutReason(kSegments, kRow.m_kBytes.size()));
+    }
+    EXPECT_THAT(Logs(), ElementsAreArray(kExpectedLogs));
+    ASSERT_EQ(VoMaterialLibrary::GetMaterialLibraryCount(), 3u);
+    EXPECT_EQ(Offered(0), "Stone,Marble");
+    EXPECT_EQ(Offered(1), "Linen,Silk");
+    EXPECT_EQ(Offered(2), "Stone,Granite");
+
+    // A shader library cut the same way, beside one that registers.
+    const std::string kShaderBytes = VoReadWholeFile(SampleLibrary("VoBasicShaders.dl9"));
+    const std::vector<VoLoadableSegment> kShaderSegments = VoLoadableSegments(kShaderBytes);
+    ASSERT_FALSE(kShaderSegments.empty());
+    const uint64_t ulShaderCut = kShaderSegments.back().m_ulOffset + 1;
+    VoWriteWholeFile(m_kTree.Native("cut.dl9"), kShaderBytes.substr(0, ulShaderCut));
+    VoWriteWholeFile(m_kTree.Native("whole.dl9"), kShaderBytes);
+    const char* apcDirectories[] = {VO_SAMPLE_MATERIAL_PATH};
+    ClearOutputs();
+    for (const char* pcFile : {"cut.dl9", "whole.dl9"})
+        EXPECT_EQ(VoShaderFactory::LoadAndRegisterShaderLibrary(m_kTree.Path(pcFile).c_str(),
+                      1, apcDirectories, true),
+            std::string(pcFile) == "whole.dl9");
+    EXPECT_THAT(Logs(),
+        ElementsAre("Cannot load the shader library \"" + m_kTree.Path("cut.dl9") +
+            "\": " + VoCutReason(kShaderSegments, ulShaderCut)));
+    EXPECT_THAT(VoMainStandIn::GetPluginLoader().GetLoadedShaderLibraries(),
+        ElementsAre(m_kTree.Path("whole.dl9")));
+}
+
+// Binds a socket at kPath, which leaves a socket entry behind.
+bool MakeSocket(const fs::path& kPath)
+{
+    sockaddr_un kAddress;
+    memset(&kAddress, 0, sizeof(kAddress));
+    kAddress.sun_family = AF_UNIX;
+    if (kPath.string().size() >= sizeof(kAddress.sun_path))
+        return false;
+    memcpy(kAddress.sun_path, kPath.c_str(), kPath.string().size());
+    int iSocket = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (iSocket < 0)
+        return false;
+    bool bBound = bind(iSocket, reinterpret_cast<sockaddr*>(&kAddress), sizeof(kAddress)) == 0;
+    close(iSocket);
+    return bBound;
+}
+
+TEST_F(VoPosixLoaderTest, WhatIsNoRegularFileFailsAtOnceWithWhatItIs)
+{
+    // No writer ever opens the FIFO: a loader that opened it to read would wait for ever.
+    ASSERT_EQ(mkfifo(m_kTree.Native("fifo.dl9").c_str(), 0644), 0);
+    m_kTree.Dir("directory.dl9");
+    ASSERT_TRUE(m_kTree.Link("device.dl9", "/dev/null", false));
+    ASSERT_TRUE(m_kTree.Link("fifo-link.dl9", "fifo.dl9", false));
+    ASSERT_TRUE(m_kTree.Link("dangling.dl9", "nowhere.dl9", false));
+    ASSERT_TRUE(MakeSocket(m_kTree.Native("socket.dl9")));
+    struct Row
+    {
+        const char* m_pcFile;
+        const char* m_pcReason;
+    };
+    const Row akRows[] = {
+        {"fifo.dl9", "a FIFO, not a regular file"},
+        {"fifo-link.dl9", "a FIFO, not a regular file"},
+        {"directory.dl9", "a directory, not a regular file"},
+        {"device.dl9", "a character device, not a regular file"},
+        {"dangling.dl9", "cannot open the file: No such file or directory"},
+        {"socket.dl9", "cannot open the file: No such device or address"},
+    };
+    const char* apcDirectories[] = {VO_SAMPLE_MATERIAL_PATH};
+    for (const Row& kRow : akRows)
+    {
+        const std::string kFile = m_kTree.Path(kRow.m_pcFile);
+        SCOPED_TRACE(kFile);
+        ClearOutputs();
+        EXPECT_FALSE(VoShaderFactory::LoadAndRegisterShaderLibrary(kFile.c_str(), 1,
+            apcDirectories, true));
+        EXPECT_EQ(VoShaderFactory::LoadAndRunParserLibrary(kFile.c_str(),
+                      VO_SAMPLE_MATERIAL_PATH, true),
+            0u);
+        EXPECT_FALSE(VoMaterialLibrary::LoadMaterialLibraryDLL(kFile.c_str()));
+        const std::string kSuffix = "library \"" + kFile + "\": " + kRow.m_pcReason;
+        EXPECT_THAT(Logs(),
+            ElementsAre("Cannot load the shader " + kSuffix,
+                "Cannot load the shader-parser " + kSuffix,
+                "Cannot load the material " + kSuffix));
+    }
+    EXPECT_THAT(VoMainStandIn::GetPluginLoader().GetLoadedShaderLibraries(), IsEmpty());
+    EXPECT_EQ(VoMaterialLibrary::GetMaterialLibraryCount(), 0u);
+}
+
+TEST_F(VoPosixLoaderTest, FileWithoutASlashIsTheOneInTheCurrentDirectory)
+{
+    // A bare name is a file in the current directory to the check; the dynamic loader,
+    // given it as it is, would answer with a library of that name loaded already (here
+    // the engine itself, which has no material entry point) or search its paths.
+    Dl_info kEngine;
+    ASSERT_NE(dladdr(reinterpret_cast<void*>(&VoMaterialLibrary::GetMaterialLibraryCount),
+                  &kEngine),
+        0);
+    const std::string kName = fs::path(kEngine.dli_fname).filename().string();
+    VoWriteWholeFile(m_kTree.Native(kName),
+        VoReadWholeFile(SampleLibrary("VoStoneVariants.DLM")));
+    const fs::path kWhere = fs::current_path();
+    fs::current_path(m_kTree.Native(""));
+    const bool bLoaded = VoMaterialLibrary::LoadMaterialLibraryDLL(kName.c_str());
+    fs::current_path(kWhere);
+    EXPECT_TRUE(bLoaded) << kName;
+    EXPECT_THAT(Logs(), IsEmpty());
+    EXPECT_EQ(Offered(0), "Stone,Granite");
+}
+}
