@@ -11,15 +11,16 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${VO_BUILD_DIR:-$top/build}
 jobs=$(nproc 2>/dev/null || echo 2)
 
-# suite NAME [CMAKE OPTIONS...]; VO_TARGET and VO_TESTS narrow it to one target and the
-# tests matching a CTest regular expression.
+# suite NAME [CMAKE OPTIONS...]; VO_TARGET and VO_TESTS narrow it to the targets it
+# names (separated by spaces) and the tests matching a CTest regular expression.
 suite() {
   local name=$1
   shift
   echo "==== $name ===="
   cmake -S "$top" -B "$build/$name" -G Ninja "$@" >"$build/$name.configure.log" 2>&1 \
     || { cat "$build/$name.configure.log"; return 1; }
-  cmake --build "$build/$name" -j "$jobs" ${VO_TARGET:+--target "$VO_TARGET"}
+  # Unquoted: the list of targets splits into their names.
+  cmake --build "$build/$name" -j "$jobs" ${VO_TARGET:+--target $VO_TARGET}
   (cd "$build/$name" && ctest -j "$jobs" --output-on-failure ${VO_TESTS:+-R "$VO_TESTS"})
 }
 
@@ -38,9 +39,10 @@ else
 fi
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 suite sanitize -DVO_SANITIZE=ON
 # Maps on two threads share the engine's item pool; lists on two threads break a
-# precondition at once.
-TSAN_OPTIONS=halt_on_error=1 VO_TARGET=VoIncludeTests \
-  VO_TESTS='^(VoTStringMapTest\.|VoTPointerListBaseTest\.NullPositionOnTwoThreads)' \
+# precondition at once; finders walked, asked and destroyed on different threads share
+# the records of what they left out.
+TSAN_OPTIONS=halt_on_error=1 VO_TARGET='VoIncludeTests VoMaterialToolkitTests' \
+  VO_TESTS='^(VoTStringMapTest\.|VoTPointerListBaseTest\.NullPositionOnTwoThreads|VoWin32FileFinderTest\.(LeftOutCount|CountIsKept|FindersDestroyed))' \
   suite thread -DVO_SANITIZE_THREAD=ON
 
 if command -v i686-w64-mingw32-g++-posix >/dev/null 2>&1 && command -v wine >/dev/null 2>&1; then

@@ -2,7 +2,11 @@
 
 #include <VoFileListing.h>
 
+#include <VoTAbstractPoolAllocator.h>
+
+#include <limits.h>
 #include <new>
+#include <stdint.h>
 #include <string.h>
 
 namespace
@@ -16,41 +20,108 @@ const unsigned int RECORD_LIMIT = (0xffff / RECORD_GROWTH) * RECORD_GROWTH;
 
 const size_t PATH_SIZE = 260;
 
-// What a finder left out, kept outside the object (its layout is fixed) and per thread,
-// so that finders on separate threads never share a note. A note exists only for a
-// finder that left something out; the finder's destructor removes it.
+// What a finder left out is kept outside the object, whose layout is fixed.
+//
+// Each finder that leaves something out gets a note from the engine heap with its count.
+// Until the note exists (or when it cannot be allocated) the count is kept in one of a
+// fixed number of slots in static storage instead: the count never depends on an
+// allocation. Only when every slot holds the count of a finder without a note does a new
+// one take the place of the one used least recently, whose count is then lost, and the
+// log says so.
+//
+// Slots and notes belong to no thread: a count is found from any thread, and a finder
+// destroyed on any thread frees its note and its slot before its address can be reused.
+// They are guarded by the engine's shared pool lock, held only while they are read or
+// changed, never while logging or allocating.
+struct LeftOutSlot
+{
+    const VoWin32FileFinder* m_pkFinder;  // whose count this is; null when free
+    unsigned int m_uiCount;
+    unsigned int m_uiLastUse;   // the use clock when it was last counted in
+    bool m_bLoggedThisWalk;     // the walk's first left-out entry was logged
+    bool m_bNoteRefusalLogged;  // this walk logged that no note could be made
+};
+
 struct LeftOutNote : public VoMemObject
 {
     const VoWin32FileFinder* m_pkFinder;
-    LeftOutNote* m_pkNext;
     unsigned int m_uiCount;
-    bool m_bLoggedThisWalk;  // the current walk's first left-out entry was logged
+    bool m_bLoggedThisWalk;
+    LeftOutNote* m_pkNext;  // in its bucket
 };
 
-thread_local LeftOutNote* t_pkLeftOutNotes = 0;
+const unsigned int SLOT_COUNT = 64;
 
-LeftOutNote* FindNote(const VoWin32FileFinder* pkFinder)
+// Notes are found by the finder's address in one of these buckets.
+const unsigned int NOTE_BUCKET_BITS = 6;
+const unsigned int NOTE_BUCKETS = 1u << NOTE_BUCKET_BITS;
+
+LeftOutSlot g_akSlots[SLOT_COUNT];
+unsigned int g_uiUseClock = 0;
+LeftOutNote* g_apkNotes[NOTE_BUCKETS];
+
+// Holds the engine's shared pool lock for its lifetime.
+class RegistryLock
 {
-    for (LeftOutNote* pkNote = t_pkLeftOutNotes; pkNote; pkNote = pkNote->m_pkNext)
+public:
+    RegistryLock() { VoTAbstractPoolAllocator<unsigned int>::ms_kCriticalSection.Lock(); }
+    ~RegistryLock() { VoTAbstractPoolAllocator<unsigned int>::ms_kCriticalSection.Unlock(); }
+
+    RegistryLock(const RegistryLock&) = delete;
+    RegistryLock& operator=(const RegistryLock&) = delete;
+};
+
+// The rest is called with the lock held.
+
+LeftOutNote** NoteLink(const VoWin32FileFinder* pkFinder)
+{
+    // Knuth's multiplicative hash: its top bits depend on every bit of the address, the
+    // low ones that alignment leaves zero included.
+    uint64_t uiAddress = reinterpret_cast<uintptr_t>(pkFinder);
+    uint32_t uiHash = static_cast<uint32_t>(uiAddress ^ (uiAddress >> 32)) * 2654435761u;
+    LeftOutNote** ppkNote = &g_apkNotes[uiHash >> (32 - NOTE_BUCKET_BITS)];
+    while (*ppkNote && (*ppkNote)->m_pkFinder != pkFinder)
+        ppkNote = &(*ppkNote)->m_pkNext;
+    return ppkNote;
+}
+
+LeftOutSlot* FindSlot(const VoWin32FileFinder* pkFinder)
+{
+    for (LeftOutSlot& kSlot : g_akSlots)
     {
-        if (pkNote->m_pkFinder == pkFinder)
-            return pkNote;
+        if (kSlot.m_pkFinder == pkFinder)
+            return &kSlot;
     }
     return 0;
 }
 
-void RemoveNote(const VoWin32FileFinder* pkFinder)
+// pkFinder's slot, or a new one for it: a free slot, else the one used least recently,
+// whose count is lost (uiDropped answers it; 0 otherwise).
+LeftOutSlot& TakeSlot(const VoWin32FileFinder* pkFinder, unsigned int& uiDropped)
 {
-    for (LeftOutNote** ppkNote = &t_pkLeftOutNotes; *ppkNote; ppkNote = &(*ppkNote)->m_pkNext)
+    uiDropped = 0;
+    LeftOutSlot* pkSlot = FindSlot(pkFinder);
+    if (!pkSlot)
     {
-        if ((*ppkNote)->m_pkFinder == pkFinder)
+        pkSlot = FindSlot(0);
+        if (!pkSlot)
         {
-            LeftOutNote* pkNote = *ppkNote;
-            *ppkNote = pkNote->m_pkNext;
-            delete pkNote;
-            return;
+            pkSlot = &g_akSlots[0];
+            for (LeftOutSlot& kSlot : g_akSlots)
+            {
+                // The oldest use is the one furthest behind the clock, wrapped or not.
+                if (g_uiUseClock - kSlot.m_uiLastUse > g_uiUseClock - pkSlot->m_uiLastUse)
+                    pkSlot = &kSlot;
+            }
+            uiDropped = pkSlot->m_uiCount;
         }
+        pkSlot->m_pkFinder = pkFinder;
+        pkSlot->m_uiCount = 0;
+        pkSlot->m_bLoggedThisWalk = false;
+        pkSlot->m_bNoteRefusalLogged = false;
     }
+    pkSlot->m_uiLastUse = ++g_uiUseClock;
+    return *pkSlot;
 }
 
 // Counts one entry that pkFinder leaves out: pcPrefix followed by pcName, for pcReason.
@@ -58,30 +129,71 @@ void RemoveNote(const VoWin32FileFinder* pkFinder)
 void LeaveOut(const VoWin32FileFinder* pkFinder, const char* pcPrefix, const char* pcName,
     const char* pcReason)
 {
-    LeftOutNote* pkNote = FindNote(pkFinder);
-    if (!pkNote)
+    bool bLog = false;
+    bool bNoted = false;
+    unsigned int uiDropped = 0;
     {
-        pkNote = new (VO_TAG("VoWin32FileFinder::LeaveOut")) LeftOutNote;
-        if (!pkNote)
+        RegistryLock kLock;
+        if (LeftOutNote* pkNote = *NoteLink(pkFinder))
         {
-            VoLogger("VoWin32FileFinder: %s%s is left out: %s; no memory is left to keep "
-                     "count of what this finder leaves out\n",
-                pcPrefix, pcName, pcReason);
-            return;
+            if (pkNote->m_uiCount != UINT_MAX)
+                ++pkNote->m_uiCount;
+            bLog = !pkNote->m_bLoggedThisWalk;
+            pkNote->m_bLoggedThisWalk = true;
+            bNoted = true;
         }
-        pkNote->m_pkFinder = pkFinder;
-        pkNote->m_pkNext = t_pkLeftOutNotes;
-        pkNote->m_uiCount = 0;
-        pkNote->m_bLoggedThisWalk = false;
-        t_pkLeftOutNotes = pkNote;
+        else
+        {
+            LeftOutSlot& kSlot = TakeSlot(pkFinder, uiDropped);
+            if (kSlot.m_uiCount != UINT_MAX)
+                ++kSlot.m_uiCount;
+            bLog = !kSlot.m_bLoggedThisWalk;
+            kSlot.m_bLoggedThisWalk = true;
+        }
     }
-    ++pkNote->m_uiCount;
-    if (!pkNote->m_bLoggedThisWalk)
+
+    // The note is made before anything is logged, and takes the slot's count over.
+    bool bLogRefusal = false;
+    if (!bNoted)
     {
-        pkNote->m_bLoggedThisWalk = true;
+        LeftOutNote* pkNote = new (VO_TAG("VoWin32FileFinder::LeaveOut")) LeftOutNote;
+        RegistryLock kLock;
+        LeftOutSlot* pkSlot = FindSlot(pkFinder);
+        if (pkNote)
+        {
+            pkNote->m_pkFinder = pkFinder;
+            pkNote->m_uiCount = pkSlot ? pkSlot->m_uiCount : 1;
+            pkNote->m_bLoggedThisWalk = true;
+            pkNote->m_pkNext = 0;
+            *NoteLink(pkFinder) = pkNote;
+            if (pkSlot)
+                pkSlot->m_pkFinder = 0;
+        }
+        else if (pkSlot)
+        {
+            bLogRefusal = !pkSlot->m_bNoteRefusalLogged;
+            pkSlot->m_bNoteRefusalLogged = true;
+        }
+    }
+
+    if (bLog)
+    {
         VoLogger("VoWin32FileFinder: %s%s is left out: %s; later entries this walk leaves "
                  "out are counted without a log entry\n",
             pcPrefix, pcName, pcReason);
+    }
+    if (bLogRefusal)
+    {
+        VoLogger("VoWin32FileFinder: no memory for the note of what this finder leaves out; "
+                 "its count is kept in one of %u places that need none\n",
+            SLOT_COUNT);
+    }
+    if (uiDropped != 0)
+    {
+        VoLogger("VoWin32FileFinder: all %u places that keep a count without memory are "
+                 "taken; another finder's count of %u entries left out is dropped for this "
+                 "one's\n",
+            SLOT_COUNT, uiDropped);
     }
 }
 
@@ -339,16 +451,27 @@ VoWin32FileFinder::VoWin32FileFinder(const char* strOriginalPath, bool bRecurse,
     : m_kFoundFiles(RECORD_CAPACITY, RECORD_GROWTH),
       m_uiIndex(0)
 {
-    // A note left behind by a finder that lived at this address and was destroyed on
-    // another thread is not this finder's.
-    RemoveNote(this);
+    // No slot or note refers to this address: the destructor of any finder that lived
+    // here cleared them.
     Find(strOriginalPath, bRecurse, strExtension);
     ResetIterator();
 }
 
 VoWin32FileFinder::~VoWin32FileFinder()
 {
-    RemoveNote(this);
+    // Whatever thread this runs on, no slot or note may answer for this address again.
+    LeftOutNote* pkNote = 0;
+    {
+        RegistryLock kLock;
+        if (LeftOutSlot* pkSlot = FindSlot(this))
+            pkSlot->m_pkFinder = 0;
+        LeftOutNote** ppkLink = NoteLink(this);
+        pkNote = *ppkLink;
+        if (pkNote)
+            *ppkLink = pkNote->m_pkNext;
+    }
+    delete pkNote;
+
     ResetIterator();
     unsigned int uiCount = m_kFoundFiles.GetFilledCount();
     for (unsigned int ui = 0; ui < uiCount; ++ui)
@@ -374,15 +497,27 @@ void VoWin32FileFinder::ResetIterator()
 
 unsigned int VoWin32FileFinder::GetLeftOutCount() const
 {
-    const LeftOutNote* pkNote = FindNote(this);
-    return pkNote ? pkNote->m_uiCount : 0;
+    RegistryLock kLock;
+    if (const LeftOutNote* pkNote = *NoteLink(this))
+        return pkNote->m_uiCount;
+    const LeftOutSlot* pkSlot = FindSlot(this);
+    return pkSlot ? pkSlot->m_uiCount : 0;
 }
 
 void VoWin32FileFinder::Find(const char* strOriginalPath, bool bRecurse,
     const char* strExtension)
 {
-    if (LeftOutNote* pkNote = FindNote(this))
-        pkNote->m_bLoggedThisWalk = false;
+    {
+        // A new walk: its first left-out entry is logged again.
+        RegistryLock kLock;
+        if (LeftOutNote* pkNote = *NoteLink(this))
+            pkNote->m_bLoggedThisWalk = false;
+        if (LeftOutSlot* pkSlot = FindSlot(this))
+        {
+            pkSlot->m_bLoggedThisWalk = false;
+            pkSlot->m_bNoteRefusalLogged = false;
+        }
+    }
     WalkState kWalk;
     if (!kWalk.m_pkData)
     {
@@ -441,11 +576,11 @@ void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
     HANDLE hFind = VoFindFirstFileBelow(hParent, pcName, strPath, strExtension, pkData);
     if (hFind == INVALID_HANDLE_VALUE)
     {
-        // A subdirectory was just listed by its parent; the top level may simply be
-        // missing or match nothing, which the walk does not report.
-        if (hParent)
-            VoLogger("VoWin32FileFinder: %s cannot be listed; nothing below it is found\n",
-                strOriginalPath);
+        // Nothing to list (no such directory, or nothing matches a pattern) is no loss.
+        // A directory that is there but cannot be listed may hold matching files: it is
+        // left out, the top level as well as any below it.
+        if (pkData->m_acListingFault[0] != '\0')
+            LeaveOut(this, strOriginalPath, "", pkData->m_acListingFault);
         return;
     }
 

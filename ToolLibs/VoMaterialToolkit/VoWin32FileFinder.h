@@ -51,10 +51,9 @@ public:
     //   only, whose subdirectories are listed whole.
     // Both '\' and '/' separate the parts of the path, as the listing takes them; records
     // start with the path up to its last separator, and the walk joins with '\'. A
-    // missing directory gives an empty finder without a word; a subdirectory that exists
-    // but cannot be listed contributes nothing and gets a log entry. Matching files the
-    // finder must leave out (below) are counted, and the first of each walk is logged
-    // with the reason.
+    // missing directory (or a pattern that matches nothing) gives an empty finder without
+    // a word. What the finder must leave out (below) is counted, and the first of each
+    // walk is logged with the reason.
     VoWin32FileFinder(const char* strOriginalPath, bool bRecurse, const char* strExtension);
 
     // Deletes every record.
@@ -72,11 +71,14 @@ public:
     // How many entries the walks of this finder had to leave out: matching files whose
     // path would not fit in 259 characters, whose record could not be allocated or found
     // no room (65,500 records at most), or whose size and time could not be read,
-    // directories whose path leaves no room to search them, and matching files and
-    // directories whose names no 8-bit path can hold (on Windows, a name that the code
-    // page cannot hold exactly: it would name another file, or none). 0 when nothing was
-    // left out.
-    // The count is kept per thread: ask on the thread that ran the walk.
+    // directories whose path leaves no room to search them, directories that exist but
+    // cannot be listed (the top level as well), and matching files and directories whose
+    // names no 8-bit path can hold (a name that holds a backslash; on Windows, a name that
+    // the code page cannot hold exactly: it would name another file, or none). 0 when
+    // nothing was left out.
+    // Any thread may ask. The count needs no memory of its own: it is lost only when 64
+    // other finders that left something out, and had no memory for their notes of it,
+    // are counted in after it while it lives (the log says so).
     unsigned int GetLeftOutCount() const;
 
 protected:

@@ -24,10 +24,13 @@
 #include <algorithm>
 #include <climits>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 using ::testing::IsSubsetOf;
 
@@ -312,6 +315,51 @@ TEST_F(VoAllocationSweepTest, LoadingSixtyMaterialLibrariesPastTheFindersFirstGr
         });
 }
 
+TEST_F(VoAllocationSweepTest, LoadingATreeWithLibrariesLeftOutOfTheSearch)
+{
+    // A shader and a material library whose full paths come to 260 characters: each
+    // search leaves one out and makes the note of it, whose allocation is swept too.
+    std::function<void()> kScript = ScriptedTree(1, 2, 2);
+    const size_t stPrefix = (MaterialPath() + "\\Lib\\VC80\\").size();
+    ASSERT_LT(stPrefix + 10, 260u) << "the temporary folder's path is too long for this test";
+    for (const char* pcExtension : {".dl9", ".dlm"})
+        m_kTree.File("m/Lib/VC80/" + std::string(260 - stPrefix - 4, 'n') + pcExtension);
+    const unsigned int uiNotesBefore =
+        VoMemTracker::GetAllocationCount("VoWin32FileFinder::LeaveOut");
+    Sweep(
+        [&] {
+            kScript();
+            return LoadScenario(MaterialPath(), m_kTree.Path("dir"));
+        },
+        [](const Outcome& kBase, const Outcome& kFailed) {
+            ASSERT_FALSE(kBase.m_bResult);
+            LoadRules(kBase, kFailed);
+            bool bRefusedWhole = !kFailed.m_bToolkit;
+            for (const VoOutputEvent& kEvent : kFailed.m_kOutputs)
+            {
+                if (kEvent.m_kText.find("no memory to copy the material path") !=
+                    std::string::npos)
+                    bRefusedWhole = true;
+            }
+            if (bRefusedWhole)
+                return;
+            // What the searches left out reaches each kind's box, whatever failed (a
+            // record refused too makes more than one).
+            for (const char* pcTitle : {SHADER_TITLE, MATERIAL_TITLE})
+            {
+                std::vector<std::string> kTexts = BoxTexts(kFailed, pcTitle);
+                EXPECT_TRUE(std::any_of(kTexts.begin(), kTexts.end(),
+                    [](const std::string& kText) {
+                        return kText.find("Entries left out of the search: ") !=
+                            std::string::npos;
+                    }))
+                    << pcTitle;
+            }
+        });
+    EXPECT_GT(VoMemTracker::GetAllocationCount("VoWin32FileFinder::LeaveOut"), uiNotesBefore)
+        << "no note of what a search left out was made, so none was swept";
+}
+
 // ---- A finder walk ----
 
 TEST_F(VoAllocationSweepTest, FinderWalkOverSixtyDirectories)
@@ -332,7 +380,12 @@ TEST_F(VoAllocationSweepTest, FinderWalkOverSixtyDirectories)
         if (ui % 10 == 0)
             m_kTree.File(kDirectory + "deeper/g.DL9", 7);
     }
+    // And one file whose full path comes to 260 characters: every walk leaves it out,
+    // and makes the note of it, whose allocation is swept too.
     std::string kRoot = m_kTree.Path("top") + "\\";
+    const std::string kTooLong = std::string(260 - kRoot.size() - 4, 'n') + ".dl9";
+    m_kTree.File("top/" + kTooLong);
+    const unsigned int uiBaseLeftOut = fs::exists(m_kTree.Native("top/" + kTooLong)) ? 1 : 0;
     if (kSixty == "outside/")
     {
         // The walk's table of directories moves to the heap: that allocation is swept.
@@ -351,24 +404,23 @@ TEST_F(VoAllocationSweepTest, FinderWalkOverSixtyDirectories)
         kOutcome.m_uiLeftOut = kFinder.GetLeftOutCount();
         return kOutcome;
     };
-    Sweep(kScenario, [](const Outcome& kBase, const Outcome& kFailed) {
+    Sweep(kScenario, [&](const Outcome& kBase, const Outcome& kFailed) {
         ASSERT_EQ(kBase.m_kAnswers.size(), 66u);
-        ASSERT_EQ(kBase.m_uiLeftOut, 0u);
+        ASSERT_EQ(kBase.m_uiLeftOut, uiBaseLeftOut);
         EXPECT_THAT(kFailed.m_kAnswers, IsSubsetOf(kBase.m_kAnswers));
+        // The count needs no allocation: whatever failed, nothing is uncounted.
+        EXPECT_GE(kFailed.m_uiLeftOut, kBase.m_uiLeftOut);
         size_t stMissing = kBase.m_kAnswers.size() - kFailed.m_kAnswers.size();
         if (stMissing == 0)
             return;
-        // What is missing is logged and counted (a file, or a directory with all below
-        // it), unless not even the count could be kept, which the log then says.
-        EXPECT_TRUE(SaidMore(kFailed, kBase)) << stMissing << " records left out silently";
-        bool bCountLost = false;
-        for (const VoOutputEvent& kEvent : kFailed.m_kOutputs)
-        {
-            if (kEvent.m_kText.find("no memory is left to keep count") != std::string::npos)
-                bCountLost = true;
-        }
-        EXPECT_TRUE(kFailed.m_uiLeftOut > 0 || bCountLost)
+        // What is missing is counted (a file, or a directory with all below it), and
+        // logged when it is the walk's first loss.
+        EXPECT_GT(kFailed.m_uiLeftOut, kBase.m_uiLeftOut)
             << stMissing << " records missing, none counted";
+        if (kBase.m_uiLeftOut == 0)
+        {
+            EXPECT_TRUE(SaidMore(kFailed, kBase)) << stMissing << " records left out silently";
+        }
     });
 }
 

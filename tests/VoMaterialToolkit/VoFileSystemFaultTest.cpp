@@ -423,29 +423,48 @@ TEST_F(VoFileSystemFaultTest, TableOfFaultsAndWhatEachGives)
 const char* const LOCKED_TREE_VARIABLE = "VO_FAULT_LOCKED_TREE";
 
 // The library directory holds a.dl9 and the sub-directory locked, which holds b.dl9 but
-// cannot be opened: a loads, b is not found, and the log names the directory once for
-// each walk (parser, shader and material libraries).
-void ExpectLockedDirectoryLogged(const std::string& kMaterialPath,
-    const std::vector<std::string>& kLoaded, const std::vector<std::string>& kLogs)
+// cannot be opened: a loads, and locked is left out of each kind's search, since it may
+// hold libraries of any kind. Each search logs it, and each kind's box counts it; the
+// shader search fails the load.
+void ExpectLockedDirectoryLeftOut(const std::string& kMaterialPath, bool bLoaded,
+    const std::vector<std::string>& kLoaded, const std::vector<std::string>& kLogs,
+    const std::vector<VoOutputEvent>& kBoxes)
 {
     std::string kLibrary = kMaterialPath + "\\Lib\\VC80\\";
+    EXPECT_FALSE(bLoaded);
     EXPECT_EQ(kLoaded, std::vector<std::string>{kLibrary + "a.dl9"});
-    EXPECT_EQ(kLogs,
-        std::vector<std::string>(3,
-            "VoWin32FileFinder: " + kLibrary +
-                "locked\\ cannot be listed; nothing below it is found\n"));
+    // Each search's own entry, then the toolkit's that closes the search.
+    ASSERT_EQ(kLogs.size(), 6u);
+    for (size_t st = 0; st < kLogs.size(); st += 2)
+    {
+        EXPECT_THAT(kLogs[st],
+            ::testing::StartsWith("VoWin32FileFinder: " + kLibrary +
+                "locked\\ is left out: it cannot be listed"));
+        EXPECT_THAT(kLogs[st + 1],
+            ::testing::StartsWith("VoMaterialToolkit: the search for "));
+    }
+    std::vector<std::string> kTitles;
+    for (const VoOutputEvent& kBox : kBoxes)
+    {
+        kTitles.push_back(kBox.m_kTitle);
+        EXPECT_THAT(kBox.m_kText, HasSubstr(LEFT_OUT_LINE));
+    }
+    EXPECT_EQ(kTitles, (std::vector<std::string>{PARSER_TITLE, SHADER_TITLE, MATERIAL_TITLE}));
 }
 
-TEST_F(VoFileSystemFaultTest, DirectoryThatCannotBeOpenedIsLoggedAndTheRestLoads)
+TEST_F(VoFileSystemFaultTest, DirectoryThatCannotBeOpenedIsLeftOutOfEachKind)
 {
+    auto kLoad = [this](const std::string& kMaterialPath) {
+        VoMaterialToolkit* pkToolkit = VoMaterialToolkit::CreateToolkit();
+        ASSERT_NE(pkToolkit, nullptr);
+        bool bLoaded = pkToolkit->LoadFromDLL(kMaterialPath.c_str());
+        ExpectLockedDirectoryLeftOut(kMaterialPath, bLoaded, LoadedLibraries(), Logs(),
+            Boxes());
+    };
     if (const char* pcTree = getenv(LOCKED_TREE_VARIABLE))
     {
         // The second run, as another user, over the tree the first one made.
-        std::string kMaterialPath = std::string(pcTree) + "\\m";
-        VoMaterialToolkit* pkToolkit = VoMaterialToolkit::CreateToolkit();
-        ASSERT_NE(pkToolkit, nullptr);
-        EXPECT_TRUE(pkToolkit->LoadFromDLL(kMaterialPath.c_str()));
-        ExpectLockedDirectoryLogged(kMaterialPath, LoadedLibraries(), Logs());
+        kLoad(std::string(pcTree) + "\\m");
         return;
     }
 
@@ -457,17 +476,14 @@ TEST_F(VoFileSystemFaultTest, DirectoryThatCannotBeOpenedIsLoggedAndTheRestLoads
     fs::directory_iterator kProbe(kTree.Native("m/Lib/VC80/locked"), kError);
     if (kError)
     {
-        VoMaterialToolkit* pkToolkit = VoMaterialToolkit::CreateToolkit();
-        ASSERT_NE(pkToolkit, nullptr);
-        EXPECT_TRUE(pkToolkit->LoadFromDLL(kMaterialPath.c_str()));
-        ExpectLockedDirectoryLogged(kMaterialPath, LoadedLibraries(), Logs());
+        kLoad(kMaterialPath);
         return;
     }
 
     // This user opens every directory (root does): load again as an unprivileged user.
     std::string kWhyNot;
     int iStatus = kTree.RerunAsOtherUser(
-        "VoFileSystemFaultTest.DirectoryThatCannotBeOpenedIsLoggedAndTheRestLoads",
+        "VoFileSystemFaultTest.DirectoryThatCannotBeOpenedIsLeftOutOfEachKind",
         LOCKED_TREE_VARIABLE, kWhyNot);
     if (iStatus < 0)
         GTEST_SKIP() << "this user opens every directory and " << kWhyNot;

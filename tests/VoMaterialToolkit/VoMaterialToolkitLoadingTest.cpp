@@ -506,6 +506,98 @@ TEST_F(VoMaterialToolkitLoadingTest, LibrariesLeftOutOfTheSearchFailEachKind)
     }
 }
 
+TEST_F(VoMaterialToolkitLoadingTest, LeftOutEntriesFailTheirKindWhicheverAllocationFails)
+{
+    // Below a material path of 240 characters a.dp9, a.dl9 and a.dlm fit in 259, names
+    // of ten characters and more do not. One case leaves a shader library out, one a
+    // material library. Whichever allocation of the load fails (the note of what the
+    // search left out among them), that kind's box counts the entry, and a shader library
+    // left out fails the load.
+    struct Case
+    {
+        const char* m_pcShader;
+        const char* m_pcMaterial;
+        const char* m_pcTitle;
+        bool m_bResult;
+    };
+    const Case akCases[] = {
+        {"abcdefghij.dl9", "a.dlm", "Failure Loading Shader Libraries", false},
+        {"a.dl9", "abcdefghij.dlm", "Failure Loading Material Libraries", true},
+    };
+    const std::string kLeftOutLine =
+        "Entries left out of the search: 1 (the log names the first)\n";
+    for (const Case& kCase : akCases)
+    {
+        SCOPED_TRACE(kCase.m_pcTitle);
+        std::string kName(240 - m_kTree.Root().size() - 1, kCase.m_bResult ? 'q' : 'p');
+        for (const char* pcFile : {"a.dp9", kCase.m_pcShader, kCase.m_pcMaterial})
+            m_kTree.File(kName + "/Lib/VC80/" + pcFile);
+        const std::string kPath = m_kTree.Path(kName);
+        ASSERT_EQ(kPath.size(), 240u);
+        const std::string kLibrary = kPath + "\\Lib\\VC80\\";
+        if (!fs::exists(m_kTree.Native(kName + "/Lib/VC80/abcdefghij." +
+                std::string(kCase.m_bResult ? "dlm" : "dl9"))))
+            GTEST_SKIP() << "paths beyond 260 characters cannot be made here";
+
+        // A fresh engine and toolkit for each load, with uiFail-th allocation failing.
+        auto kLoad = [&](unsigned int uiFail) {
+            VoMaterialToolkit::DestroyToolkit();
+            VoMainStandIn::Reset();
+            VoMainStandIn::SetLibraryLoader(&Script());
+            Script().SetParserLibrary((kLibrary + "a.dp9").c_str(), 3);
+            Script().SetShaderLibrary((kLibrary + "a.dl9").c_str(), true);
+            Script().SetMaterialLibrary((kLibrary + "a.dlm").c_str(), true);
+            m_pkToolkit = VoMaterialToolkit::CreateToolkit();
+            ClearOutputs();
+            VoMemTracker::FailAllocation(uiFail);
+            bool bResult = m_pkToolkit && m_pkToolkit->LoadFromDLL(kPath.c_str());
+            VoMemTracker::FailAllocation(0);
+            TakeAsserts();
+            return bResult;
+        };
+        unsigned int uiBefore = VoMemTracker::GetAllocationCount();
+        ASSERT_EQ(kLoad(0), kCase.m_bResult);
+        unsigned int uiAllocations = VoMemTracker::GetAllocationCount() - uiBefore;
+
+        bool bNoteRefused = false;
+        for (unsigned int uiFail = 1; uiFail <= uiAllocations; ++uiFail)
+        {
+            SCOPED_TRACE(uiFail);
+            bool bResult = kLoad(uiFail);
+            std::vector<std::string> kLogs = Logs();
+            auto kLogged = [&](const char* pcText) {
+                return std::any_of(kLogs.begin(), kLogs.end(), [&](const std::string& kLog) {
+                    return kLog.find(pcText) != std::string::npos;
+                });
+            };
+            if (kLogged("no memory to copy the material path"))
+            {
+                EXPECT_FALSE(bResult);
+                continue;
+            }
+            if (!kCase.m_bResult)
+            {
+                EXPECT_FALSE(bResult);
+            }
+            std::vector<std::string> kTexts;
+            for (const VoOutputEvent& kBox : Boxes())
+            {
+                if (kBox.m_kTitle == kCase.m_pcTitle)
+                    kTexts.push_back(kBox.m_kText);
+            }
+            ASSERT_EQ(kTexts.size(), 1u);
+            EXPECT_THAT(kTexts[0], ::testing::EndsWith(kLeftOutLine));
+            if (kLogged("no memory for the note of what this finder leaves out"))
+            {
+                bNoteRefused = true;
+                EXPECT_EQ(bResult, kCase.m_bResult);
+                EXPECT_EQ(Boxes().size(), 1u);
+            }
+        }
+        EXPECT_TRUE(bNoteRefused) << "no load had the note's allocation fail";
+    }
+}
+
 TEST_F(VoMaterialToolkitLoadingTest, NullOrEmptyPathChangesNothing)
 {
     m_pkToolkit->LoadFromDLL(m_kMaterialPath.c_str());

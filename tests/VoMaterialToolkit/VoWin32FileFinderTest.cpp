@@ -12,10 +12,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <ctime>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <mutex>
+#include <new>
 #include <set>
 #include <stdint.h>
 #include <stdlib.h>
@@ -719,35 +724,38 @@ TEST_F(VoWin32FileFinderTest, TreesOfLinksEndAtOnceWithEachLibraryFoundOnce)
             PathsBelow(m_kTree, {"m/Lib/VC80/x.dl9", "m/Lib/VC80/up/y.dl9"})));
 }
 
-// ---- An unreadable directory ----
+// ---- A directory that cannot be listed ----
 
 const char* const UNREADABLE_TREE_VARIABLE = "VO_FINDER_UNREADABLE_TREE";
 
-// The locked directory contributes nothing and gets one log entry; it is no loss the
-// finder counts, since it cannot know what the directory holds.
-void ExpectUnreadableDirectorySkipped(const std::string& kRoot)
+TEST_F(VoWin32FileFinderTest, DirectoryThatCannotBeListedIsLeftOutAndCounted)
 {
-    VoWin32FileFinder kFinder((kRoot + "\\").c_str(), true, ".dl9");
-    EXPECT_THAT(PathsOf(TakeRecords(kFinder)),
-        UnorderedElementsAre(kRoot + "\\open\\a.dl9", kRoot + "\\z.dl9"));
-    EXPECT_EQ(kFinder.GetLeftOutCount(), 0u);
-}
-
-void ExpectUnreadableDirectoryLogged(const std::string& kRoot,
-    const std::vector<std::string>& kLogs)
-{
-    EXPECT_THAT(kLogs,
-        ElementsAre("VoWin32FileFinder: " + kRoot +
-            "\\locked\\ cannot be listed; nothing below it is found\n"));
-}
-
-TEST_F(VoWin32FileFinderTest, UnreadableDirectoryContributesNothing)
-{
+    // The locked directory may hold matching files: it is left out with its reason,
+    // below the top level and as the top level itself.
+    auto kExpectLeftOut = [this](const std::string& kRoot) {
+        {
+            VoWin32FileFinder kFinder((kRoot + "\\").c_str(), true, ".dl9");
+            EXPECT_THAT(PathsOf(TakeRecords(kFinder)),
+                UnorderedElementsAre(kRoot + "\\open\\a.dl9", kRoot + "\\z.dl9"));
+            EXPECT_EQ(kFinder.GetLeftOutCount(), 1u);
+        }
+        {
+            VoWin32FileFinder kFinder((kRoot + "\\locked\\").c_str(), true, ".dl9");
+            EXPECT_FALSE(kFinder.HasMoreFiles());
+            EXPECT_EQ(kFinder.GetLeftOutCount(), 1u);
+        }
+        std::vector<std::string> kLogs = Logs();
+        ASSERT_EQ(kLogs.size(), 2u);
+        for (const std::string& kLog : kLogs)
+        {
+            EXPECT_EQ(LeftOutEntryOf(kLog), kRoot + "\\locked\\");
+            EXPECT_THAT(kLog, HasSubstr(" is left out: it cannot be listed"));
+        }
+    };
     if (const char* pcTree = getenv(UNREADABLE_TREE_VARIABLE))
     {
         // The second run, as another user, over the tree the first one made.
-        ExpectUnreadableDirectorySkipped(pcTree);
-        ExpectUnreadableDirectoryLogged(pcTree, Logs());
+        kExpectLeftOut(pcTree);
         return;
     }
 
@@ -760,16 +768,15 @@ TEST_F(VoWin32FileFinderTest, UnreadableDirectoryContributesNothing)
     std::vector<ListedEntry> kEntries;
     if (!List(m_kTree.Path("locked\\*"), kEntries))
     {
-        ExpectUnreadableDirectorySkipped(m_kTree.Root());
-        ExpectUnreadableDirectoryLogged(m_kTree.Root(), Logs());
+        kExpectLeftOut(m_kTree.Root());
         return;
     }
 
     // This user reads every directory (root does): look again as an unprivileged user.
     std::string kWhyNot;
-    int iStatus =
-        m_kTree.RerunAsOtherUser("VoWin32FileFinderTest.UnreadableDirectoryContributesNothing",
-            UNREADABLE_TREE_VARIABLE, kWhyNot);
+    int iStatus = m_kTree.RerunAsOtherUser(
+        "VoWin32FileFinderTest.DirectoryThatCannotBeListedIsLeftOutAndCounted",
+        UNREADABLE_TREE_VARIABLE, kWhyNot);
     if (iStatus < 0)
         GTEST_SKIP() << "this user reads every directory and " << kWhyNot;
     EXPECT_EQ(iStatus, 0);
@@ -864,6 +871,215 @@ TEST_F(VoWin32FileFinderTest, LeftOutCountsStayWithTheirFinderAndThread)
     VoWin32FileFinder kKeeps(kClean.c_str(), true, ".dl9");
     EXPECT_EQ(kLoses.GetLeftOutCount(), 1u);
     EXPECT_EQ(kKeeps.GetLeftOutCount(), 0u);
+}
+
+// A tree whose one file's full path comes to 260 characters, which every walk of its
+// root leaves out; false when such a path cannot be made here.
+bool MakeOneLoss(VoTempTree& kTree)
+{
+    std::string kName = std::string(260 - kTree.Root().size() - 1 - 4, 'n') + ".dl9";
+    kTree.File(kName);
+    return fs::exists(kTree.Native(kName));
+}
+
+// Runs kWork on a thread of its own and waits for it to end.
+void OnOtherThread(const std::function<void()>& kWork)
+{
+    std::thread kThread(kWork);
+    kThread.join();
+}
+
+TEST_F(VoWin32FileFinderTest, CountIsKeptWhenItsNoteCannotBeMade)
+{
+    if (!MakeOneLoss(m_kTree))
+        GTEST_SKIP() << "paths of 260 characters cannot be made here";
+    const std::string kRoot = m_kTree.Root() + "\\";
+
+    // The slot block comes first, then the note of what the walk left out.
+    VoMemTracker::FailAllocation(2);
+    FinderProbe kFinder(kRoot, true, ".dl9");
+    VoMemTracker::FailAllocation(0);
+    EXPECT_EQ(kFinder.GetLeftOutCount(), 1u);
+    std::vector<std::string> kLogs = Logs();
+    ASSERT_EQ(kLogs.size(), 2u);
+    EXPECT_THAT(kLogs[0], HasSubstr(" is left out: its path would have 260 characters"));
+    EXPECT_EQ(kLogs[1],
+        "VoWin32FileFinder: no memory for the note of what this finder leaves out; its "
+        "count is kept in one of 64 places that need none\n");
+
+    // The next walk makes the note, which starts from the count so far.
+    ClearOutputs();
+    kFinder.Find(kRoot.c_str(), true, ".dl9");
+    EXPECT_EQ(kFinder.GetLeftOutCount(), 2u);
+    EXPECT_EQ(Logs().size(), 1u);
+    unsigned int uiElsewhere = 0;
+    OnOtherThread([&] { uiElsewhere = kFinder.GetLeftOutCount(); });
+    EXPECT_EQ(uiElsewhere, 2u);
+}
+
+TEST_F(VoWin32FileFinderTest, LeftOutCountIsTheFindersOwnOnEveryThread)
+{
+    if (!MakeOneLoss(m_kTree))
+        GTEST_SKIP() << "paths of 260 characters cannot be made here";
+    m_kTree.Dir("clean");
+    const std::string kLosing = m_kTree.Root() + "\\";
+    const std::string kClean = m_kTree.Path("clean\\");
+
+    // Every finder here lives at one address, each destroyed on another thread than the
+    // one that walked it, so that each new finder has the address of one that left
+    // something out and was destroyed elsewhere.
+    alignas(VoWin32FileFinder) unsigned char acStorage[sizeof(VoWin32FileFinder)];
+    VoWin32FileFinder* pkFinder = 0;
+    auto kWalk = [&](const std::string& kPath) {
+        pkFinder = new (acStorage) VoWin32FileFinder(kPath.c_str(), true, ".dl9");
+    };
+    auto kDestroy = [&] { pkFinder->~VoWin32FileFinder(); };
+    unsigned int uiCount = 99;
+    auto kAsk = [&] { uiCount = pkFinder->GetLeftOutCount(); };
+
+    // Walked here, asked and destroyed elsewhere.
+    kWalk(kLosing);
+    OnOtherThread(kAsk);
+    EXPECT_EQ(uiCount, 1u);
+    OnOtherThread(kDestroy);
+
+    // A clean walk at that address on another thread is clean here too.
+    OnOtherThread([&] { kWalk(kClean); });
+    kAsk();
+    EXPECT_EQ(uiCount, 0u);
+    kDestroy();
+
+    // Without its note, a count is still found once the walking thread has ended.
+    unsigned int uiOnItsThread = 99;
+    OnOtherThread([&] {
+        VoMemTracker::FailAllocation(2);  // the slot block, then the note
+        kWalk(kLosing);
+        VoMemTracker::FailAllocation(0);
+        uiOnItsThread = pkFinder->GetLeftOutCount();
+    });
+    EXPECT_EQ(uiOnItsThread, 1u);
+    kAsk();
+    EXPECT_EQ(uiCount, 1u);
+    kDestroy();
+
+    // And a clean finder that takes the address after it is clean everywhere.
+    kWalk(kClean);
+    OnOtherThread(kAsk);
+    EXPECT_EQ(uiCount, 0u);
+    kAsk();
+    EXPECT_EQ(uiCount, 0u);
+    kDestroy();
+    EXPECT_EQ(Logs().size(), 3u);  // each losing walk's entry, and the refused note
+}
+
+TEST_F(VoWin32FileFinderTest, CountsWithoutNotesKeepTheirPlacesUntilAllAreTaken)
+{
+    if (!MakeOneLoss(m_kTree))
+        GTEST_SKIP() << "paths of 260 characters cannot be made here";
+    const std::string kRoot = m_kTree.Root() + "\\";
+    // Finders whose notes cannot be made (the slot block comes first, then the note).
+    auto kWalkWithoutNote = [&] {
+        VoMemTracker::FailAllocation(2);
+        FinderProbe* pkFinder = new FinderProbe(kRoot, true, ".dl9");
+        VoMemTracker::FailAllocation(0);
+        return pkFinder;
+    };
+    std::vector<FinderProbe*> kFinders;
+    for (unsigned int ui = 0; ui < 64; ++ui)
+        kFinders.push_back(kWalkWithoutNote());
+    for (FinderProbe* pkFinder : kFinders)
+        EXPECT_EQ(pkFinder->GetLeftOutCount(), 1u);
+    EXPECT_EQ(Logs().size(), 128u);  // each walk's entry, and its refused note
+
+    // A 65th takes the place of the one counted in least recently, and says so.
+    ClearOutputs();
+    VoMemTracker::FailAllocation(1);                 // its note again
+    kFinders[1]->Find(kRoot.c_str(), true, ".dl9");  // counted in again: 2
+    VoMemTracker::FailAllocation(0);
+    FinderProbe* pkLast = kWalkWithoutNote();
+    EXPECT_EQ(pkLast->GetLeftOutCount(), 1u);
+    EXPECT_EQ(kFinders[0]->GetLeftOutCount(), 0u);
+    EXPECT_EQ(kFinders[1]->GetLeftOutCount(), 2u);
+    EXPECT_THAT(Logs(),
+        ::testing::Contains("VoWin32FileFinder: all 64 places that keep a count without "
+                            "memory are taken; another finder's count of 1 entries left "
+                            "out is dropped for this one's\n"));
+
+    // A finder destroyed gives its place back.
+    delete kFinders[2];
+    kFinders.erase(kFinders.begin() + 2);
+    ClearOutputs();
+    kFinders.push_back(kWalkWithoutNote());
+    EXPECT_EQ(kFinders.back()->GetLeftOutCount(), 1u);
+    EXPECT_EQ(kFinders[1]->GetLeftOutCount(), 2u);
+    EXPECT_EQ(Logs().size(), 2u);
+    delete pkLast;
+    for (FinderProbe* pkFinder : kFinders)
+        delete pkFinder;
+}
+
+TEST_F(VoWin32FileFinderTest, FindersDestroyedOnAnotherThreadLeaveNothingBehind)
+{
+    // A hundred thousand finders, each leaving out one record whose allocation is refused
+    // (so each has a note), made on this thread and destroyed on another, batch by batch:
+    // freed addresses come back for later finders, and each is asked for its count on
+    // both threads. The fixture checks that no block is left.
+    const unsigned int FINDERS = 100000;
+    const unsigned int BATCH = 1000;
+    const std::string kMissing = m_kTree.Path("missing\\");
+    std::mutex kMutex;
+    std::condition_variable kChanged;
+    std::deque<std::vector<FinderProbe*>> kBatches;
+    bool bDone = false;
+    unsigned int uiWrongElsewhere = 0;
+    std::thread kDestroyer([&] {
+        for (;;)
+        {
+            std::vector<FinderProbe*> kBatch;
+            {
+                std::unique_lock<std::mutex> kLock(kMutex);
+                kChanged.wait(kLock, [&] { return bDone || !kBatches.empty(); });
+                if (kBatches.empty())
+                    return;
+                kBatch.swap(kBatches.front());
+                kBatches.pop_front();
+            }
+            for (FinderProbe* pkFinder : kBatch)
+            {
+                if (pkFinder->GetLeftOutCount() != 1)
+                    ++uiWrongElsewhere;
+                delete pkFinder;
+            }
+        }
+    });
+
+    unsigned int uiWrong = 0;
+    for (unsigned int uiMade = 0; uiMade < FINDERS;)
+    {
+        std::vector<FinderProbe*> kBatch;
+        for (unsigned int ui = 0; ui < BATCH; ++ui, ++uiMade)
+        {
+            FinderProbe* pkFinder = new FinderProbe(kMissing, true, "");
+            VoMemTracker::FailAllocation(1);
+            pkFinder->AddFile("C:\\m\\f.dl9", 0, TimeOf(0));
+            VoMemTracker::FailAllocation(0);
+            if (pkFinder->GetLeftOutCount() != 1)
+                ++uiWrong;
+            kBatch.push_back(pkFinder);
+        }
+        ClearOutputs();
+        std::lock_guard<std::mutex> kLock(kMutex);
+        kBatches.push_back(std::move(kBatch));
+        kChanged.notify_all();
+    }
+    {
+        std::lock_guard<std::mutex> kLock(kMutex);
+        bDone = true;
+        kChanged.notify_all();
+    }
+    kDestroyer.join();
+    EXPECT_EQ(uiWrong, 0u);
+    EXPECT_EQ(uiWrongElsewhere, 0u);
 }
 
 TEST_F(VoWin32FileFinderTest, RefusedSlotBlockDropsTheRecordWithoutLeaking)

@@ -380,6 +380,10 @@ elseif(CASE STREQUAL "left-out")
   if(NOT WORK_DIR)
     message(FATAL_ERROR "WORK_DIR is needed")
   endif()
+  if(EXISTS "${WORK_DIR}/lk/Lib/VC80/locked")
+    file(CHMOD "${WORK_DIR}/lk/Lib/VC80/locked" PERMISSIONS OWNER_READ OWNER_WRITE
+      OWNER_EXECUTE)
+  endif()
   file(REMOVE_RECURSE "${WORK_DIR}")
   if(WINE)
     string(REPLACE "/" "\\" host_root "Z:${WORK_DIR}")
@@ -438,6 +442,71 @@ elseif(CASE STREQUAL "left-out")
   run(--require-libraries "${host_root}\\${name}")
   expect_status(1)
   expect_equal("standard error" "${err}" "")
+
+  # Names and directories no walk can take, on the Linux file system (a Windows program
+  # is shown neither): a shader library whose name holds a backslash, which no path
+  # joined with backslashes can name, and a sub-directory that cannot be listed, which
+  # may hold libraries of every kind. Each is left out, counted and shown in its kinds'
+  # boxes, and fails the load.
+  if(NOT WINE)
+    file(WRITE "${WORK_DIR}/bs/Lib/VC80/back\\slash.dl9" "")
+    run(--json "${host_root}\\bs")
+    expect_status(1)
+    expect_member(OFF loadFromDLL)
+    expect_member(1 libraries shader leftOut)
+    expect_member(0 libraries parser leftOut)
+    expect_member(0 libraries material leftOut)
+    box_titles(titles)
+    expect_equal("box titles" "${titles}" "Failure Loading Shader Libraries")
+    string(JSON text GET "${out}" boxes 0 text)
+    expect_holds("the box" "${text}" "Entries left out of the search: 1")
+    string(JSON file_count LENGTH "${out}" files)
+    expect_equal("number of files" "${file_count}" "1")
+    expect_member(leftOut files 0 result)
+    string(JSON reason GET "${out}" files 0 reason)
+    expect_holds("the reason of the left-out entry" "${reason}"
+      "back\\slash.dl9 is left out: its name holds a backslash")
+
+    # Permissions do not hold back root: then the program runs as an unprivileged user.
+    set(runner "")
+    execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(uid STREQUAL "0")
+      set(runner setpriv --reuid=65534 --regid=65534 --clear-groups)
+      execute_process(COMMAND ${runner} true RESULT_VARIABLE runs)
+      if(NOT runs STREQUAL "0")
+        set(runner "")
+      endif()
+    endif()
+    if(uid STREQUAL "0" AND NOT runner)
+      message(STATUS "left-out: the unlistable directory is not tried: root cannot run "
+        "the program as another user here")
+    else()
+      file(WRITE "${WORK_DIR}/lk/Lib/VC80/a.dl9" "")
+      file(WRITE "${WORK_DIR}/lk/Lib/VC80/locked/x.dl9" "")
+      execute_process(COMMAND chmod 000 "${WORK_DIR}/lk/Lib/VC80/locked")
+      execute_process(COMMAND ${runner} ${EMULATOR} ${HOST} --json "${host_root}\\lk"
+        RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+      file(CHMOD "${WORK_DIR}/lk/Lib/VC80/locked" PERMISSIONS OWNER_READ OWNER_WRITE
+        OWNER_EXECUTE)
+      expect_status(1)
+      expect_member(OFF loadFromDLL)
+      foreach(kind parser shader material)
+        expect_member(1 libraries ${kind} leftOut)
+      endforeach()
+      box_titles(titles)
+      expect_equal("box titles" "${titles}"
+        "Failure Parsing Files For Shader Libraries;Failure Loading Shader Libraries;Failure Loading Material Libraries")
+      # a.dl9 fails to load (it is empty); the three left-out entries follow.
+      string(JSON file_count LENGTH "${out}" files)
+      expect_equal("number of files" "${file_count}" "4")
+      foreach(i RANGE 1 3)
+        expect_member(leftOut files ${i} result)
+        string(JSON reason GET "${out}" files ${i} reason)
+        expect_holds("the reason of a left-out entry" "${reason}"
+          "locked\\ is left out: it cannot be listed: Permission denied")
+      endforeach()
+    endif()
+  endif()
   file(REMOVE_RECURSE "${WORK_DIR}")
 
 elseif(CASE STREQUAL "unicode-names")

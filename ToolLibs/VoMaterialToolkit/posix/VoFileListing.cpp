@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -212,8 +213,45 @@ bool ToPosixPath(const char* pcPath, char (&acPosix)[MAX_PATH])
     return true;
 }
 
+// strerror_r comes in two forms: the GNU one answers the text, the POSIX one fills the
+// buffer and answers 0.
+inline const char* ErrorText(const char* pcText, const char*)
+{
+    return pcText;
+}
+
+inline const char* ErrorText(int iResult, const char* pcBuffer)
+{
+    return iResult == 0 ? pcBuffer : "an unknown error";
+}
+
+// Writes why a directory that is there cannot be listed into pcFault (when not null):
+// the system's text for iError.
+void DescribeListingFault(int iError, char* pcFault, size_t stFaultSize)
+{
+    if (!pcFault)
+        return;
+    char acText[128];
+    // A reason longer than the field is cut, which the log can bear.
+    static_cast<void>(snprintf(pcFault, stFaultSize, "it cannot be listed: %s",
+        ErrorText(strerror_r(iError, acText, sizeof(acText)), acText)));
+}
+
+const char BACKSLASH_FAULT[] =
+    "its name holds a backslash, so no path joined with backslashes can name it";
+
+// The walk's record of an entry just delivered: a name that holds a backslash gets its
+// fault, since no path can name it.
+void MarkNameFault(VoListedEntry* pkEntry)
+{
+    if (strchr(pkEntry->cFileName, '\\'))
+        memcpy(pkEntry->m_acNameFault, BACKSLASH_FAULT, sizeof(BACKSLASH_FAULT));
+    else
+        pkEntry->m_acNameFault[0] = '\0';
+}
+
 // Reads every directory entry of iDirectory into the listing's batch, growing it as
-// needed; false on failure.
+// needed; false on failure, with errno set.
 bool ReadBatch(Listing* pkListing, size_t& stUsed)
 {
     stUsed = 0;
@@ -225,7 +263,10 @@ bool ReadBatch(Listing* pkListing, size_t& stUsed)
                                                              : FIRST_BATCH_BYTES;
             char* pcLarger = static_cast<char*>(realloc(pkListing->m_pcBatch, stCapacity));
             if (!pcLarger)
+            {
+                errno = ENOMEM;
                 return false;
+            }
             pkListing->m_pcBatch = pcLarger;
             pkListing->m_stBatchCapacity = stCapacity;
         }
@@ -347,9 +388,13 @@ bool DeliverNext(Listing* pkListing, WIN32_FIND_DATAA* pkData)
     return false;
 }
 
-// FindFirstFileA and VoFindFirstFileBelow: see the header.
+// FindFirstFileA and VoFindFirstFileBelow: see the header. With bForWalk, names that
+// hold a backslash are delivered (the walk's record marks them), and a directory that is
+// there but cannot be listed gets its reason in pcFault; without, such names are left
+// out with a log entry.
 HANDLE OpenListing(HANDLE hParent, const char* pcName, const char* pcFileName,
-    const char* pcExtension, WIN32_FIND_DATAA* pkData)
+    const char* pcExtension, WIN32_FIND_DATAA* pkData, bool bForWalk, char* pcFault,
+    size_t stFaultSize)
 {
     if (!pcFileName || !pkData || strlen(pcFileName) >= MAX_PATH)
         return INVALID_HANDLE_VALUE;
@@ -387,11 +432,17 @@ HANDLE OpenListing(HANDLE hParent, const char* pcName, const char* pcFileName,
                                   O_RDONLY | O_DIRECTORY | O_CLOEXEC)
                             : open(pcDirectory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (iDirectory < 0)
+    {
+        // No such directory (or no directory by that name) has nothing to list.
+        if (errno != ENOENT && errno != ENOTDIR)
+            DescribeListingFault(errno, pcFault, stFaultSize);
         return INVALID_HANDLE_VALUE;
+    }
     Listing* pkListing = TakeListing();
     if (!pkListing)
     {
         close(iDirectory);
+        DescribeListingFault(ENOMEM, pcFault, stFaultSize);
         return INVALID_HANDLE_VALUE;
     }
     pkListing->m_iDirectory = iDirectory;
@@ -402,6 +453,7 @@ HANDLE OpenListing(HANDLE hParent, const char* pcName, const char* pcFileName,
     size_t stUsed = 0;
     if (!ReadBatch(pkListing, stUsed))
     {
+        DescribeListingFault(errno, pcFault, stFaultSize);
         Release(pkListing);
         return INVALID_HANDLE_VALUE;
     }
@@ -413,6 +465,7 @@ HANDLE OpenListing(HANDLE hParent, const char* pcName, const char* pcFileName,
             realloc(pkListing->m_pkEntries, stMaxEntries * sizeof(ListedEntry)));
         if (!pkEntries)
         {
+            DescribeListingFault(ENOMEM, pcFault, stFaultSize);
             Release(pkListing);
             return INVALID_HANDLE_VALUE;
         }
@@ -436,7 +489,7 @@ HANDLE OpenListing(HANDLE hParent, const char* pcName, const char* pcFileName,
         // A drive root has no "." and ".." on Windows; neither does this root.
         if ((bRoot && IsDotEntry(pcEntry)) || (!bAll && !MatchesPattern(pcPattern, pcEntry)))
             continue;
-        if (strchr(pcEntry, '\\'))
+        if (!bForWalk && strchr(pcEntry, '\\'))
         {
             VoLogger("VoFileListing: %s/%s is left out: its name holds a backslash, so no "
                      "path joined with backslashes can name it\n",
@@ -479,15 +532,19 @@ HANDLE OpenListing(HANDLE hParent, const char* pcName, const char* pcFileName,
 
 HANDLE FindFirstFileA(const char* pcFileName, WIN32_FIND_DATAA* pkData)
 {
-    return OpenListing(0, 0, pcFileName, 0, pkData);
+    return OpenListing(0, 0, pcFileName, 0, pkData, false, 0, 0);
 }
 
 HANDLE VoFindFirstFileBelow(HANDLE hParent, const char* pcName, const char* pcFileName,
     const char* pcExtension, VoListedEntry* pkEntry)
 {
-    HANDLE hFind = OpenListing(hParent, pcName, pcFileName, pcExtension, pkEntry);
+    if (!pkEntry)
+        return INVALID_HANDLE_VALUE;
+    pkEntry->m_acListingFault[0] = '\0';
+    HANDLE hFind = OpenListing(hParent, pcName, pcFileName, pcExtension, pkEntry, true,
+        pkEntry->m_acListingFault, sizeof(pkEntry->m_acListingFault));
     if (hFind != INVALID_HANDLE_VALUE)
-        pkEntry->m_acNameFault[0] = '\0';
+        MarkNameFault(pkEntry);
     return hFind;
 }
 
@@ -495,7 +552,7 @@ BOOL VoFindNextFile(HANDLE hFindFile, VoListedEntry* pkEntry)
 {
     if (!FindNextFileA(hFindFile, pkEntry))
         return 0;
-    pkEntry->m_acNameFault[0] = '\0';
+    MarkNameFault(pkEntry);
     return 1;
 }
 

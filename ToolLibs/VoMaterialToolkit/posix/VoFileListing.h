@@ -15,7 +15,7 @@
 //   when it leads to a directory; a dangling or looping link is delivered as a file, and
 //   a link to anything but a file or directory is left out;
 // - a name that holds a backslash is left out with a log entry: no path joined with
-//   backslashes can name it;
+//   backslashes can name it (a walk's listing delivers it, marked: see VoListedEntry);
 // - a pattern of MAX_PATH characters or more, a directory that does not exist or cannot
 //   be read, and a pattern that matches nothing give INVALID_HANDLE_VALUE.
 // The order is that of the names' bytes with the ASCII letters folded to upper case, so
@@ -74,21 +74,28 @@ HANDLE FindFirstFileA(const char* pcFileName, WIN32_FIND_DATAA* pkData);
 BOOL FindNextFileA(HANDLE hFindFile, WIN32_FIND_DATAA* pkData);
 
 // One entry of a walk's listing: the Win32 record and, for a name that no path can hold,
-// why.
+// why; and why a directory could not be listed.
 struct VoListedEntry : WIN32_FIND_DATAA
 {
     // Empty when cFileName is the entry's name. Otherwise why no path can name the entry;
     // cFileName then holds a stand-in for the log and for matching an extension, never to
-    // be opened. (This listing delivers no such entry: it leaves out a name that holds a
-    // backslash itself, with a log entry.)
+    // be opened. Here that is a name that holds a backslash, which cFileName holds as it
+    // is.
     char m_acNameFault[96];
+
+    // Set by VoFindFirstFileBelow when it answers INVALID_HANDLE_VALUE: why a directory
+    // that is there cannot be listed (the system's reason), or empty when there is
+    // nothing to list: no such directory, or nothing that matches the pattern.
+    char m_acListingFault[96];
 };
 
 // FindFirstFileA for a walk: lists the subdirectory pcName of the directory that the open
 // listing hParent lists (opened relative to it here, without a path lookup), or with a
 // null hParent what pcFileName names. pcFileName is the full pattern either way. With
 // pcExtension not null, regular files whose names do not end with it (ASCII letters
-// folded) may be left out; directories and links are always delivered.
+// folded) may be left out; directories and links are always delivered. Names that hold
+// a backslash are delivered with their fault, and a failure says why in
+// m_acListingFault.
 HANDLE VoFindFirstFileBelow(HANDLE hParent, const char* pcName, const char* pcFileName,
     const char* pcExtension, VoListedEntry* pkEntry);
 

@@ -79,6 +79,48 @@ void Deliver(const WIN32_FIND_DATAW& kFound, VoListedEntry* pkEntry)
     VoSetEntryName(CP_ACP, kFound.cFileName, *pkEntry);
 }
 
+// The errors of a listing that finds nothing there to list: no such file, directory,
+// drive or share, a name that cannot be one, or nothing that matches the pattern.
+bool IsNothingToList(DWORD uiError)
+{
+    switch (uiError)
+    {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_NO_MORE_FILES:
+    case ERROR_NOT_READY:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_DIRECTORY: return true;
+    default: return false;
+    }
+}
+
+// Writes why a directory that is there cannot be listed into acFault: the code of
+// uiError, then the system's message on one line (cut where the field ends).
+void DescribeListingFault(DWORD uiError, char (&acFault)[96])
+{
+    char acMessage[256];
+    DWORD uiLength = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        0, uiError, 0, acMessage, sizeof(acMessage), 0);
+    if (uiLength >= sizeof(acMessage))
+        uiLength = 0;
+    while (uiLength > 0 && strchr("\r\n ", acMessage[uiLength - 1]))
+        --uiLength;
+    acMessage[uiLength] = '\0';
+    for (char* pc = acMessage; *pc; ++pc)
+    {
+        if (*pc == '\r' || *pc == '\n')
+            *pc = ' ';
+    }
+    snprintf(acFault, sizeof(acFault), "it cannot be listed (error %u): %s",
+        static_cast<unsigned int>(uiError),
+        acMessage[0] ? acMessage : "the system gives no reason");
+}
+
 // Opens what pcPath leads to for questions about it, not for reading: backup semantics
 // let CreateFileW open a directory, and without FILE_FLAG_OPEN_REPARSE_POINT it opens
 // what a link leads to. The empty path is the current directory.
@@ -176,16 +218,29 @@ bool VoSetEntryName(UINT uiCodePage, const WCHAR* pwName, VoListedEntry& kEntry)
 HANDLE VoFindFirstFileBelow(HANDLE, const char*, const char* pcFileName, const char*,
     VoListedEntry* pkEntry)
 {
+    if (!pkEntry)
+    {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+    pkEntry->m_acListingFault[0] = '\0';
     WCHAR awPattern[MAX_PATH];
-    if (!pcFileName || !pkEntry || !ToWide(pcFileName, awPattern))
+    if (!pcFileName || !ToWide(pcFileName, awPattern))
     {
         SetLastError(ERROR_INVALID_NAME);
         return INVALID_HANDLE_VALUE;
     }
     WIN32_FIND_DATAW kFound;
     HANDLE hFind = FindFirstFileW(awPattern, &kFound);
-    if (hFind != INVALID_HANDLE_VALUE)
-        Deliver(kFound, pkEntry);
+    if (hFind == INVALID_HANDLE_VALUE)
+    {
+        DWORD uiError = GetLastError();
+        if (!IsNothingToList(uiError))
+            DescribeListingFault(uiError, pkEntry->m_acListingFault);
+        SetLastError(uiError);
+        return hFind;
+    }
+    Deliver(kFound, pkEntry);
     return hFind;
 }
 

@@ -26,11 +26,18 @@ struct VoListedEntry : WIN32_FIND_DATAA
     // with '?' for each character the code page cannot hold exactly, its start cut to
     // "..." where it does not fit.
     char m_acNameFault[96];
+
+    // Set by VoFindFirstFileBelow when it answers INVALID_HANDLE_VALUE: why a directory
+    // that is there cannot be listed (the system's error code and message), or empty when
+    // there is nothing to list: no such directory or path, or nothing that matches the
+    // pattern.
+    char m_acListingFault[96];
 };
 
 // FindFirstFileA for a walk, as the other platforms' listing supplies it: Windows opens
 // pcFileName itself (the parent listing and the name are of no use to it) and leaves
-// out nothing for pcExtension. A pattern that does not convert to UTF-16 lists nothing.
+// out nothing for pcExtension. A pattern that does not convert to UTF-16 names nothing
+// that exists, and lists nothing.
 HANDLE VoFindFirstFileBelow(HANDLE hParent, const char* pcName, const char* pcFileName,
     const char* pcExtension, VoListedEntry* pkEntry);
 

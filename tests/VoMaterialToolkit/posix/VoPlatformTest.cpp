@@ -11,6 +11,7 @@
 #include <VoFileListing.h>
 #include <VoMainStandIn.h>
 #include <VoMaterialLibrary.h>
+#include <VoMaterialToolkit.h>
 #include <VoSamplePaths.h>
 #include <VoWin32FileFinder.h>
 
@@ -104,27 +105,62 @@ TEST_F(VoPosixListingTest, FifosSocketsAndDevicesAreNeverDelivered)
     EXPECT_THAT(Logs(), IsEmpty());
 }
 
-TEST_F(VoPosixListingTest, NamesWithABackslashAreLeftOutWithALogEntry)
+TEST_F(VoPosixListingTest, NamesWithABackslashAreLeftOutAndCounted)
 {
     m_kTree.File("a\\b.dl9");
     m_kTree.File("c\\d/x.dl9");
     m_kTree.File("e.dl9");
+    m_kTree.File("f\\g.txt");
+    // The Win32 listing cannot say why it leaves a name out, so it logs it.
     EXPECT_THAT(ListNames(m_kTree.Path("*")), ElementsAre(".", "..", "e.dl9"));
+    const char* const pcReason =
+        "its name holds a backslash, so no path joined with backslashes can name it";
     // Logged as the directory holds them, before the listing is sorted.
     EXPECT_THAT(Logs(),
         ::testing::UnorderedElementsAre("VoFileListing: " +
-                m_kTree.Native("a\\b.dl9").string() +
-                " is left out: its name "
-                "holds a backslash, so no path joined with backslashes can name it\n",
-            "VoFileListing: " + m_kTree.Native("c\\d").string() +
-                " is left out: its name holds "
-                "a backslash, so no path joined with backslashes can name it\n"));
+                m_kTree.Native("a\\b.dl9").string() + " is left out: " + pcReason + "\n",
+            "VoFileListing: " + m_kTree.Native("c\\d").string() + " is left out: " + pcReason +
+                "\n",
+            "VoFileListing: " + m_kTree.Native("f\\g.txt").string() +
+                " is left out: " + pcReason + "\n"));
 
+    // A walk counts the matching file and the directory it would search; the first, in
+    // the listing's order, is logged.
     ClearOutputs();
     unsigned int uiLeftOut = 99;
     EXPECT_THAT(FindPaths(m_kTree.Root(), ".dl9", uiLeftOut),
         ElementsAre(m_kTree.Path("e.dl9")));
-    EXPECT_EQ(Logs().size(), 2u);
+    EXPECT_EQ(uiLeftOut, 2u);
+    EXPECT_THAT(Logs(),
+        ElementsAre("VoWin32FileFinder: " + m_kTree.Path("a\\b.dl9") +
+            " is left out: " + pcReason +
+            "; later entries this walk leaves out are counted without a log entry\n"));
+}
+
+TEST_F(VoPosixListingTest, LibraryWithABackslashInItsNameFailsItsKind)
+{
+    m_kTree.File("m/Lib/VC80/ok.dl9");
+    m_kTree.File("m/Lib/VC80/back\\slash.dl9");
+    const std::string kLibrary = m_kTree.Path("m") + "\\Lib\\VC80\\";
+    VoMainStandIn::GetScriptedLoader().SetShaderLibrary((kLibrary + "ok.dl9").c_str(), true);
+    VoMaterialToolkit* pkToolkit = VoMaterialToolkit::CreateToolkit();
+    ASSERT_NE(pkToolkit, nullptr);
+    EXPECT_FALSE(pkToolkit->LoadFromDLL(m_kTree.Path("m").c_str()));
+    VoMaterialToolkit::DestroyToolkit();
+
+    EXPECT_EQ(VoMainStandIn::GetRegisteredShaderLibraries(),
+        std::vector<std::string>{kLibrary + "ok.dl9"});
+    std::vector<VoOutputEvent> kBoxes = Boxes();
+    ASSERT_EQ(kBoxes.size(), 1u);
+    EXPECT_EQ(kBoxes[0].m_kTitle, "Failure Loading Shader Libraries");
+    EXPECT_EQ(kBoxes[0].m_kText,
+        "The following Orvanta Shader Libraries failed to load:\n"
+        "Entries left out of the search: 1 (the log names the first)\n");
+    EXPECT_THAT(Logs(),
+        ::testing::Contains("VoWin32FileFinder: " + kLibrary +
+            "back\\slash.dl9 is left out: its name holds a backslash, so no path joined with "
+            "backslashes can name it; later entries this walk leaves out are counted without a "
+            "log entry\n"));
 }
 
 TEST_F(VoPosixListingTest, NonAsciiNamesFollowAsciiInCodePointOrder)
@@ -145,16 +181,14 @@ void ExpectUnsearchableDirectoryReported(const std::string& kRoot,
     const std::vector<std::string>& kLogs, unsigned int uiLeftOut,
     const std::vector<std::string>& kPaths)
 {
+    // The sub-directory cannot be opened without the right to search ns: it is left out,
+    // and so is the file whose details cannot be read. The first is logged.
     EXPECT_THAT(kPaths, ElementsAre(kRoot + "\\ok.dl9"));
-    EXPECT_EQ(uiLeftOut, 1u);
+    EXPECT_EQ(uiLeftOut, 2u);
     EXPECT_THAT(kLogs,
         ElementsAre("VoWin32FileFinder: " + kRoot +
-                "\\ns\\sub\\ cannot be listed; nothing below it is "
-                "found\n",
-            "VoWin32FileFinder: " + kRoot +
-                "\\ns\\x.dl9 is left out: its size and last-write "
-                "time cannot be read; later entries this walk leaves out are counted without a "
-                "log entry\n"));
+            "\\ns\\sub\\ is left out: it cannot be listed: Permission denied; later entries "
+            "this walk leaves out are counted without a log entry\n"));
 }
 
 TEST_F(VoPosixListingTest, UnreadableDetailsLeaveTheFileOutWithTheReason)

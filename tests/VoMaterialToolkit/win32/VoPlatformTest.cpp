@@ -340,6 +340,47 @@ struct LayoutEntry
     size_t m_stExpected;
 };
 
+// ---- A directory that cannot be listed ----
+
+class VoUnlistableDirectoryTest : public VoTest
+{
+protected:
+    VoTempTree m_kTree;
+};
+
+TEST_F(VoUnlistableDirectoryTest, DirectoryHeldWithoutSharingIsLeftOutWithTheSystemsReason)
+{
+    // A directory that another handle holds open without sharing cannot be opened to be
+    // listed: it is there and may hold libraries, so it is left out and counted.
+    m_kTree.File("a.dl9");
+    m_kTree.File("held/b.dl9");
+    HANDLE hHeld = CreateFileA(m_kTree.Path("held").c_str(), GENERIC_READ, 0, 0, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS, 0);
+    ASSERT_NE(hHeld, INVALID_HANDLE_VALUE) << GetLastError();
+    WIN32_FIND_DATAA kData;
+    HANDLE hProbe = FindFirstFileA(m_kTree.Path("held\\*").c_str(), &kData);
+    DWORD uiError = GetLastError();
+    if (hProbe != INVALID_HANDLE_VALUE)
+    {
+        FindClose(hProbe);
+        CloseHandle(hHeld);
+        GTEST_SKIP() << "this system lists a directory held without sharing";
+    }
+
+    VoWin32FileFinder kFinder((m_kTree.Root() + "\\").c_str(), true, ".dl9");
+    std::vector<std::string> kPaths;
+    while (VoWin32FoundFile* pkFile = kFinder.GetNextFile())
+        kPaths.push_back(pkFile->m_strPath);
+    unsigned int uiLeftOut = kFinder.GetLeftOutCount();
+    CloseHandle(hHeld);
+    EXPECT_THAT(kPaths, ElementsAre(m_kTree.Path("a.dl9")));
+    EXPECT_EQ(uiLeftOut, 1u);
+    ASSERT_EQ(Logs().size(), 1u);
+    EXPECT_THAT(Logs()[0],
+        StartsWith("VoWin32FileFinder: " + m_kTree.Path("held\\") +
+            " is left out: it cannot be listed (error " + std::to_string(uiError) + "): "));
+}
+
 class VoExportedLayoutTest : public VoTest
 {
 };
