@@ -9,13 +9,55 @@
 
 #include <windows.h>
 
+#include <tlhelp32.h>
+
 namespace
 {
+// The thread of this process that was made first, by its creation time; 0 when the
+// threads cannot be listed or their times read.
+DWORD FirstThreadOfThisProcess()
+{
+    HANDLE hSnapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (hSnapshot == INVALID_HANDLE_VALUE)
+        return 0;
+    DWORD uiFirst = 0;
+    ULONGLONG ullFirstTime = 0;
+    THREADENTRY32 kEntry;
+    kEntry.dwSize = sizeof(kEntry);
+    for (BOOL bMore = Thread32First(hSnapshot, &kEntry); bMore;
+         bMore = Thread32Next(hSnapshot, &kEntry))
+    {
+        if (kEntry.th32OwnerProcessID != GetCurrentProcessId())
+            continue;
+        HANDLE hThread =
+            OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, kEntry.th32ThreadID);
+        FILETIME kCreated, kExited, kKernel, kUser;
+        if (hThread && GetThreadTimes(hThread, &kCreated, &kExited, &kKernel, &kUser))
+        {
+            ULONGLONG ullTime = (static_cast<ULONGLONG>(kCreated.dwHighDateTime) << 32) |
+                kCreated.dwLowDateTime;
+            if (uiFirst == 0 || ullTime < ullFirstTime)
+            {
+                uiFirst = kEntry.th32ThreadID;
+                ullFirstTime = ullTime;
+            }
+        }
+        if (hThread)
+            CloseHandle(hThread);
+    }
+    CloseHandle(hSnapshot);
+    return uiFirst;
+}
+
+// A trace and a failure report use the framework's per-thread state, which must belong
+// to the tests' thread: the process's first thread, which ends it, runs no test.
 TEST(VoTestProcessTest, TracesAndFailureReportsAreTheTestThreadsNotTheMainThreads)
 {
     SCOPED_TRACE("a trace");
     EXPECT_NONFATAL_FAILURE(ADD_FAILURE() << "reported", "reported");
-    EXPECT_NE(VoGetTestMainThreadId(), 0u);
-    EXPECT_NE(GetCurrentThreadId(), VoGetTestMainThreadId());
+    DWORD uiFirst = FirstThreadOfThisProcess();
+    ASSERT_NE(uiFirst, 0u);
+    EXPECT_EQ(uiFirst, VoGetTestMainThreadId());
+    EXPECT_NE(GetCurrentThreadId(), uiFirst);
 }
 }
