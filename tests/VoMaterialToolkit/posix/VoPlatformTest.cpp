@@ -5,6 +5,7 @@
 
 #include "VoElfSegments.h"
 #include "VoTempTree.h"
+#include "posix/VoSocketEntry.h"
 #include "VoTestSupport.h"
 #include "../VoToolkitTest.h"
 
@@ -23,9 +24,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <string>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -65,23 +64,6 @@ std::vector<std::string> FindPaths(const std::string& kPath, const char* pcExten
     return kPaths;
 }
 
-// Binds a socket at kPath, which leaves a socket entry behind.
-bool MakeSocket(const fs::path& kPath)
-{
-    sockaddr_un kAddress;
-    memset(&kAddress, 0, sizeof(kAddress));
-    kAddress.sun_family = AF_UNIX;
-    if (kPath.string().size() >= sizeof(kAddress.sun_path))
-        return false;
-    memcpy(kAddress.sun_path, kPath.c_str(), kPath.string().size());
-    int iSocket = socket(AF_UNIX, SOCK_STREAM, 0);
-    if (iSocket < 0)
-        return false;
-    bool bBound = bind(iSocket, reinterpret_cast<sockaddr*>(&kAddress), sizeof(kAddress)) == 0;
-    close(iSocket);
-    return bBound;
-}
-
 class VoPosixListingTest : public VoTest
 {
 protected:
@@ -92,7 +74,7 @@ TEST_F(VoPosixListingTest, FifosSocketsAndDevicesAreNeverDelivered)
 {
     m_kTree.File("r.dl9");
     ASSERT_EQ(mkfifo(m_kTree.Native("p.dl9").c_str(), 0644), 0);
-    ASSERT_TRUE(MakeSocket(m_kTree.Native("s.dl9")));
+    ASSERT_TRUE(VoMakeSocketEntry(m_kTree.Native("s.dl9")));
     ASSERT_TRUE(m_kTree.Link("fifo-link.dl9", "p.dl9", false));
     ASSERT_TRUE(m_kTree.Link("device.dl9", "/dev/null", false));
 

@@ -6,6 +6,7 @@
 
 #include "VoElfSegments.h"
 #include "VoTempTree.h"
+#include "posix/VoSocketEntry.h"
 #include "VoTestSupport.h"
 
 #include <VoElfCheck.h>
@@ -18,9 +19,7 @@
 
 #include <string.h>
 #include <dlfcn.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -154,23 +153,6 @@ TEST_F(VoPosixLoaderTest, PluginCutInsideItsLastLoadableSegmentFailsAndTheOthers
         ElementsAre(m_kTree.Path("whole.dl9")));
 }
 
-// Binds a socket at kPath, which leaves a socket entry behind.
-bool MakeSocket(const fs::path& kPath)
-{
-    sockaddr_un kAddress;
-    memset(&kAddress, 0, sizeof(kAddress));
-    kAddress.sun_family = AF_UNIX;
-    if (kPath.string().size() >= sizeof(kAddress.sun_path))
-        return false;
-    memcpy(kAddress.sun_path, kPath.c_str(), kPath.string().size());
-    int iSocket = socket(AF_UNIX, SOCK_STREAM, 0);
-    if (iSocket < 0)
-        return false;
-    bool bBound = bind(iSocket, reinterpret_cast<sockaddr*>(&kAddress), sizeof(kAddress)) == 0;
-    close(iSocket);
-    return bBound;
-}
-
 TEST_F(VoPosixLoaderTest, WhatIsNoRegularFileFailsAtOnceWithWhatItIs)
 {
     // No writer ever opens the FIFO: a loader that opened it to read would wait for ever.
@@ -179,7 +161,7 @@ TEST_F(VoPosixLoaderTest, WhatIsNoRegularFileFailsAtOnceWithWhatItIs)
     ASSERT_TRUE(m_kTree.Link("device.dl9", "/dev/null", false));
     ASSERT_TRUE(m_kTree.Link("fifo-link.dl9", "fifo.dl9", false));
     ASSERT_TRUE(m_kTree.Link("dangling.dl9", "nowhere.dl9", false));
-    ASSERT_TRUE(MakeSocket(m_kTree.Native("socket.dl9")));
+    ASSERT_TRUE(VoMakeSocketEntry(m_kTree.Native("socket.dl9")));
     struct Row
     {
         const char* m_pcFile;
