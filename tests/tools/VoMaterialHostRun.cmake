@@ -88,7 +88,8 @@ if(CASE STREQUAL "usage")
       "--material-dir|--material-dir needs a value"
       "--find|--find needs a value"
       "${long_path}|at most 249 leave room for"
-      "no-such-directory|the material path no-such-directory is not a directory"
+      "no-such-directory|the material path no-such-directory: No such file or directory"
+      "--jsn|unknown option --jsn; did you mean --json?"
       "--json|one|two|more than one material path: one and two")
     string(REPLACE "|" ";" parts "${line}")
     list(POP_BACK parts message)

@@ -126,6 +126,7 @@ TEST_F(VoMaterialHostTest, AppStringsSplitAtTheFirstEqualsSign)
 TEST_F(VoMaterialHostTest, UsageErrorsSayWhatIsWrong)
 {
     const std::string kMissing = g_kMaterials + "\\Missing";
+    const std::string kFile = g_kMaterials + "\\Lib\\VC80\\NotALibrary.dl9";
     struct Case
     {
         std::vector<std::string> m_kArguments;
@@ -142,10 +143,12 @@ TEST_F(VoMaterialHostTest, UsageErrorsSayWhatIsWrong)
         {{g_kMaterials, g_kMaterials},
             "more than one material path: " + g_kMaterials + " and " + g_kMaterials},
         {{""}, "the material path is empty"},
-        {{kMissing}, "the material path " + kMissing + " is not a directory"},
+        {{kMissing}, "the material path " + kMissing + ": No such file or directory"},
+        {{kFile}, "the material path " + kFile + " is not a directory"},
         {{"--material-dir", ""}, "the material directory is empty"},
         {{"--material-dir", kMissing},
-            "the material directory " + kMissing + " is not a directory"},
+            "the material directory " + kMissing + ": No such file or directory"},
+        {{"--material-dir", kFile}, "the material directory " + kFile + " is not a directory"},
         {{"--append-subdir", g_kMaterials},
             "--append-subdir needs a material directory (--material-dir DIR)"},
         {{"--app-string"}, "--app-string needs a value"},
@@ -159,6 +162,18 @@ TEST_F(VoMaterialHostTest, UsageErrorsSayWhatIsWrong)
         {{"--bogus", "--help"}, "unknown option --bogus"},
         {{"--bogus=1"}, "unknown option --bogus"},
         {{"-h=1"}, "unknown option -h=1"},
+        // A slip of one or two letters, the case or the dashes gets the option meant.
+        {{"--jsn"}, "unknown option --jsn; did you mean --json?"},
+        {{"--josn=1"}, "unknown option --josn; did you mean --json?"},
+        {{"--JSON"}, "unknown option --JSON; did you mean --json?"},
+        {{"-json"}, "unknown option -json; did you mean --json?"},
+        {{"--requre-libraris"},
+            "unknown option --requre-libraris; did you mean --require-libraries?"},
+        {{"--app-strings=a=b"}, "unknown option --app-strings; did you mean --app-string?"},
+        {{"--hepl"}, "unknown option --hepl; did you mean --help?"},
+        {{"--fnd", "Stone"}, "unknown option --fnd; did you mean --find?"},
+        {{"-x"}, "unknown option -x"},
+        {{"--sc"}, "unknown option --sc"},
         {{"--json=1"}, "--json takes no value"},
         {{"--require-libraries="}, "--require-libraries takes no value"},
         {{"--help=all"}, "--help takes no value"},

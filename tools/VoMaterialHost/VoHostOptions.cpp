@@ -7,13 +7,24 @@
 
 namespace
 {
-bool IsDirectory(std::string kPath)
+// Empty when kPath names a directory, else what follows the path in the message: that it
+// is no directory, or the system's own text when the path cannot be reached (one that
+// does not exist: "No such file or directory").
+std::string DirectoryFault(std::string kPath)
 {
     // Slashes separate on every platform, as backslashes do for the engine's users.
     std::replace(kPath.begin(), kPath.end(), '\\', '/');
-    std::error_code kError;
+    const std::string kNoDirectory = " is not a directory";
     std::filesystem::path kDirectory = VoSystemTextToPath(kPath);
-    return !kDirectory.empty() && std::filesystem::is_directory(kDirectory, kError);
+    if (kDirectory.empty())
+        return kNoDirectory;
+    std::error_code kError;
+    std::filesystem::file_status kStatus = std::filesystem::status(kDirectory, kError);
+    if (kStatus.type() == std::filesystem::file_type::directory)
+        return std::string();
+    if (kStatus.type() == std::filesystem::file_type::not_found && !kError)
+        kError = std::make_error_code(std::errc::no_such_file_or_directory);
+    return kError ? ": " + kError.message() : kNoDirectory;
 }
 
 // One option as given: "--name", "--name=value" (kName and its inline value) or "-h".
@@ -82,12 +93,94 @@ bool* FindSwitch(const std::string& kName, VoHostOptions& kOptions)
     return 0;
 }
 
+// The options that --help lists, each as written there ("--json", "-h").
+std::vector<std::string> ListedOptions()
+{
+    std::vector<std::string> kOptions;
+    const std::string kUsage = VoGetHostUsage();
+    for (size_t st = 0; (st = kUsage.find('-', st)) != std::string::npos;)
+    {
+        size_t stEnd = st;
+        while (stEnd < kUsage.size() && kUsage[stEnd] == '-')
+            ++stEnd;
+        size_t stDashes = stEnd - st;
+        while (stEnd < kUsage.size() &&
+            ((kUsage[stEnd] >= 'a' && kUsage[stEnd] <= 'z') || kUsage[stEnd] == '-'))
+        {
+            ++stEnd;
+        }
+        // Only a word that starts with its dashes ("--find", not "shader-parser").
+        bool bStartsWord = st == 0 || kUsage[st - 1] == ' ' || kUsage[st - 1] == '\n' ||
+            kUsage[st - 1] == '(' || kUsage[st - 1] == ',';
+        if (bStartsWord && stDashes <= 2 && stEnd > st + stDashes)
+        {
+            std::string kOption = kUsage.substr(st, stEnd - st);
+            if (std::find(kOptions.begin(), kOptions.end(), kOption) == kOptions.end())
+                kOptions.push_back(kOption);
+        }
+        st = stEnd;
+    }
+    return kOptions;
+}
+
+// The edit distance of two names, letter case aside: insertions, deletions, changes and
+// swaps of neighbours each count one.
+size_t EditDistance(const std::string& kA, const std::string& kB)
+{
+    auto Fold = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    std::vector<std::vector<size_t>> kTable(kA.size() + 1, std::vector<size_t>(kB.size() + 1));
+    for (size_t i = 0; i <= kA.size(); ++i)
+        kTable[i][0] = i;
+    for (size_t j = 0; j <= kB.size(); ++j)
+        kTable[0][j] = j;
+    for (size_t i = 1; i <= kA.size(); ++i)
+    {
+        for (size_t j = 1; j <= kB.size(); ++j)
+        {
+            size_t stChange = Fold(kA[i - 1]) == Fold(kB[j - 1]) ? 0 : 1;
+            kTable[i][j] = std::min(
+                {kTable[i - 1][j] + 1, kTable[i][j - 1] + 1, kTable[i - 1][j - 1] + stChange});
+            if (i > 1 && j > 1 && Fold(kA[i - 1]) == Fold(kB[j - 2]) &&
+                Fold(kA[i - 2]) == Fold(kB[j - 1]))
+            {
+                kTable[i][j] = std::min(kTable[i][j], kTable[i - 2][j - 2] + 1);
+            }
+        }
+    }
+    return kTable[kA.size()][kB.size()];
+}
+
+// The listed option that kName most likely misspells, or empty: the nearest by edit
+// distance of the names without their dashes, if at most two edits and fewer than a
+// third of the option's letters.
+std::string NearestOption(const std::string& kName)
+{
+    const std::string kBare =
+        kName.substr(std::min(kName.find_first_not_of('-'), kName.size()));
+    std::string kNearest;
+    size_t stBest = 3;
+    for (const std::string& kOption : ListedOptions())
+    {
+        const std::string kOptionBare = kOption.substr(kOption.find_first_not_of('-'));
+        size_t stDistance = EditDistance(kBare, kOptionBare);
+        if (stDistance < stBest && stDistance * 3 < kOptionBare.size())
+        {
+            stBest = stDistance;
+            kNearest = kOption;
+        }
+    }
+    return kNearest;
+}
+
 bool CheckDirectory(const char* pcWhat, const std::string& kPath, std::string& kError)
 {
+    std::string kFault;
     if (kPath.empty())
         kError = std::string("the ") + pcWhat + " is empty";
-    else if (!IsDirectory(kPath))
-        kError = std::string("the ") + pcWhat + " " + kPath + " is not a directory";
+    else if (!(kFault = DirectoryFault(kPath)).empty())
+        kError = std::string("the ") + pcWhat + " " + kPath + kFault;
     return kError.empty();
 }
 }
@@ -173,6 +266,9 @@ VoHostCommand VoParseHostOptions(const std::vector<std::string>& kArguments,
         else
         {
             kError = "unknown option " + kName;
+            const std::string kNearest = NearestOption(kName);
+            if (!kNearest.empty())
+                kError += "; did you mean " + kNearest + "?";
             return VO_HOST_USAGE_ERROR;
         }
     }

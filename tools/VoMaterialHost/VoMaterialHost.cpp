@@ -2,6 +2,7 @@
 // shows what happens. See VoGetHostUsage for the command line.
 
 #include "VoCountingLoader.h"
+#include "VoHostLocation.h"
 #include "VoHostOptions.h"
 #include "VoHostReport.h"
 #include "VoHostStream.h"
@@ -255,9 +256,13 @@ bool Run(const VoHostOptions& kOptions, VoHostReport& kReport, StandardOutput& k
 int main(int argc, char** argv)
 {
     VoUseBinaryStandardOutput();
+    // The sample tree shipped with the program, found from the program's own folder.
+    const char cSeparator = VO_SAMPLE_PATH_SEPARATOR;
     VoHostDefaults kDefaults;
-    kDefaults.m_kMaterialPath = VO_SAMPLE_MATERIAL_PATH;
-    kDefaults.m_kMaterialDirectory = VO_SAMPLE_MATERIAL_DIRECTORY;
+    kDefaults.m_kMaterialPath =
+        VoJoinHostPath(VoGetHostProgramDirectory(), VO_SAMPLE_PATH_FROM_PROGRAM, cSeparator);
+    kDefaults.m_kMaterialDirectory =
+        VoJoinHostPath(kDefaults.m_kMaterialPath, VO_SAMPLE_SHADERS_FOLDER, cSeparator);
     kDefaults.m_kLookupNames = {VO_SAMPLE_LOOKUP_NAMES};
 
     std::vector<std::string> kArguments(argv + (argc > 0 ? 1 : 0), argv + argc);
