@@ -129,22 +129,28 @@ function(vo_add_version_resource TARGET VERSION DESCRIPTION PRODUCT)
   get_target_property(type ${TARGET} TYPE)
   if(type STREQUAL "EXECUTABLE")
     set(VO_RC_TYPE VFT_APP)
-    set(VO_RC_FILE ${TARGET}${CMAKE_EXECUTABLE_SUFFIX})
   else()
     set(VO_RC_TYPE VFT_DLL)
-    set(VO_RC_FILE ${CMAKE_SHARED_LIBRARY_PREFIX}${TARGET}${CMAKE_SHARED_LIBRARY_SUFFIX})
   endif()
-  configure_file(${VO_CMAKE_DIR}/VoVersion.rc.in ${CMAKE_CURRENT_BINARY_DIR}/${TARGET}.rc @ONLY)
-  target_sources(${TARGET} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${TARGET}.rc)
+  # The file's name is the configuration's (a Debug library's carries its postfix).
+  set(VO_RC_FILE "$<TARGET_FILE_NAME:${TARGET}>")
+  configure_file(${VO_CMAKE_DIR}/VoVersion.rc.in ${CMAKE_CURRENT_BINARY_DIR}/${TARGET}.rc.in
+    @ONLY)
+  file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${TARGET}-$<CONFIG>.rc
+    INPUT ${CMAKE_CURRENT_BINARY_DIR}/${TARGET}.rc.in)
+  target_sources(${TARGET} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${TARGET}-$<CONFIG>.rc)
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/VoVersion.cmake)
 
 # Versions a shared library: VERSION, its ABI version as SOVERSION, a Windows version
-# resource, and on ELF a run path that finds the libraries installed beside it.
+# resource, and on ELF a run path that finds the libraries installed beside it. A Debug
+# build's library carries the postfix "d" (libVoMaterialToolkitd.so, VoMaterialToolkitd.dll),
+# so that Debug and Release install side by side into one prefix.
 function(vo_version_library TARGET VERSION DESCRIPTION PRODUCT)
   vo_abi_version(${VERSION} soversion compatibility)
-  set_target_properties(${TARGET} PROPERTIES VERSION ${VERSION} SOVERSION ${soversion})
+  set_target_properties(${TARGET} PROPERTIES VERSION ${VERSION} SOVERSION ${soversion}
+    DEBUG_POSTFIX d)
   if(NOT WIN32 AND NOT APPLE)
     set_target_properties(${TARGET} PROPERTIES INSTALL_RPATH "$ORIGIN")
   endif()
@@ -188,4 +194,39 @@ function(vo_ship_windows_runtime INSTALL)
   if(INSTALL)
     install(FILES ${dlls} DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
+endfunction()
+
+# Installs the pkg-config file NAME.pc into the library folder's pkgconfig/. It finds its
+# prefix from its own place (${pcfiledir}), so the prefix can move. LIBRARIES are the
+# targets it links, by their linker names of the configuration installed (a Debug
+# library's with its postfix: pkg-config knows one configuration, the one installed
+# last); INCLUDE_DIR is the header folder below the prefix's include folder; REQUIRES the
+# packages needed with their versions; CFLAGS and LIBS are added as they are.
+function(vo_install_pkg_config NAME)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "DESCRIPTION;VERSION;INCLUDE_DIR;REQUIRES"
+    "LIBRARIES;CFLAGS;LIBS")
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}" OR IS_ABSOLUTE "${CMAKE_INSTALL_INCLUDEDIR}")
+    message(FATAL_ERROR "CMAKE_INSTALL_LIBDIR and CMAKE_INSTALL_INCLUDEDIR must be relative "
+      "to the prefix for the relocatable ${NAME}.pc")
+  endif()
+  file(RELATIVE_PATH up /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+  set(libs "-L\${libdir}")
+  foreach(target IN LISTS arg_LIBRARIES)
+    list(APPEND libs "-l$<TARGET_LINKER_FILE_BASE_NAME:${target}>")
+  endforeach()
+  list(APPEND libs ${arg_LIBS})
+  list(JOIN libs " " libs)
+  set(cflags "-I\${includedir}/${arg_INCLUDE_DIR}" ${arg_CFLAGS})
+  list(JOIN cflags " " cflags)
+  set(content "prefix=\${pcfiledir}/${up}\nlibdir=\${prefix}/${CMAKE_INSTALL_LIBDIR}\n")
+  string(APPEND content "includedir=\${prefix}/${CMAKE_INSTALL_INCLUDEDIR}\n\n")
+  string(APPEND content "Name: ${NAME}\nDescription: ${arg_DESCRIPTION}\n")
+  string(APPEND content "Version: ${arg_VERSION}\n")
+  if(arg_REQUIRES)
+    string(APPEND content "Requires: ${arg_REQUIRES}\n")
+  endif()
+  string(APPEND content "Libs: ${libs}\nCflags: ${cflags}\n")
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/pkgconfig/$<CONFIG>/${NAME}.pc)
+  file(GENERATE OUTPUT ${file} CONTENT "${content}")
+  install(FILES ${file} DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endfunction()

@@ -47,3 +47,9 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/VoMaterialToolkitConfigVe
 install(FILES ${PROJECT_BINARY_DIR}/package/VoMaterialToolkitConfig.cmake
   ${PROJECT_BINARY_DIR}/VoMaterialToolkitConfigVersion.cmake
   DESTINATION ${vo_config_destination})
+
+# For builds by other tools than CMake: VoMaterialToolkit.pc (beside the engine's
+# VoEngine.pc, or naming the engine given by paths).
+vo_install_pkg_config(VoMaterialToolkit DESCRIPTION "${PROJECT_DESCRIPTION}"
+  VERSION ${PROJECT_VERSION} INCLUDE_DIR VoMaterialToolkit LIBRARIES VoMaterialToolkit
+  ${VO_PKG_CONFIG_ENGINE})
