@@ -3,12 +3,18 @@
 #   bin/                       the DLLs and the host program on Windows, with the GCC
 #                              runtime DLLs (vo_ship_windows_runtime); the host program
 #                              elsewhere
-#   lib/                       the libraries (import libraries on Windows)
+#   lib/                       the libraries (import libraries on Windows); a Debug
+#                              build's carry the postfix d, so both install side by side
 #   include/VoMaterialToolkit/ the toolkit's headers; include/VoEngine/ the engine's
-#   lib/cmake/VoMaterialToolkit/ (and lib/cmake/VoEngine/) the package configuration
+#   lib/cmake/VoMaterialToolkit/ (and lib/cmake/VoEngine/) the package configuration,
+#                              which picks each configuration's libraries
+#   lib/pkgconfig/             VoMaterialToolkit.pc and VoEngine.pc
+#   share/VoMaterialToolkit/sample/ the sample tree that the host program runs on (with
+#                              the host program; sample/CMakeLists.txt)
 # A host writes find_package(VoMaterialToolkit CONFIG REQUIRED) and links
 # VoMaterialToolkit::VoMaterialToolkit, which carries the include directories and the
-# engine libraries.
+# engine libraries. cpack packs the same files into an archive: a ZIP from a Windows
+# build, a TGZ elsewhere.
 include(CMakePackageConfigHelpers)
 
 set(vo_config_destination ${CMAKE_INSTALL_LIBDIR}/cmake/VoMaterialToolkit)
@@ -53,3 +59,25 @@ install(FILES ${PROJECT_BINARY_DIR}/package/VoMaterialToolkitConfig.cmake
 vo_install_pkg_config(VoMaterialToolkit DESCRIPTION "${PROJECT_DESCRIPTION}"
   VERSION ${PROJECT_VERSION} INCLUDE_DIR VoMaterialToolkit LIBRARIES VoMaterialToolkit
   ${VO_PKG_CONFIG_ENGINE})
+
+# The archive of what the install puts into a prefix, named after the version, the
+# platform and the build type: cpack in the build folder makes it.
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(vo_package_system win32)
+else()
+  set(CPACK_GENERATOR TGZ)
+  string(TOLOWER ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR} vo_package_system)
+endif()
+set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION}-${vo_package_system})
+if(CMAKE_BUILD_TYPE)
+  string(APPEND CPACK_PACKAGE_FILE_NAME -${CMAKE_BUILD_TYPE})
+endif()
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/packages)
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_IGNORE_FILES "/\\.git/" "/build[^/]*/")
+set(CPACK_VERBATIM_VARIABLES ON)
+include(CPack)
