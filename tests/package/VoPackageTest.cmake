@@ -350,7 +350,11 @@ elseif(CASE STREQUAL "installed")
     -DCMAKE_PREFIX_PATH=${prefix} -DVO_CONSUMER_ALL_HEADERS=ON)
 
 elseif(CASE STREQUAL "build-tree")
+  # Asked for by a version range: the same minor version.
+  string(REGEX MATCH "^([0-9]+)\\.([0-9]+)" matched "${VERSION}")
+  math(EXPR next_minor "${CMAKE_MATCH_2} + 1")
   consumer(${work} OPTIONS ${consumer_options} -DVO_CONSUMER_MODE=package
+    "-DVO_CONSUMER_VERSION=${matched}...<${CMAKE_MATCH_1}.${next_minor}"
     -DVoMaterialToolkit_DIR=${BINARY_DIR})
 
 elseif(CASE STREQUAL "subdirectory")

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-// What the program runs on when no material path is given: the sample tree of its build.
+// What the program runs on when no material path is given: the sample tree that comes
+// with it.
 struct VoHostDefaults
 {
     std::string m_kMaterialPath;
