@@ -12,7 +12,8 @@
 #   versions         the libraries' version: SONAME on ELF, version resources on Windows
 #   release          a release build's Windows binaries carry no debug sections
 #   side-by-side     Debug and Release installed into one prefix, a consumer of each
-#                    configuration linking that configuration's libraries
+#                    configuration linking that configuration's libraries; the host
+#                    program installed last runs with its build tree removed
 #   pkg-config       a consumer built with pkg-config alone against a moved copy of the
 #                    installed prefix (after install)
 #   archive          cpack's archive holds what the install installs, and its host
@@ -525,6 +526,10 @@ elseif(CASE STREQUAL "side-by-side")
       ${LIBDIR}/cmake/VoMaterialToolkit/VoMaterialToolkitTargets-${lower}.cmake
       ${LIBDIR}/cmake/VoEngine/VoEngineTargets-${lower}.cmake)
   endforeach()
+  # The host program installed last is the other build's: with that build tree gone, it
+  # still runs on its sample.
+  file(REMOVE_RECURSE ${work}/build-${other})
+  expect_sample_run_as_built(${both})
   # A consumer of each configuration links that configuration's libraries.
   foreach(config_name Debug Release)
     library_postfix(postfix ${config_name})
