@@ -256,11 +256,13 @@ bool Run(const VoHostOptions& kOptions, VoHostReport& kReport, StandardOutput& k
 int main(int argc, char** argv)
 {
     VoUseBinaryStandardOutput();
-    // The sample tree shipped with the program, found from the program's own folder.
+    // The sample tree shipped with the program, found from the program's own folder (or,
+    // when the system does not say where that is, from the working directory).
     const char cSeparator = VO_SAMPLE_PATH_SEPARATOR;
+    const std::string kProgramDirectory = VoGetHostProgramDirectory();
     VoHostDefaults kDefaults;
     kDefaults.m_kMaterialPath =
-        VoJoinHostPath(VoGetHostProgramDirectory(), VO_SAMPLE_PATH_FROM_PROGRAM, cSeparator);
+        VoJoinHostPath(kProgramDirectory, VO_SAMPLE_PATH_FROM_PROGRAM, cSeparator);
     kDefaults.m_kMaterialDirectory =
         VoJoinHostPath(kDefaults.m_kMaterialPath, VO_SAMPLE_SHADERS_FOLDER, cSeparator);
     kDefaults.m_kLookupNames = {VO_SAMPLE_LOOKUP_NAMES};
@@ -278,6 +280,12 @@ int main(int argc, char** argv)
     case VO_HOST_USAGE_ERROR:
         fprintf(stderr, "VoMaterialHost: %s\nRun VoMaterialHost --help for the options.\n",
             kError.c_str());
+        if (kProgramDirectory.empty() && kOptions.m_kMaterialPath == kDefaults.m_kMaterialPath)
+        {
+            fputs("VoMaterialHost: the system does not say where this program is, so its "
+                  "sample tree was looked for relative to the working directory\n",
+                stderr);
+        }
         return 2;
     case VO_HOST_RUN: break;
     }
