@@ -183,6 +183,38 @@ TEST_F(VoMainStandInTest, ShaderComputesWhenALoadedLibraryOffersTheMaterialsName
             "VoGeometry::ClearCachedShader(0)"));
 }
 
+TEST_F(VoMainStandInTest, CallLogRecordsOnlyWhileSwitchedOn)
+{
+    VoNode kRoot;
+    VoGeometry kGeometry;
+    kGeometry.AddMaterialSlot(VoMainStandIn::CreateMaterial("stone"));
+    kRoot.SetAt(0, &kGeometry);
+    auto kCalls = [&] {
+        VoObject::IsKindOf(&VoNode::ms_RTTI, &kRoot);
+        kRoot.GetAt(0);
+        kGeometry.ComputeCachedShader(0);
+        VoShaderFactory::AddShaderProgramFileDirectory("C:\\d");
+    };
+    ASSERT_TRUE(VoMainStandIn::IsCallLogEnabled());  // the fixture's
+    VoMainStandIn::EnableCallLog(false);
+    EXPECT_FALSE(VoMainStandIn::IsCallLogEnabled());
+    kCalls();
+    EXPECT_THAT(VoMainStandIn::GetCalls(), IsEmpty());
+    // The calls themselves still happen.
+    EXPECT_THAT(VoMainStandIn::GetShaderProgramDirectories(), ElementsAre("C:\\d"));
+
+    VoMainStandIn::EnableCallLog(true);
+    kCalls();
+    VoMainStandIn::Reset();  // empties the log, keeps the switch
+    EXPECT_THAT(VoMainStandIn::GetCalls(), IsEmpty());
+    EXPECT_TRUE(VoMainStandIn::IsCallLogEnabled());
+    kCalls();
+    EXPECT_THAT(VoMainStandIn::GetCalls(),
+        ElementsAre("VoObject::IsKindOf(VoNode, VoNode) -> true",
+            "VoNode::GetAt(0) -> VoGeometry", "VoGeometry::ComputeCachedShader(0) -> false",
+            "VoShaderFactory::AddShaderProgramFileDirectory(\"C:\\d\")"));
+}
+
 TEST_F(VoMainStandInTest, PoolStateIsSharedAcrossTheLibraryBoundary)
 {
     typedef VoTAbstractPoolAllocator<unsigned int> Pool;
