@@ -12,7 +12,9 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <deque>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -433,6 +435,71 @@ TEST_F(VoMaterialHelpersTest, RegisterHelperAddsOnlyNamesTheListLacks)
         kHeld.push_back(kNames.GetNext(kPos));
     EXPECT_THAT(kHeld, ElementsAre("a", "A", "B"));
     EXPECT_THAT(Outputs(), IsEmpty());  // the helper reports nothing itself
+}
+
+TEST_F(VoMaterialHelpersTest, ManyNamesAreHeldOnceEachWhateverAllocationIsRefused)
+{
+    // 300 names, each in two slots far apart, below a list that holds one name already:
+    // enough for the set of recorded names to be remade larger several times and to
+    // outgrow a refill of the pool between two remakes. Whichever
+    // one allocation is refused, every name ends up in the list exactly once (each
+    // failing name is met twice, so a refused list item is made at the second meeting),
+    // unless the walk's own path was refused, which the log says. The set's items come
+    // from the shared pool, drained so that its refills are among the allocations.
+    const unsigned int uiNames = 300;
+    std::string kScene = "N(";
+    for (unsigned int uiPass = 0; uiPass < 2; ++uiPass)
+    {
+        for (unsigned int ui = 0; ui < uiNames; ++ui)
+        {
+            kScene += (ui % 10 == 0 ? (uiPass + ui == 0 ? "G(" : "),G(") : ",");
+            kScene += "M" + std::to_string(uiPass ? uiNames - 1 - ui : ui);
+        }
+    }
+    kScene += "))";
+    std::set<std::string> kExpected = {"Known"};
+    for (unsigned int ui = 0; ui < uiNames; ++ui)
+        kExpected.insert("M" + std::to_string(ui));
+
+    std::vector<std::string> kBase;
+    unsigned int uiAllocations = 0;
+    for (unsigned int uiFail = 0; uiFail <= uiAllocations; ++uiFail)
+    {
+        SCOPED_TRACE(uiFail);
+        SceneBuilder kBuilder;
+        VoAVObject* pkRoot = BuildAfresh(kBuilder, kScene);
+        std::vector<std::string> kHeld;
+        {
+            VoPoolDrain kDrain;  // the set's items need refills of the pool, which may fail
+            VoTList<const char*> kNames;
+            kNames.AddHead("Known");
+            unsigned int uiBefore = VoMemTracker::GetAllocationCount();
+            VoMemTracker::FailAllocation(uiFail);
+            HelpersAccess::RecursivelyRegisterMaterialsHelper(&m_kRenderer, pkRoot, kNames);
+            VoMemTracker::FailAllocation(0);
+            if (uiFail == 0)
+                uiAllocations = VoMemTracker::GetAllocationCount() - uiBefore;
+            for (VoTListIterator kPos = kNames.GetHeadPos(); kPos;)
+                kHeld.push_back(kNames.GetNext(kPos));
+        }
+        TakeAsserts();  // the debug report of the refused allocation
+        std::vector<std::string> kLogs = Logs();
+        if (std::find(kLogs.begin(), kLogs.end(), RefusalEntry(1, 0)) != kLogs.end())
+        {
+            EXPECT_THAT(kHeld, ElementsAre("Known"));
+            continue;
+        }
+        EXPECT_EQ(std::set<std::string>(kHeld.begin(), kHeld.end()), kExpected);
+        EXPECT_EQ(kHeld.size(), kExpected.size());
+        if (uiFail == 0)
+            kBase = kHeld;
+        // A refused set changes nothing of the list; a refused list item is logged.
+        if (kLogs.empty())
+        {
+            EXPECT_EQ(kHeld, kBase);
+        }
+    }
+    EXPECT_GT(uiAllocations, uiNames);
 }
 
 TEST_F(VoMaterialHelpersTest, UnRegisterClearsEverySlotWithEitherFlag)
