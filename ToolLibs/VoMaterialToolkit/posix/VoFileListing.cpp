@@ -396,35 +396,36 @@ HANDLE OpenListing(HANDLE hParent, const char* pcName, const char* pcFileName,
     const char* pcExtension, WIN32_FIND_DATAA* pkData, bool bForWalk, char* pcFault,
     size_t stFaultSize)
 {
-    if (!pcFileName || !pkData || strlen(pcFileName) >= MAX_PATH)
+    size_t stFileName = pcFileName ? strlen(pcFileName) : 0;
+    if (!pcFileName || !pkData || stFileName >= MAX_PATH)
         return INVALID_HANDLE_VALUE;
     bool bBelow = hParent && hParent != INVALID_HANDLE_VALUE && pcName;
 
     // The last part, after the last separator of either kind, is the pattern.
-    const char* pcPattern = pcFileName;
-    for (const char* pc = pcFileName; *pc; ++pc)
-    {
-        if (*pc == '\\' || *pc == '/')
-            pcPattern = pc + 1;
-    }
+    const char* pcPattern = pcFileName + stFileName;
+    while (pcPattern > pcFileName && pcPattern[-1] != '\\' && pcPattern[-1] != '/')
+        --pcPattern;
     if (pcPattern[0] == '\0')
         return INVALID_HANDLE_VALUE;
     // As on Windows, "*.*" matches every name, those without a dot included.
     bool bAll = strcmp(pcPattern, "*") == 0 || strcmp(pcPattern, "*.*") == 0;
 
     // The directory part in POSIX form: what is opened at the top level, and what the
-    // log names.
+    // log names. A walk's listing below its parent needs neither, and skips the copy.
     char acDirectory[MAX_PATH];
     size_t stDirectory = static_cast<size_t>(pcPattern - pcFileName);
-    for (size_t st = 0; st < stDirectory; ++st)
-        acDirectory[st] = pcFileName[st] == '\\' ? '/' : pcFileName[st];
-    acDirectory[stDirectory] = '\0';
     bool bRoot = false;
-    if (stDirectory > 0)
+    if (!bBelow || !bForWalk)
     {
-        bRoot = !bBelow && strspn(acDirectory, "/") == stDirectory;
-        // The separator before the pattern does not belong to the directory's name.
-        acDirectory[bRoot ? 1 : stDirectory - 1] = '\0';
+        for (size_t st = 0; st < stDirectory; ++st)
+            acDirectory[st] = pcFileName[st] == '\\' ? '/' : pcFileName[st];
+        acDirectory[stDirectory] = '\0';
+        if (stDirectory > 0)
+        {
+            bRoot = !bBelow && strspn(acDirectory, "/") == stDirectory;
+            // The separator before the pattern does not belong to the directory's name.
+            acDirectory[bRoot ? 1 : stDirectory - 1] = '\0';
+        }
     }
     const char* pcDirectory = stDirectory > 0 ? acDirectory : ".";
 
