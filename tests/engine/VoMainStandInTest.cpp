@@ -1,5 +1,6 @@
 // The stand-in engine core library: scripting, the call log, and the shared pool state.
 
+#include "VoPlainEngineCalls.h"
 #include "VoTestSupport.h"
 
 #include <VoMainStandIn.h>
@@ -185,16 +186,14 @@ TEST_F(VoMainStandInTest, ShaderComputesWhenALoadedLibraryOffersTheMaterialsName
 
 TEST_F(VoMainStandInTest, CallLogRecordsOnlyWhileSwitchedOn)
 {
-    VoNode kRoot;
-    VoGeometry kGeometry;
-    kGeometry.AddMaterialSlot(VoMainStandIn::CreateMaterial("stone"));
-    kRoot.SetAt(0, &kGeometry);
+    VoPlainEngineCalls kPlain;
     auto kCalls = [&] {
-        VoObject::IsKindOf(&VoNode::ms_RTTI, &kRoot);
-        kRoot.GetAt(0);
-        kGeometry.ComputeCachedShader(0);
+        kPlain.Run();
         VoShaderFactory::AddShaderProgramFileDirectory("C:\\d");
     };
+    std::vector<std::string> kLines = VoPlainEngineCalls::Lines();
+    kLines.push_back("VoShaderFactory::AddShaderProgramFileDirectory(\"C:\\d\")");
+
     ASSERT_TRUE(VoMainStandIn::IsCallLogEnabled());  // the fixture's
     VoMainStandIn::EnableCallLog(false);
     EXPECT_FALSE(VoMainStandIn::IsCallLogEnabled());
@@ -209,10 +208,7 @@ TEST_F(VoMainStandInTest, CallLogRecordsOnlyWhileSwitchedOn)
     EXPECT_THAT(VoMainStandIn::GetCalls(), IsEmpty());
     EXPECT_TRUE(VoMainStandIn::IsCallLogEnabled());
     kCalls();
-    EXPECT_THAT(VoMainStandIn::GetCalls(),
-        ElementsAre("VoObject::IsKindOf(VoNode, VoNode) -> true",
-            "VoNode::GetAt(0) -> VoGeometry", "VoGeometry::ComputeCachedShader(0) -> false",
-            "VoShaderFactory::AddShaderProgramFileDirectory(\"C:\\d\")"));
+    EXPECT_EQ(VoMainStandIn::GetCalls(), kLines);
 }
 
 TEST_F(VoMainStandInTest, PoolStateIsSharedAcrossTheLibraryBoundary)

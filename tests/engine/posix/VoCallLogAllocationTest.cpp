@@ -3,11 +3,10 @@
 // which on POSIX also serves the engine's shared libraries; on Windows each library
 // keeps its own, so the count could not see the engine's and the test is POSIX only.
 
+#include "VoPlainEngineCalls.h"
 #include "VoTestSupport.h"
 
 #include <VoMainStandIn.h>
-#include <VoScene.h>
-#include <VoShaderFactory.h>
 
 #include <gmock/gmock.h>
 
@@ -47,22 +46,11 @@ class VoCallLogAllocationTest : public VoTest
 
 TEST_F(VoCallLogAllocationTest, SwitchedOffTheLogAllocatesNothing)
 {
-    VoNode kRoot;
-    VoGeometry kGeometry;
-    kGeometry.AddMaterialSlot(VoMainStandIn::CreateMaterial("stone"));
-    kRoot.SetAt(0, &kGeometry);
-    // Engine calls that allocate nothing of their own: whatever they allocate is the
-    // log's line.
+    VoPlainEngineCalls kPlain;
     auto kNewsOfCalls = [&] {
         unsigned long ulBefore = g_ulNews.load();
         for (unsigned int ui = 0; ui < 10; ++ui)
-        {
-            VoObject::IsKindOf(&VoNode::ms_RTTI, &kRoot);
-            kRoot.GetArrayCount();
-            kRoot.GetAt(0);
-            kGeometry.ComputeCachedShader(0);
-            VoShaderFactory::GetInstance();
-        }
+            kPlain.Run();
         return g_ulNews.load() - ulBefore;
     };
 
