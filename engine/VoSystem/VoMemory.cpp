@@ -43,7 +43,9 @@ struct TagCount
     unsigned int m_uiCount;
 };
 
-const size_t FIRST_BUCKET_COUNT = 1024;
+// Large enough that a process of tens of thousands of blocks never rehashes: a rehash
+// visits every live block's header, each one a cache miss.
+const size_t FIRST_BUCKET_COUNT = 16384;
 const size_t FIRST_TAG_SLOTS = 256;
 
 // Fibonacci hashing of an address into a power-of-two table.
@@ -68,7 +70,7 @@ struct Tracker
     unsigned int m_uiAllocationCount = 0;
     unsigned int m_uiFailCountdown = 0;
 
-    // Doubles the bucket table once the live blocks outnumber its buckets; without the
+    // Doubles the bucket table once the live blocks are twice its buckets; without the
     // memory for a larger one the chains just grow longer.
     void GrowBuckets()
     {
@@ -95,7 +97,7 @@ struct Tracker
 
     void Link(BlockHeader* pkHeader)
     {
-        if (m_stLiveBlocks >= m_stBucketCount)
+        if (m_stLiveBlocks >= 2 * m_stBucketCount)
             GrowBuckets();
         if (!m_ppkBuckets)
             return;  // not even a first table: malloc failed the tracker, not the caller
