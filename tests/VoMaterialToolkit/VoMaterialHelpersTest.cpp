@@ -461,6 +461,7 @@ TEST_F(VoMaterialHelpersTest, ManyNamesAreHeldOnceEachWhateverAllocationIsRefuse
     for (unsigned int ui = 0; ui < uiNames; ++ui)
         kExpected.insert("M" + std::to_string(ui));
 
+    VoMainStandIn::EnableCallLog(false);  // not read here; it would only slow each run
     std::vector<std::string> kBase;
     unsigned int uiAllocations = 0;
     for (unsigned int uiFail = 0; uiFail <= uiAllocations; ++uiFail)
