@@ -91,18 +91,18 @@ inline unsigned char FoldCase(unsigned char ucChar)
                                             : ucChar;
 }
 
-// True when the name's last stExtension bytes equal pcExtension, ASCII letters folded
-// (as VoStricmp folds them).
-bool EndsWithFolded(const char* pcName, size_t stLength, const char* pcExtension,
+// True when the name's last stExtension bytes equal the extension, whose bytes
+// pucFolded holds already folded (as VoStricmp folds ASCII letters). Compared from the
+// end: most names that do not match differ in their last byte.
+bool EndsWithFolded(const char* pcName, size_t stLength, const unsigned char* pucFolded,
     size_t stExtension)
 {
     if (stLength < stExtension)
         return false;
     const char* pcTail = pcName + stLength - stExtension;
-    for (size_t st = 0; st < stExtension; ++st)
+    for (size_t st = stExtension; st-- > 0;)
     {
-        if (FoldCase(static_cast<unsigned char>(pcTail[st])) !=
-            FoldCase(static_cast<unsigned char>(pcExtension[st])))
+        if (FoldCase(static_cast<unsigned char>(pcTail[st])) != pucFolded[st])
             return false;
     }
     return true;
@@ -475,8 +475,12 @@ HANDLE OpenListing(HANDLE hParent, const char* pcName, const char* pcFileName,
     }
 
     // Files that cannot match the caller's extension are dropped before the sort: it
-    // would order them only for the caller to pass them over.
+    // would order them only for the caller to pass them over. The extension is folded
+    // once; one of MAX_PATH bytes or more is longer than any name and matches none.
     size_t stExtension = pcExtension ? strlen(pcExtension) : 0;
+    unsigned char aucExtension[MAX_PATH];
+    for (size_t st = 0; st < stExtension && st < sizeof(aucExtension); ++st)
+        aucExtension[st] = FoldCase(static_cast<unsigned char>(pcExtension[st]));
     for (size_t st = 0; st < stUsed;)
     {
         const struct dirent64* pkEntry =
@@ -485,7 +489,8 @@ HANDLE OpenListing(HANDLE hParent, const char* pcName, const char* pcFileName,
         const char* pcEntry = pkEntry->d_name;
         size_t stLength = strlen(pcEntry);
         if (pcExtension && pkEntry->d_type == DT_REG &&
-            !EndsWithFolded(pcEntry, stLength, pcExtension, stExtension))
+            (stExtension >= sizeof(aucExtension) ||
+                !EndsWithFolded(pcEntry, stLength, aucExtension, stExtension)))
             continue;
         // A drive root has no "." and ".." on Windows; neither does this root.
         if ((bRoot && IsDotEntry(pcEntry)) || (!bAll && !MatchesPattern(pcPattern, pcEntry)))
