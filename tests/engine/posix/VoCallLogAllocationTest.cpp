@@ -46,6 +46,12 @@ class VoCallLogAllocationTest : public VoTest
 
 TEST_F(VoCallLogAllocationTest, SwitchedOffTheLogAllocatesNothing)
 {
+    // Under valgrind its own operator new serves the process and nothing is counted.
+    unsigned long ulProbe = g_ulNews.load();
+    ::operator delete(::operator new(16));
+    if (g_ulNews.load() == ulProbe)
+        GTEST_SKIP() << "this process's operator new is not the test binary's own";
+
     VoPlainEngineCalls kPlain;
     auto kNewsOfCalls = [&] {
         unsigned long ulBefore = g_ulNews.load();
