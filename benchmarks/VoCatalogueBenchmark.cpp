@@ -7,8 +7,9 @@
 // of the stand-in engine), hits look up every recorded name; misses look up as many names
 // that no library offers. Each side runs several rounds after a warm-up; the table gives
 // the median nanoseconds per lookup and the ratio. A miss in the catalogue walks every
-// description of every loaded library, each step an engine call; in the stand-in engine
-// each such call also builds a line of its call log, which the miss figures include.
+// description of every loaded library, each step an engine call. The stand-in engine's
+// call log stays off, as in any program that does not ask for it, so the figures are
+// the toolkit's own walk and the stand-in's plain calls.
 
 #include <VoMainStandIn.h>
 #include <VoMaterialLibrary.h>
@@ -44,7 +45,6 @@ double MedianNanoseconds(unsigned int uiLookups, Lookup kLookup)
         auto kEnd = std::chrono::steady_clock::now();
         kRounds.push_back(
             std::chrono::duration<double, std::nano>(kEnd - kStart).count() / uiLookups);
-        VoMainStandIn::ClearCalls();  // the stand-in's call log grows with every miss
     }
     std::sort(kRounds.begin(), kRounds.end());
     return kRounds[kRounds.size() / 2];
@@ -99,7 +99,6 @@ int main()
             bAllFound = bAllFound && pkDesc;
             kStandard[kName] = pkDesc;
         }
-        VoMainStandIn::ClearCalls();
 
         auto kCatalogue = [&](const std::vector<std::string>& kQueries) {
             return [&, pkToolkit](unsigned int uiLookups) {

@@ -1,9 +1,12 @@
-// Times three whole processes that print the same records for one tree, as
+// Times four whole processes that print the same records for one tree, as
 // find -printf '%p %s %T@\n' prints them:
 //   - VoFinderPrint, the directory file finder's records (built beside this program);
-//   - find TREE -type f -iname '*EXTENSION' -printf '%p %s %T@\n';
-//   - this program's own raw walk (openat, getdents64, fstatat only on matches), run as
-//     "VoFinderBenchmark --raw-walk TREE EXTENSION".
+//   - VoRawWalk, a raw walk written in C without the C++ runtime (openat relative to the
+//     parent, getdents64, fstatat only on matches, one buffered write), built beside it:
+//     the floor the finder is measured against;
+//   - this program's own raw walk (openat, getdents64, fstatat only on matches, stdio),
+//     run as "VoFinderBenchmark --raw-walk TREE EXTENSION";
+//   - find TREE -type f -iname '*EXTENSION' -printf '%p %s %T@\n'.
 // Each is started with posix_spawn and waited for, standard output going to /dev/null;
 // every process pays its own start and its own output the same way.
 //
@@ -12,12 +15,12 @@
 //                                      mixed case) in a temporary folder, removed after
 //   VoFinderBenchmark TREE EXTENSION   walks an existing tree for EXTENSION
 //
-// First all three run once with their output kept, and should print the same files with
+// First all four run once with their output kept, and should print the same files with
 // the same sizes and times (a tree with links differs: only the finder follows them);
 // then they run ROUNDS times each, alternating, after a few warm-up rounds. Printed are
 // each program's median time and the median of the ratios taken within each round, which
-// a machine whose load changes between rounds disturbs less than a ratio of medians. Exit status 0 when the outputs agree, 1 when not, 2 when a
-// program cannot run.
+// a machine whose load changes between rounds disturbs less than a ratio of medians.
+// Exit status 0 when the outputs agree, 1 when not, 2 when a program cannot run.
 
 #include <algorithm>
 #include <chrono>
@@ -354,7 +357,16 @@ int main(int argc, char** argv)
     }
 
     std::string kSelf = OwnDirectory() + "/VoFinderBenchmark";
-    Program akPrograms[] = {
+    enum
+    {
+        C_WALK,
+        RAW_WALK,
+        FINDER,
+        FIND,
+        PROGRAMS
+    };
+    Program akPrograms[PROGRAMS] = {
+        {"C walk", {OwnDirectory() + "/VoRawWalk", kRoot, kExtension}, {}},
         {"raw walk", {kSelf, "--raw-walk", kRoot, kExtension}, {}},
         {"finder", {OwnDirectory() + "/VoFinderPrint", kRoot, kExtension}, {}},
         {"find",
@@ -363,9 +375,9 @@ int main(int argc, char** argv)
             {}},
     };
     int iResult = 0;
-    FileSet akFiles[3];
+    FileSet akFiles[PROGRAMS];
     double dIgnored = 0.0;
-    for (int i = 0; i < 3 && iResult == 0; ++i)
+    for (int i = 0; i < PROGRAMS && iResult == 0; ++i)
     {
         std::string kOutput = kOutputs + "/" + std::to_string(i);
         if (!Run(akPrograms[i], kOutput.c_str(), dIgnored) ||
@@ -378,12 +390,14 @@ int main(int argc, char** argv)
     }
     if (iResult == 0)
     {
-        bool bSame = Compare("find", akFiles[2], akFiles[1]) &
-            Compare("the raw walk", akFiles[0], akFiles[1]);
-        printf("matching files: raw walk %zu, finder %zu, find %zu: %s\n", akFiles[0].size(),
-            akFiles[1].size(), akFiles[2].size(),
+        bool bSame = Compare("find", akFiles[FIND], akFiles[FINDER]) &
+            Compare("the raw walk", akFiles[RAW_WALK], akFiles[FINDER]) &
+            Compare("the C walk", akFiles[C_WALK], akFiles[FINDER]);
+        printf("matching files: C walk %zu, raw walk %zu, finder %zu, find %zu: %s\n",
+            akFiles[C_WALK].size(), akFiles[RAW_WALK].size(), akFiles[FINDER].size(),
+            akFiles[FIND].size(),
             bSame ? "the same files, sizes and times"
-                  : "DIFFERENT (the finder follows links, find and the raw walk do not); "
+                  : "DIFFERENT (the finder follows links, the others do not); "
                     "timed all the same");
         if (!bSame)
             iResult = 1;
@@ -400,26 +414,29 @@ int main(int argc, char** argv)
                     kProgram.m_kMilliseconds.push_back(dMilliseconds);
             }
         }
-        // Ratios within each round: the three ran one after the other.
-        std::vector<double> kFinderToRaw, kFindToRaw, kFinderToFind;
+        // Ratios within each round, to the C walk and to the raw walk: the four ran one
+        // after the other.
+        std::vector<double> akToC[PROGRAMS], akToRaw[PROGRAMS];
         for (unsigned int ui = 0; ui < ROUNDS; ++ui)
         {
-            double dRawRound = akPrograms[0].m_kMilliseconds[ui];
-            double dFinderRound = akPrograms[1].m_kMilliseconds[ui];
-            double dFindRound = akPrograms[2].m_kMilliseconds[ui];
-            kFinderToRaw.push_back(dFinderRound / dRawRound);
-            kFindToRaw.push_back(dFindRound / dRawRound);
-            kFinderToFind.push_back(dFinderRound / dFindRound);
+            for (int i = 0; i < PROGRAMS; ++i)
+            {
+                akToC[i].push_back(akPrograms[i].m_kMilliseconds[ui] /
+                    akPrograms[C_WALK].m_kMilliseconds[ui]);
+                akToRaw[i].push_back(akPrograms[i].m_kMilliseconds[ui] /
+                    akPrograms[RAW_WALK].m_kMilliseconds[ui]);
+            }
         }
-        printf("whole processes, %u rounds, warm cache: median time, median ratio to the raw "
-               "walk\n",
+        printf("whole processes, %u rounds, warm cache: median time, median ratio to the C "
+               "walk and to the raw walk\n",
             ROUNDS);
-        printf("  raw walk: %8.2f ms  1.00\n", Median(akPrograms[0].m_kMilliseconds));
-        printf("  finder:   %8.2f ms  %.2f (goal: 1.15 or less)\n",
-            Median(akPrograms[1].m_kMilliseconds), Median(kFinderToRaw));
-        printf("  find:     %8.2f ms  %.2f\n", Median(akPrograms[2].m_kMilliseconds),
-            Median(kFindToRaw));
-        printf("ratio finder/find: %.2f\n", Median(kFinderToFind));
+        for (int i = 0; i < PROGRAMS; ++i)
+        {
+            printf("  %-9s %8.2f ms  %5.2f  %5.2f%s\n",
+                (std::string(akPrograms[i].m_pcName) + ":").c_str(),
+                Median(akPrograms[i].m_kMilliseconds), Median(akToC[i]), Median(akToRaw[i]),
+                i == FINDER ? "  (goal: 1.15 or less to the C walk)" : "");
+        }
     }
 
     rmdir(kOutputs.c_str());

@@ -5,7 +5,9 @@
 //   VoFinderPrint TREE EXTENSION
 //
 // Exit status 0; 1 when the finder left files out (their count goes to standard error);
-// 2 for a usage error.
+// 2 for a usage error or when the records cannot all be written.
+
+#include "VoRecordLine.h"
 
 #include <VoWin32FileFinder.h>
 
@@ -24,25 +26,31 @@ int main(int argc, char** argv)
     std::string kPath = std::string(argv[1]) + "\\";
     VoWin32FileFinder kFinder(kPath.c_str(), true, argv[2]);
 
-    static char s_acOut[1 << 16];
-    setvbuf(stdout, s_acOut, _IOFBF, sizeof(s_acOut));
+    // Gathered and written as the C walk does it (VoRecordLine.h), so that the two
+    // programs differ in their walks alone.
+    VoOutput kOutput = {0, 0, 0, 0};
     while (VoWin32FoundFile* pkFile = kFinder.GetNextFile())
     {
-        for (char* pc = pkFile->m_strPath; *pc; ++pc)
-        {
-            if (*pc == '\\')
-                *pc = '/';
-        }
+        size_t stPath = strlen(pkFile->m_strPath);
+        char* pcAt = VoReserve(&kOutput, stPath + VO_SIZE_AND_TIME_ROOM);
+        if (!pcAt)
+            break;
+        for (size_t st = 0; st < stPath; ++st)
+            pcAt[st] = pkFile->m_strPath[st] == '\\' ? '/' : pkFile->m_strPath[st];
         uint64_t uiTicks =
             (static_cast<uint64_t>(pkFile->m_kLastWriteTime.dwHighDateTime) << 32) |
             pkFile->m_kLastWriteTime.dwLowDateTime;
         // 100 ns ticks since 1601; 11,644,473,600 seconds lie between 1601 and 1970.
         long long llSeconds = static_cast<long long>(uiTicks / 10000000u) - 11644473600LL;
-        unsigned int uiFraction = static_cast<unsigned int>(uiTicks % 10000000u);
-        printf("%s %u %lld.%07u000\n", pkFile->m_strPath, pkFile->m_uiSize, llSeconds,
-            uiFraction);
+        pcAt = VoWriteSizeAndTime(pcAt + stPath, pkFile->m_uiSize, llSeconds,
+            uiTicks % 10000000u, 7);
+        kOutput.m_stUsed = static_cast<size_t>(pcAt - kOutput.m_pcText);
     }
-    fflush(stdout);
+    if (VoWriteOutput(&kOutput) != 0)
+    {
+        fprintf(stderr, "VoFinderPrint: the records could not all be written\n");
+        return 2;
+    }
     unsigned int uiLeftOut = kFinder.GetLeftOutCount();
     if (uiLeftOut != 0)
     {

@@ -4,6 +4,7 @@
 
 #include <VoMaterial.h>
 #include <VoScene.h>
+#include <VoTStringMap.h>
 
 #include <stdarg.h>
 #include <stdint.h>
@@ -51,6 +52,84 @@ bool Contains(const VoTList<const char*>& kNames, const char* pcName)
     }
     return false;
 }
+
+const char NAMES_TAG[] = "VoMaterialHelpers::RecordedNames";
+const unsigned int FIRST_NAME_BUCKETS = 61;
+
+// Answers whether a failure list holds a name in constant time: a string-keyed set
+// beside the list, holding the list's own name pointers (no copies). While the set
+// holds every name of the list, a name it lacks is not in the list; once it could not
+// take a name (no memory), a name it lacks is looked for in the list itself, so a
+// refused insertion never loses or doubles a name. The set is made at the first name
+// added and remade from the whole list, with more buckets, as the list grows.
+class RecordedNames
+{
+public:
+    explicit RecordedNames(const VoTList<const char*>& kList)
+        : m_kList(kList),
+          m_pkSet(0),
+          m_bComplete(false),
+          m_uiRemakeAt(0)
+    {
+    }
+    ~RecordedNames() { delete m_pkSet; }
+
+    RecordedNames(const RecordedNames&) = delete;
+    RecordedNames& operator=(const RecordedNames&) = delete;
+
+    bool Contains(const char* pcName) const
+    {
+        bool bIgnored = false;
+        if (m_pkSet && m_pkSet->Lookup(pcName, bIgnored))
+            return true;
+        return !m_bComplete && ::Contains(m_kList, pcName);
+    }
+
+    // pcName has just been added to the list.
+    void Added(const char* pcName)
+    {
+        if (m_kList.GetSize() >= m_uiRemakeAt && Remake())
+            return;
+        if (!m_pkSet || !m_pkSet->Assign(pcName, true))
+            m_bComplete = false;
+    }
+
+private:
+    typedef VoTStringKeyMap<bool> NameSet;
+
+    // A set of every name in the list, with twice as many buckets as names, remade
+    // when the list has grown fourfold, so a chain holds two names at most on average:
+    // true when it could be made. Without the memory the old set stays and the next
+    // attempt waits until the list has grown fourfold again.
+    bool Remake()
+    {
+        unsigned int uiNames = m_kList.GetSize();
+        m_uiRemakeAt = uiNames < 0x3FFFFFFFu ? 4 * uiNames : 0xFFFFFFFFu;
+        unsigned int uiBuckets = uiNames < FIRST_NAME_BUCKETS / 2
+            ? FIRST_NAME_BUCKETS
+            : (uiNames < 0x3FFFFFFFu ? 2 * uiNames + 1 : 0x7FFFFFFFu);
+        NameSet* pkSet = new (VO_TAG(NAMES_TAG)) NameSet(uiBuckets, false);
+        if (!pkSet)
+            return false;
+        for (VoTListIterator kIter = m_kList.GetHeadPos(); kIter;)
+        {
+            if (!pkSet->Assign(m_kList.GetNext(kIter), true))
+            {
+                delete pkSet;
+                return false;
+            }
+        }
+        delete m_pkSet;
+        m_pkSet = pkSet;
+        m_bComplete = true;
+        return true;
+    }
+
+    const VoTList<const char*>& m_kList;
+    NameSet* m_pkSet;  // null until made
+    bool m_bComplete;  // the set holds every name of the list
+    unsigned int m_uiRemakeAt;
+};
 
 const char WALK_TAG[] = "VoMaterialHelpers::ForEachGeometry";
 const unsigned int FIRST_PATH_CAPACITY = 32;  // nodes that a walk's first block holds
@@ -275,8 +354,10 @@ bool ForEachGeometry(VoAVObject* pkObject, Visitor& kVisit)
 }
 
 // Computes the shader of each of pkGeometry's material slots and adds the name of each
-// failed material that kErrorMaterials lacks. False when a name could not be added.
-bool ComputeShaders(VoGeometry* pkGeometry, VoTList<const char*>& kErrorMaterials)
+// failed material that kErrorMaterials lacks (kRecorded answers that). False when a
+// name could not be added.
+bool ComputeShaders(VoGeometry* pkGeometry, VoTList<const char*>& kErrorMaterials,
+    RecordedNames& kRecorded)
 {
     bool bAllRecorded = true;
     for (unsigned int ui = 0; ui < pkGeometry->GetMaterialCount(); ++ui)
@@ -287,14 +368,16 @@ bool ComputeShaders(VoGeometry* pkGeometry, VoTList<const char*>& kErrorMaterial
         if (!pkMaterial)
             continue;
         const char* pcName = pkMaterial->GetName();
-        if (Contains(kErrorMaterials, pcName))
+        if (kRecorded.Contains(pcName))
             continue;
         if (!kErrorMaterials.AddHead(pcName))
         {
             VoLogger("VoMaterialHelpers: no memory to record the failed material \"%s\"\n",
                 pcName);
             bAllRecorded = false;
+            continue;
         }
+        kRecorded.Added(pcName);
     }
     return bAllRecorded;
 }
@@ -304,8 +387,9 @@ bool ComputeShaders(VoGeometry* pkGeometry, VoTList<const char*>& kErrorMaterial
 bool RegisterBelow(VoAVObject* pkObject, VoTList<const char*>& kErrorMaterials, bool& bWalked)
 {
     bool bAllRecorded = true;
+    RecordedNames kRecorded(kErrorMaterials);
     auto kVisit = [&](VoGeometry* pkGeometry) {
-        if (!ComputeShaders(pkGeometry, kErrorMaterials))
+        if (!ComputeShaders(pkGeometry, kErrorMaterials, kRecorded))
             bAllRecorded = false;
     };
     bWalked = ForEachGeometry(pkObject, kVisit);

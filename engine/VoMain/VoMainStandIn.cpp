@@ -30,6 +30,8 @@ void ReleaseObjects(VoMainWorld& kWorld)
 }
 }
 
+std::atomic<bool> g_bVoCallLogEnabled(false);
+
 VoMainWorld& GetWorld()
 {
     static VoMainWorld* s_pkWorld = new VoMainWorld;
@@ -131,6 +133,16 @@ std::vector<std::string> VoMainStandIn::GetCalls()
 void VoMainStandIn::ClearCalls()
 {
     GetWorld().m_kCalls.clear();
+}
+
+void VoMainStandIn::EnableCallLog(bool bEnabled)
+{
+    g_bVoCallLogEnabled.store(bEnabled, std::memory_order_relaxed);
+}
+
+bool VoMainStandIn::IsCallLogEnabled()
+{
+    return g_bVoCallLogEnabled.load(std::memory_order_relaxed);
 }
 
 void VoMainStandIn::SetShaderFactoryPresent(bool bPresent)

@@ -111,12 +111,17 @@ public:
     // renderer, no materials, no material libraries, no registered shader libraries or
     // callbacks, no shader program directories, an empty default working directory,
     // the plugin loader installed (the shader libraries it loaded are unloaded), an
-    // empty script in the scripted loader, and an empty call log.
+    // empty script in the scripted loader, and an empty call log (its switch as it was).
     static void Reset();
 
     // ---- Call log ----
-    // One line per engine call the engine's users made, in order, such as
+    // While switched on, one line per engine call the engine's users made, in order,
+    // such as
     //   VoShaderFactory::LoadAndRunParserLibrary("C:\m\a.dp9", "C:\m", true) -> 3
+    // Off in a fresh process: then no line is built, so a program that does not read
+    // the log does not pay for it. Reset empties the log and leaves the switch alone.
+    static void EnableCallLog(bool bEnabled);
+    static bool IsCallLogEnabled();
     static std::vector<std::string> GetCalls();
     static void ClearCalls();
 

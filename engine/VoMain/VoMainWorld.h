@@ -6,6 +6,7 @@
 #include "VoMainStandIn.h"
 #include "VoShaderFactory.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -35,5 +36,17 @@ VoLibraryLoader& GetLoader();
 std::string VoQuote(const char* pcText);  // "text" or null
 std::string VoBool(bool bValue);
 void VoRecordCall(const std::string& kLine);
+
+// The call log's switch (VoMainStandIn::EnableCallLog); off unless a program asks.
+extern std::atomic<bool> g_bVoCallLogEnabled;
+
+// Adds the line to the call log while the log is switched on. While it is off the
+// line's expression is not evaluated: no text is formatted and nothing is allocated.
+#define VO_RECORD_CALL(kLine)                                                                 \
+  do                                                                                          \
+  {                                                                                           \
+    if (g_bVoCallLogEnabled.load(std::memory_order_relaxed))                                  \
+      VoRecordCall(kLine);                                                                    \
+  } while (0)
 
 #endif

@@ -20,7 +20,7 @@ const VoRTTI* VoMaterial::GetRTTI() const
 
 const VoFixedString& VoMaterial::GetName() const
 {
-    VoRecordCall("VoMaterial::GetName() -> " + VoQuote(m_kName));
+    VO_RECORD_CALL("VoMaterial::GetName() -> " + VoQuote(m_kName));
     return m_kName;
 }
 
@@ -31,7 +31,7 @@ VoMaterialIterator VoMaterial::GetFirstMaterialIter()
     VoMaterialIterator kIter = GetWorld().m_kMaterials.empty()
         ? 0
         : reinterpret_cast<VoMaterialIterator>(static_cast<uintptr_t>(1));
-    VoRecordCall(
+    VO_RECORD_CALL(
         std::string("VoMaterial::GetFirstMaterialIter() -> ") + (kIter ? "iterator" : "null"));
     return kIter;
 }
@@ -47,27 +47,28 @@ VoMaterial* VoMaterial::GetNextMaterial(VoMaterialIterator& kIter)
     kIter = (pkMaterial && stPosition <= kMaterials.size())
         ? reinterpret_cast<VoMaterialIterator>(static_cast<uintptr_t>(stPosition))
         : 0;
-    VoRecordCall("VoMaterial::GetNextMaterial(iterator) -> " +
+    VO_RECORD_CALL("VoMaterial::GetNextMaterial(iterator) -> " +
         VoQuote(pkMaterial ? static_cast<const char*>(pkMaterial->m_kName) : 0));
     return pkMaterial;
 }
 
 void VoMaterial::SetDefaultWorkingDirectory(const char* pcDirectory)
 {
-    VoRecordCall("VoMaterial::SetDefaultWorkingDirectory(" + VoQuote(pcDirectory) + ")");
+    VO_RECORD_CALL("VoMaterial::SetDefaultWorkingDirectory(" + VoQuote(pcDirectory) + ")");
     GetWorld().m_kDefaultWorkingDirectory = pcDirectory ? pcDirectory : "";
 }
 
 const char* VoMaterial::GetDefaultWorkingDirectory()
 {
     const std::string& kDirectory = GetWorld().m_kDefaultWorkingDirectory;
-    VoRecordCall("VoMaterial::GetDefaultWorkingDirectory() -> " + VoQuote(kDirectory.c_str()));
+    VO_RECORD_CALL(
+        "VoMaterial::GetDefaultWorkingDirectory() -> " + VoQuote(kDirectory.c_str()));
     return kDirectory.c_str();
 }
 
 void VoMaterial::SetWorkingDirectoryForAllMaterials(const char* pcDirectory)
 {
-    VoRecordCall(
+    VO_RECORD_CALL(
         "VoMaterial::SetWorkingDirectoryForAllMaterials(" + VoQuote(pcDirectory) + ")");
     for (VoMaterial* pkMaterial : GetWorld().m_kMaterials)
         pkMaterial->m_kWorkingDirectory = pcDirectory ? pcDirectory : "";
@@ -75,7 +76,7 @@ void VoMaterial::SetWorkingDirectoryForAllMaterials(const char* pcDirectory)
 
 void VoMaterial::UnloadShadersForAllMaterials()
 {
-    VoRecordCall("VoMaterial::UnloadShadersForAllMaterials()");
+    VO_RECORD_CALL("VoMaterial::UnloadShadersForAllMaterials()");
 }
 
 const char* VoMaterial::GetWorkingDirectory() const
@@ -95,7 +96,7 @@ VoMaterialCache::VoMaterialCache(VoFragmentMaterial* pkOwner, unsigned int uiInd
 bool VoMaterialCache::LoadCache()
 {
     ++m_uiLoadCount;
-    VoRecordCall("VoMaterialCache::LoadCache(" + VoQuote(m_pkOwner->GetNameText()) + "[" +
+    VO_RECORD_CALL("VoMaterialCache::LoadCache(" + VoQuote(m_pkOwner->GetNameText()) + "[" +
         std::to_string(m_uiIndex) + "]) -> true");
     return true;
 }
@@ -120,14 +121,14 @@ const VoRTTI* VoFragmentMaterial::GetRTTI() const
 VoMaterialCache* VoFragmentMaterial::GetCacheAt(unsigned int uiIndex) const
 {
     VoMaterialCache* pkCache = uiIndex < CACHE_COUNT ? m_apkCaches[uiIndex] : 0;
-    VoRecordCall("VoFragmentMaterial::GetCacheAt(" + VoQuote(m_kName) + ", " +
+    VO_RECORD_CALL("VoFragmentMaterial::GetCacheAt(" + VoQuote(m_kName) + ", " +
         std::to_string(uiIndex) + ") -> " + (pkCache ? "cache" : "null"));
     return pkCache;
 }
 
 bool VoFragmentMaterial::ApplyWorkingDirectory(const char* pcDirectory)
 {
-    VoRecordCall("VoFragmentMaterial::ApplyWorkingDirectory(" + VoQuote(m_kName) + ", " +
+    VO_RECORD_CALL("VoFragmentMaterial::ApplyWorkingDirectory(" + VoQuote(m_kName) + ", " +
         VoQuote(pcDirectory) + ") -> true");
     m_kWorkingDirectory = pcDirectory ? pcDirectory : "";
     return true;

@@ -8,7 +8,7 @@ VoShaderDesc::VoShaderDesc(const char* pcName) : m_kName(pcName ? pcName : "") {
 
 const char* VoShaderDesc::GetName() const
 {
-    VoRecordCall("VoShaderDesc::GetName() -> " + VoQuote(m_kName.c_str()));
+    VO_RECORD_CALL("VoShaderDesc::GetName() -> " + VoQuote(m_kName.c_str()));
     return m_kName.c_str();
 }
 
@@ -26,7 +26,7 @@ bool VoMaterialLibrary::LoadMaterialLibraryDLL(const char* pcLibraryFile)
         else
             delete pkLibrary;
     }
-    VoRecordCall("VoMaterialLibrary::LoadMaterialLibraryDLL(" + VoQuote(pcLibraryFile) +
+    VO_RECORD_CALL("VoMaterialLibrary::LoadMaterialLibraryDLL(" + VoQuote(pcLibraryFile) +
         ") -> " + VoBool(bLoaded));
     return bLoaded;
 }
@@ -34,7 +34,8 @@ bool VoMaterialLibrary::LoadMaterialLibraryDLL(const char* pcLibraryFile)
 unsigned int VoMaterialLibrary::GetMaterialLibraryCount()
 {
     unsigned int uiCount = static_cast<unsigned int>(GetWorld().m_kLibraries.size());
-    VoRecordCall("VoMaterialLibrary::GetMaterialLibraryCount() -> " + std::to_string(uiCount));
+    VO_RECORD_CALL(
+        "VoMaterialLibrary::GetMaterialLibraryCount() -> " + std::to_string(uiCount));
     return uiCount;
 }
 
@@ -42,8 +43,8 @@ VoMaterialLibrary* VoMaterialLibrary::GetMaterialLibrary(unsigned int uiIndex)
 {
     const std::vector<VoMaterialLibrary*>& kLibraries = GetWorld().m_kLibraries;
     VoMaterialLibrary* pkLibrary = uiIndex < kLibraries.size() ? kLibraries[uiIndex] : 0;
-    VoRecordCall("VoMaterialLibrary::GetMaterialLibrary(" + std::to_string(uiIndex) + ") -> " +
-        (pkLibrary ? VoQuote(pkLibrary->m_kLibraryFile.c_str()) : "null"));
+    VO_RECORD_CALL("VoMaterialLibrary::GetMaterialLibrary(" + std::to_string(uiIndex) +
+        ") -> " + (pkLibrary ? VoQuote(pkLibrary->m_kLibraryFile.c_str()) : "null"));
     return pkLibrary;
 }
 
@@ -51,8 +52,8 @@ VoShaderDesc* VoMaterialLibrary::GetFirstDescription()
 {
     m_stCursor = 0;
     VoShaderDesc* pkDesc = m_kDescriptions.empty() ? 0 : m_kDescriptions[m_stCursor++];
-    VoRecordCall("VoMaterialLibrary::GetFirstDescription(" + VoQuote(m_kLibraryFile.c_str()) +
-        ") -> " + (pkDesc ? "desc" : "null"));
+    VO_RECORD_CALL("VoMaterialLibrary::GetFirstDescription(" +
+        VoQuote(m_kLibraryFile.c_str()) + ") -> " + (pkDesc ? "desc" : "null"));
     return pkDesc;
 }
 
@@ -60,7 +61,7 @@ VoShaderDesc* VoMaterialLibrary::GetNextDescription()
 {
     VoShaderDesc* pkDesc =
         m_stCursor < m_kDescriptions.size() ? m_kDescriptions[m_stCursor++] : 0;
-    VoRecordCall("VoMaterialLibrary::GetNextDescription(" + VoQuote(m_kLibraryFile.c_str()) +
+    VO_RECORD_CALL("VoMaterialLibrary::GetNextDescription(" + VoQuote(m_kLibraryFile.c_str()) +
         ") -> " + (pkDesc ? "desc" : "null"));
     return pkDesc;
 }

@@ -37,14 +37,15 @@ std::string Describe(const VoRTTI* pkRTTI, const VoObject* pkObject)
 bool VoObject::IsKindOf(const VoRTTI* pkRTTI, const VoObject* pkObject)
 {
     bool bKind = KindOf(pkRTTI, pkObject);
-    VoRecordCall("VoObject::IsKindOf(" + Describe(pkRTTI, pkObject) + ") -> " + VoBool(bKind));
+    VO_RECORD_CALL(
+        "VoObject::IsKindOf(" + Describe(pkRTTI, pkObject) + ") -> " + VoBool(bKind));
     return bKind;
 }
 
 VoObject* VoObject::DynamicCast(const VoRTTI* pkRTTI, VoObject* pkObject)
 {
     VoObject* pkResult = KindOf(pkRTTI, pkObject) ? pkObject : 0;
-    VoRecordCall("VoObject::DynamicCast(" + Describe(pkRTTI, pkObject) + ") -> " +
+    VO_RECORD_CALL("VoObject::DynamicCast(" + Describe(pkRTTI, pkObject) + ") -> " +
         (pkResult ? "object" : "null"));
     return pkResult;
 }

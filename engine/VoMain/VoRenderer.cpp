@@ -11,14 +11,14 @@ VoRenderer g_kRenderer;
 VoRenderer* VoRenderer::GetRenderer()
 {
     VoRenderer* pkRenderer = GetWorld().m_bRendererPresent ? &g_kRenderer : 0;
-    VoRecordCall(
+    VO_RECORD_CALL(
         std::string("VoRenderer::GetRenderer() -> ") + (pkRenderer ? "renderer" : "null"));
     return pkRenderer;
 }
 
 bool VoRenderer::CreateCachesForMaterial(VoFragmentMaterial* pkMaterial)
 {
-    VoRecordCall("VoRenderer::CreateCachesForMaterial(" +
+    VO_RECORD_CALL("VoRenderer::CreateCachesForMaterial(" +
         VoQuote(pkMaterial ? pkMaterial->GetNameText() : 0) + ") -> true");
     if (pkMaterial)
     {

@@ -23,14 +23,14 @@ const VoRTTI* VoNode::GetRTTI() const
 unsigned int VoNode::GetArrayCount() const
 {
     unsigned int uiCount = static_cast<unsigned int>(m_kChildren.size());
-    VoRecordCall("VoNode::GetArrayCount() -> " + std::to_string(uiCount));
+    VO_RECORD_CALL("VoNode::GetArrayCount() -> " + std::to_string(uiCount));
     return uiCount;
 }
 
 VoAVObject* VoNode::GetAt(unsigned int uiIndex) const
 {
     VoAVObject* pkChild = uiIndex < m_kChildren.size() ? m_kChildren[uiIndex] : 0;
-    VoRecordCall("VoNode::GetAt(" + std::to_string(uiIndex) + ") -> " +
+    VO_RECORD_CALL("VoNode::GetAt(" + std::to_string(uiIndex) + ") -> " +
         (pkChild ? pkChild->GetRTTI()->GetName() : "null"));
     return pkChild;
 }
@@ -48,7 +48,7 @@ VoMaterialInstance::VoMaterialInstance(VoMaterial* pkMaterial) : m_pkMaterial(pk
 
 VoMaterial* VoMaterialInstance::GetMaterial() const
 {
-    VoRecordCall("VoMaterialInstance::GetMaterial() -> " +
+    VO_RECORD_CALL("VoMaterialInstance::GetMaterial() -> " +
         VoQuote(m_pkMaterial ? m_pkMaterial->GetNameText() : 0));
     return m_pkMaterial;
 }
@@ -63,7 +63,7 @@ const VoRTTI* VoGeometry::GetRTTI() const
 unsigned int VoGeometry::GetMaterialCount() const
 {
     unsigned int uiCount = static_cast<unsigned int>(m_kSlots.size());
-    VoRecordCall("VoGeometry::GetMaterialCount() -> " + std::to_string(uiCount));
+    VO_RECORD_CALL("VoGeometry::GetMaterialCount() -> " + std::to_string(uiCount));
     return uiCount;
 }
 
@@ -71,7 +71,7 @@ const VoMaterialInstance* VoGeometry::GetMaterialInstance(unsigned int uiIndex) 
 {
     const VoMaterialInstance* pkInstance =
         uiIndex < m_kSlots.size() ? &m_kSlots[uiIndex].m_kInstance : 0;
-    VoRecordCall("VoGeometry::GetMaterialInstance(" + std::to_string(uiIndex) + ") -> " +
+    VO_RECORD_CALL("VoGeometry::GetMaterialInstance(" + std::to_string(uiIndex) + ") -> " +
         (pkInstance ? "instance" : "null"));
     return pkInstance;
 }
@@ -90,14 +90,14 @@ bool VoGeometry::ComputeCachedShader(unsigned int uiIndex)
         }
         kSlot.m_bShaderCached = bComputed;
     }
-    VoRecordCall("VoGeometry::ComputeCachedShader(" + std::to_string(uiIndex) + ") -> " +
+    VO_RECORD_CALL("VoGeometry::ComputeCachedShader(" + std::to_string(uiIndex) + ") -> " +
         VoBool(bComputed));
     return bComputed;
 }
 
 void VoGeometry::ClearCachedShader(unsigned int uiIndex)
 {
-    VoRecordCall("VoGeometry::ClearCachedShader(" + std::to_string(uiIndex) + ")");
+    VO_RECORD_CALL("VoGeometry::ClearCachedShader(" + std::to_string(uiIndex) + ")");
     if (uiIndex < m_kSlots.size())
         m_kSlots[uiIndex].m_bShaderCached = false;
 }

@@ -8,19 +8,28 @@ namespace
 {
 // The one factory object; GetInstance hands it out while the factory is present.
 VoShaderFactory g_kFactory;
+
+// The directory list as the call log shows it: {"a", "b"}.
+std::string Directories(int iDirectoryCount, const char* const* apcDirectories)
+{
+    std::string kDirectories = "{";
+    for (int i = 0; apcDirectories && i < iDirectoryCount; ++i)
+        kDirectories += (i ? ", " : "") + VoQuote(apcDirectories[i]);
+    return kDirectories + "}";
+}
 }
 
 VoShaderFactory* VoShaderFactory::GetInstance()
 {
     VoShaderFactory* pkFactory = GetWorld().m_bFactoryPresent ? &g_kFactory : 0;
-    VoRecordCall(
+    VO_RECORD_CALL(
         std::string("VoShaderFactory::GetInstance() -> ") + (pkFactory ? "factory" : "null"));
     return pkFactory;
 }
 
 bool VoShaderFactory::RegisterErrorCallback(VoShaderErrorCallback pfnCallback)
 {
-    VoRecordCall("VoShaderFactory::RegisterErrorCallback(callback) -> true");
+    VO_RECORD_CALL("VoShaderFactory::RegisterErrorCallback(callback) -> true");
     std::vector<VoShaderErrorCallback>& kCallbacks = GetWorld().m_kErrorCallbacks;
     if (pfnCallback &&
         std::find(kCallbacks.begin(), kCallbacks.end(), pfnCallback) == kCallbacks.end())
@@ -33,18 +42,14 @@ bool VoShaderFactory::RegisterErrorCallback(VoShaderErrorCallback pfnCallback)
 bool VoShaderFactory::LoadAndRegisterShaderLibrary(const char* pcLibraryFile,
     int iDirectoryCount, const char* const* apcDirectories, bool bRecurseDirectories)
 {
-    std::string kDirectories = "{";
-    for (int i = 0; apcDirectories && i < iDirectoryCount; ++i)
-        kDirectories += (i ? ", " : "") + VoQuote(apcDirectories[i]);
-    kDirectories += "}";
-
     bool bLoaded = pcLibraryFile &&
         GetLoader().LoadShaderLibrary(pcLibraryFile, iDirectoryCount, apcDirectories);
     if (bLoaded)
         GetWorld().m_kRegisteredShaderLibraries.push_back(pcLibraryFile);
-    VoRecordCall("VoShaderFactory::LoadAndRegisterShaderLibrary(" + VoQuote(pcLibraryFile) +
-        ", " + std::to_string(iDirectoryCount) + ", " + kDirectories + ", " +
-        VoBool(bRecurseDirectories) + ") -> " + VoBool(bLoaded));
+    VO_RECORD_CALL("VoShaderFactory::LoadAndRegisterShaderLibrary(" + VoQuote(pcLibraryFile) +
+        ", " + std::to_string(iDirectoryCount) + ", " +
+        Directories(iDirectoryCount, apcDirectories) + ", " + VoBool(bRecurseDirectories) +
+        ") -> " + VoBool(bLoaded));
     return bLoaded;
 }
 
@@ -54,15 +59,15 @@ unsigned int VoShaderFactory::LoadAndRunParserLibrary(const char* pcLibraryFile,
     unsigned int uiParsed = pcLibraryFile && pcDirectory
         ? GetLoader().RunParserLibrary(pcLibraryFile, pcDirectory)
         : 0;
-    VoRecordCall("VoShaderFactory::LoadAndRunParserLibrary(" + VoQuote(pcLibraryFile) + ", " +
-        VoQuote(pcDirectory) + ", " + VoBool(bRecurseDirectories) + ") -> " +
+    VO_RECORD_CALL("VoShaderFactory::LoadAndRunParserLibrary(" + VoQuote(pcLibraryFile) +
+        ", " + VoQuote(pcDirectory) + ", " + VoBool(bRecurseDirectories) + ") -> " +
         std::to_string(uiParsed));
     return uiParsed;
 }
 
 void VoShaderFactory::AddShaderProgramFileDirectory(const char* pcDirectory)
 {
-    VoRecordCall(
+    VO_RECORD_CALL(
         "VoShaderFactory::AddShaderProgramFileDirectory(" + VoQuote(pcDirectory) + ")");
     if (pcDirectory)
         GetWorld().m_kShaderProgramDirectories.push_back(pcDirectory);
@@ -70,7 +75,7 @@ void VoShaderFactory::AddShaderProgramFileDirectory(const char* pcDirectory)
 
 void VoShaderFactory::UnregisterAllLibraries()
 {
-    VoRecordCall("VoShaderFactory::UnregisterAllLibraries()");
+    VO_RECORD_CALL("VoShaderFactory::UnregisterAllLibraries()");
     GetWorld().m_kRegisteredShaderLibraries.clear();
     GetLoader().UnloadShaderLibraries();
 }
@@ -78,12 +83,12 @@ void VoShaderFactory::UnregisterAllLibraries()
 const char* VoShaderFactory::GetSubdirectoryName() const
 {
     const std::string& kName = GetWorld().m_kSubdirectoryName;
-    VoRecordCall("VoShaderFactory::GetSubdirectoryName() -> " + VoQuote(kName.c_str()));
+    VO_RECORD_CALL("VoShaderFactory::GetSubdirectoryName() -> " + VoQuote(kName.c_str()));
     return kName.c_str();
 }
 
 bool VoShaderFactory::HandleToolkitShutdown()
 {
-    VoRecordCall("VoShaderFactory::HandleToolkitShutdown() -> true");
+    VO_RECORD_CALL("VoShaderFactory::HandleToolkitShutdown() -> true");
     return true;
 }

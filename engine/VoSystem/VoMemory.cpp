@@ -1,24 +1,187 @@
 #include "VoSystemLib.h"
 #include "VoSystemStandIn.h"
 
+#include <cstddef>
 #include <mutex>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
-#include <string>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 // The allocation tracker: every live block with its size and tag, so tests can see
-// leaks, tags and mismatched releases. Its own bookkeeping uses the standard heap.
+// leaks, tags and mismatched releases, at a constant cost per call and no allocation
+// per call. Each block carries its record in a header in front of it, and the headers
+// of the live blocks are chained in a hash table keyed by the block's address, so a
+// release finds its block without reading anything in front of a pointer that the
+// tracker did not hand out. The counts per tag are kept by the tag's pointer. Only the
+// two tables are the tracker's own, taken from the standard heap as they double, and a
+// copy of each tag text the first time its pointer is seen (the text may live in a
+// library that is unloaded later).
 namespace
 {
+struct BlockHeader
+{
+    BlockHeader* m_pkNext;  // the next live block in this one's bucket
+    VoMemBlockInfo m_kInfo;
+};
+
+// The room the header takes: a multiple of the strictest fundamental alignment, so the
+// block behind it is aligned as malloc's own blocks are.
+const size_t HEADER_ROOM = (sizeof(BlockHeader) + alignof(std::max_align_t) - 1) /
+    alignof(std::max_align_t) * alignof(std::max_align_t);
+
+unsigned char* BlockOf(BlockHeader* pkHeader)
+{
+    return reinterpret_cast<unsigned char*>(pkHeader) + HEADER_ROOM;
+}
+
+struct TagCount
+{
+    const char* m_pcTag;  // the pointer the allocating code passed; null: a free slot
+    char* m_pcText;       // the tracker's copy of its text; null if it could not be made
+    unsigned int m_uiCount;
+};
+
+// Large enough that a process of tens of thousands of blocks never rehashes: a rehash
+// visits every live block's header, each one a cache miss.
+const size_t FIRST_BUCKET_COUNT = 16384;
+const size_t FIRST_TAG_SLOTS = 256;
+
+// Fibonacci hashing of an address into a power-of-two table.
+size_t Slot(const void* pvKey, size_t stTableSize)
+{
+    unsigned long long ullKey = reinterpret_cast<uintptr_t>(pvKey);
+    ullKey = (ullKey ^ (ullKey >> 29)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(ullKey >> 32) & (stTableSize - 1);
+}
+
 struct Tracker
 {
     std::mutex m_kLock;
-    std::unordered_map<const void*, VoMemBlockInfo> m_kLive;
-    std::unordered_map<std::string, unsigned int> m_kCountByFunction;
+    BlockHeader** m_ppkBuckets = 0;
+    size_t m_stBucketCount = 0;
+    size_t m_stLiveBlocks = 0;
     size_t m_stLiveBytes = 0;
+    TagCount* m_pkTags = 0;
+    size_t m_stTagSlots = 0;
+    size_t m_stTagCount = 0;
+    unsigned int m_uiNullTagCount = 0;  // allocations whose function name was null
     unsigned int m_uiAllocationCount = 0;
     unsigned int m_uiFailCountdown = 0;
+
+    // Doubles the bucket table once the live blocks are twice its buckets; without the
+    // memory for a larger one the chains just grow longer.
+    void GrowBuckets()
+    {
+        size_t stCount = m_stBucketCount ? 2 * m_stBucketCount : FIRST_BUCKET_COUNT;
+        BlockHeader** ppkBuckets =
+            static_cast<BlockHeader**>(calloc(stCount, sizeof(BlockHeader*)));
+        if (!ppkBuckets)
+            return;
+        for (size_t st = 0; st < m_stBucketCount; ++st)
+        {
+            for (BlockHeader* pkHeader = m_ppkBuckets[st]; pkHeader;)
+            {
+                BlockHeader* pkNext = pkHeader->m_pkNext;
+                size_t stSlot = Slot(BlockOf(pkHeader), stCount);
+                pkHeader->m_pkNext = ppkBuckets[stSlot];
+                ppkBuckets[stSlot] = pkHeader;
+                pkHeader = pkNext;
+            }
+        }
+        free(m_ppkBuckets);
+        m_ppkBuckets = ppkBuckets;
+        m_stBucketCount = stCount;
+    }
+
+    void Link(BlockHeader* pkHeader)
+    {
+        if (m_stLiveBlocks >= 2 * m_stBucketCount)
+            GrowBuckets();
+        if (!m_ppkBuckets)
+            return;  // not even a first table: malloc failed the tracker, not the caller
+        size_t stSlot = Slot(BlockOf(pkHeader), m_stBucketCount);
+        pkHeader->m_pkNext = m_ppkBuckets[stSlot];
+        m_ppkBuckets[stSlot] = pkHeader;
+        ++m_stLiveBlocks;
+        m_stLiveBytes += pkHeader->m_kInfo.m_stSize;
+    }
+
+    // The link that points at pvMemory's header, or null when pvMemory is no live block.
+    BlockHeader** FindLink(const void* pvMemory)
+    {
+        if (!m_ppkBuckets)
+            return 0;
+        for (BlockHeader** ppkLink = &m_ppkBuckets[Slot(pvMemory, m_stBucketCount)]; *ppkLink;
+             ppkLink = &(*ppkLink)->m_pkNext)
+        {
+            if (BlockOf(*ppkLink) == pvMemory)
+                return ppkLink;
+        }
+        return 0;
+    }
+
+    void Unlink(BlockHeader** ppkLink)
+    {
+        BlockHeader* pkHeader = *ppkLink;
+        *ppkLink = pkHeader->m_pkNext;
+        --m_stLiveBlocks;
+        m_stLiveBytes -= pkHeader->m_kInfo.m_stSize;
+    }
+
+    // Open addressing by the tag's pointer, at most half full.
+    TagCount* FindTag(const char* pcTag)
+    {
+        for (size_t st = Slot(pcTag, m_stTagSlots);; st = (st + 1) & (m_stTagSlots - 1))
+        {
+            if (!m_pkTags[st].m_pcTag || m_pkTags[st].m_pcTag == pcTag)
+                return &m_pkTags[st];
+        }
+    }
+
+    bool GrowTags()
+    {
+        size_t stSlots = m_stTagSlots ? 2 * m_stTagSlots : FIRST_TAG_SLOTS;
+        TagCount* pkTags = static_cast<TagCount*>(calloc(stSlots, sizeof(TagCount)));
+        if (!pkTags)
+            return false;
+        TagCount* pkOld = m_pkTags;
+        size_t stOldSlots = m_stTagSlots;
+        m_pkTags = pkTags;
+        m_stTagSlots = stSlots;
+        for (size_t st = 0; st < stOldSlots; ++st)
+        {
+            if (pkOld[st].m_pcTag)
+                *FindTag(pkOld[st].m_pcTag) = pkOld[st];
+        }
+        free(pkOld);
+        return true;
+    }
+
+    void CountTag(const char* pcTag)
+    {
+        if (!pcTag)
+        {
+            ++m_uiNullTagCount;
+            return;
+        }
+        // A table that cannot grow is still used until its last free slot is taken.
+        if (2 * (m_stTagCount + 1) > m_stTagSlots && !GrowTags() &&
+            m_stTagCount + 1 >= m_stTagSlots)
+            return;
+        TagCount* pkEntry = FindTag(pcTag);
+        if (!pkEntry->m_pcTag)
+        {
+            size_t stLength = strlen(pcTag);
+            pkEntry->m_pcTag = pcTag;
+            pkEntry->m_pcText = static_cast<char*>(malloc(stLength + 1));
+            if (pkEntry->m_pcText)
+                memcpy(pkEntry->m_pcText, pcTag, stLength + 1);
+            ++m_stTagCount;
+        }
+        ++pkEntry->m_uiCount;
+    }
 };
 
 Tracker& GetTracker()
@@ -34,18 +197,20 @@ void* Allocate(size_t stSize, const char* pcFile, int iLine, const char* pcFunct
     Tracker& kTracker = GetTracker();
     std::lock_guard<std::mutex> kGuard(kTracker.m_kLock);
     ++kTracker.m_uiAllocationCount;
-    ++kTracker.m_kCountByFunction[pcFunction ? pcFunction : ""];
+    kTracker.CountTag(pcFunction);
     if (kTracker.m_uiFailCountdown != 0 && --kTracker.m_uiFailCountdown == 0)
         return 0;
 
     // A zero-byte request still gets a distinct block, so it can be tracked and freed.
-    void* pvMemory = malloc(stSize != 0 ? stSize : 1);
-    if (!pvMemory)
+    if (stSize > SIZE_MAX - HEADER_ROOM)
         return 0;
-    VoMemBlockInfo kInfo = {stSize, pcFile, iLine, pcFunction, bObject};
-    kTracker.m_kLive[pvMemory] = kInfo;
-    kTracker.m_stLiveBytes += stSize;
-    return pvMemory;
+    BlockHeader* pkHeader = static_cast<BlockHeader*>(malloc(HEADER_ROOM + stSize));
+    if (!pkHeader)
+        return 0;
+    pkHeader->m_pkNext = 0;
+    pkHeader->m_kInfo = VoMemBlockInfo{stSize, pcFile, iLine, pcFunction, bObject};
+    kTracker.Link(pkHeader);
+    return BlockOf(pkHeader);
 }
 
 void Release(void* pvMemory, bool bObject, size_t stSize)
@@ -54,20 +219,21 @@ void Release(void* pvMemory, bool bObject, size_t stSize)
         return;
     Tracker& kTracker = GetTracker();
     const char* pcProblem = 0;
+    BlockHeader* pkHeader = 0;
     {
         std::lock_guard<std::mutex> kGuard(kTracker.m_kLock);
-        auto kIt = kTracker.m_kLive.find(pvMemory);
-        if (kIt == kTracker.m_kLive.end())
+        BlockHeader** ppkLink = kTracker.FindLink(pvMemory);
+        if (!ppkLink)
             pcProblem = "released block is live";
-        else if (kIt->second.m_bObject != bObject)
+        else if ((*ppkLink)->m_kInfo.m_bObject != bObject)
             pcProblem = bObject ? "operator delete releases a VoMemObject block"
                                 : "VoFree releases a VoMalloc block";
-        else if (bObject && kIt->second.m_stSize != stSize)
+        else if (bObject && (*ppkLink)->m_kInfo.m_stSize != stSize)
             pcProblem = "operator delete size equals the allocated size";
         else
         {
-            kTracker.m_stLiveBytes -= kIt->second.m_stSize;
-            kTracker.m_kLive.erase(kIt);
+            pkHeader = *ppkLink;
+            kTracker.Unlink(ppkLink);
         }
     }
     if (pcProblem)
@@ -77,7 +243,7 @@ void Release(void* pvMemory, bool bObject, size_t stSize)
         VoReportAssert(pcProblem, __FILE__, __LINE__);
         return;
     }
-    free(pvMemory);
+    free(pkHeader);
 }
 }
 
@@ -117,7 +283,7 @@ unsigned int VoMemTracker::GetLiveBlockCount()
 {
     Tracker& kTracker = GetTracker();
     std::lock_guard<std::mutex> kGuard(kTracker.m_kLock);
-    return static_cast<unsigned int>(kTracker.m_kLive.size());
+    return static_cast<unsigned int>(kTracker.m_stLiveBlocks);
 }
 
 size_t VoMemTracker::GetLiveByteCount()
@@ -131,20 +297,27 @@ bool VoMemTracker::GetBlockInfo(const void* pvMemory, VoMemBlockInfo& kInfo)
 {
     Tracker& kTracker = GetTracker();
     std::lock_guard<std::mutex> kGuard(kTracker.m_kLock);
-    auto kIt = kTracker.m_kLive.find(pvMemory);
-    if (kIt == kTracker.m_kLive.end())
+    BlockHeader** ppkLink = kTracker.FindLink(pvMemory);
+    if (!ppkLink)
         return false;
-    kInfo = kIt->second;
+    kInfo = (*ppkLink)->m_kInfo;
     return true;
 }
 
 void VoMemTracker::ForEachLiveBlock(Visitor pfnVisit, void* pvUser)
 {
+    // Visited from a copy, outside the lock: a visitor may allocate or release.
     Tracker& kTracker = GetTracker();
-    std::unordered_map<const void*, VoMemBlockInfo> kCopy;
+    std::vector<std::pair<const void*, VoMemBlockInfo>> kCopy;
     {
         std::lock_guard<std::mutex> kGuard(kTracker.m_kLock);
-        kCopy = kTracker.m_kLive;
+        kCopy.reserve(kTracker.m_stLiveBlocks);
+        for (size_t st = 0; st < kTracker.m_stBucketCount; ++st)
+        {
+            for (BlockHeader* pkHeader = kTracker.m_ppkBuckets[st]; pkHeader;
+                 pkHeader = pkHeader->m_pkNext)
+                kCopy.emplace_back(BlockOf(pkHeader), pkHeader->m_kInfo);
+        }
     }
     for (const auto& kEntry : kCopy)
         pfnVisit(kEntry.first, kEntry.second, pvUser);
@@ -159,10 +332,21 @@ unsigned int VoMemTracker::GetAllocationCount()
 
 unsigned int VoMemTracker::GetAllocationCount(const char* pcFunction)
 {
+    // Tags are counted by pointer; equal texts at different addresses (a name written
+    // in two libraries) are added up here. A null name counts as the empty one.
+    const char* pcText = pcFunction ? pcFunction : "";
     Tracker& kTracker = GetTracker();
     std::lock_guard<std::mutex> kGuard(kTracker.m_kLock);
-    auto kIt = kTracker.m_kCountByFunction.find(pcFunction ? pcFunction : "");
-    return kIt == kTracker.m_kCountByFunction.end() ? 0 : kIt->second;
+    unsigned int uiCount = *pcText ? 0 : kTracker.m_uiNullTagCount;
+    for (size_t st = 0; st < kTracker.m_stTagSlots; ++st)
+    {
+        const TagCount& kEntry = kTracker.m_pkTags[st];
+        if (kEntry.m_pcTag &&
+            (kEntry.m_pcText ? strcmp(kEntry.m_pcText, pcText) == 0
+                             : kEntry.m_pcTag == pcText))
+            uiCount += kEntry.m_uiCount;
+    }
+    return uiCount;
 }
 
 void VoMemTracker::FailAllocation(unsigned int uiNth)

@@ -527,6 +527,21 @@ bool NameLogged(const Outcome& kOutcome, const char* pcName)
     return false;
 }
 
+// How many times pcName stands on a line of its own in the failure reports of the log.
+unsigned int TimesReported(const Outcome& kOutcome, const char* pcName)
+{
+    const std::string kLine = std::string("\n") + pcName + "\n";
+    unsigned int uiTimes = 0;
+    for (const VoOutputEvent& kEvent : kOutcome.m_kOutputs)
+    {
+        for (size_t st = kEvent.m_kText.find(kLine);
+             kEvent.m_eKind == VO_OUTPUT_LOG && st != std::string::npos;
+             st = kEvent.m_kText.find(kLine, st + 1))
+            ++uiTimes;
+    }
+    return uiTimes;
+}
+
 TEST_F(VoAllocationSweepTest, RegisteringMaterialsWithFailingShaders)
 {
     // Five distinct names fail (one of them twice), one computes, one slot has none.
@@ -552,6 +567,9 @@ TEST_F(VoAllocationSweepTest, RegisteringMaterialsWithFailingShaders)
         if (pkToolkit)
             pkToolkit->SetMaterialDirectory("C:\\m\\Shaders", false);
         VoRenderer kRenderer;
+        // The set of recorded names takes its items from the shared pool: drained, every
+        // run refills it at the same allocations.
+        VoPoolDrain kDrain;
         kOutcome.m_bResult = VoMaterialHelpers::RegisterMaterials(&kRoot, &kRenderer);
         kOutcome.m_kDirectories = VoMainStandIn::GetShaderProgramDirectories();
         for (unsigned int ui = 0; ui < kGeometries[2].GetMaterialCount(); ++ui)
@@ -581,7 +599,10 @@ TEST_F(VoAllocationSweepTest, RegisteringMaterialsWithFailingShaders)
         }
         EXPECT_EQ(kFailed.m_kAnswers, kBase.m_kAnswers);
         for (const char* pcName : apcFailing)
+        {
             EXPECT_TRUE(NameLogged(kFailed, pcName)) << pcName;
+            EXPECT_LE(TimesReported(kFailed, pcName), 1u) << pcName;
+        }
     });
 }
 
@@ -610,6 +631,7 @@ TEST_F(VoAllocationSweepTest, RegisteringMaterialsDownADeepChain)
             }
         }
         VoRenderer kRenderer;
+        VoPoolDrain kDrain;  // as above
         kOutcome.m_bResult = VoMaterialHelpers::RegisterMaterials(&kChain[0], &kRenderer);
         for (const VoGeometry& kGeometry : kGeometries)
             kOutcome.m_kAnswers.push_back(

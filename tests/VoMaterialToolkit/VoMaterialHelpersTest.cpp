@@ -9,10 +9,14 @@
 #include <VoMaterialToolkit.h>
 #include <VoRenderer.h>
 #include <VoScene.h>
+#include <VoTAbstractPoolAllocator.h>
+#include <VoTMapBase.h>
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <deque>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -433,6 +437,103 @@ TEST_F(VoMaterialHelpersTest, RegisterHelperAddsOnlyNamesTheListLacks)
         kHeld.push_back(kNames.GetNext(kPos));
     EXPECT_THAT(kHeld, ElementsAre("a", "A", "B"));
     EXPECT_THAT(Outputs(), IsEmpty());  // the helper reports nothing itself
+}
+
+// Takes nodes of the map item pool into kTaken until uiFree are left free, after a
+// refill when fewer are free now.
+void LeaveFreePoolNodes(unsigned int uiFree, std::vector<void*>& kTaken)
+{
+    unsigned int uiNow = 0;
+    for (auto* pkNode = VoTAbstractPoolAllocator<unsigned int>::ms_pkFreeMem; pkNode;
+         pkNode = pkNode->m_pkNext)
+        ++uiNow;
+    if (uiNow < uiFree)
+    {
+        for (; uiNow > 0; --uiNow)
+            kTaken.push_back(VoTPointerAllocator<unsigned int>::AllocateNode());
+        kTaken.push_back(VoTPointerAllocator<unsigned int>::AllocateNode());  // refills
+        for (auto* pkNode = VoTAbstractPoolAllocator<unsigned int>::ms_pkFreeMem; pkNode;
+             pkNode = pkNode->m_pkNext)
+            ++uiNow;
+    }
+    for (; uiNow > uiFree; --uiNow)
+        kTaken.push_back(VoTPointerAllocator<unsigned int>::AllocateNode());
+}
+
+TEST_F(VoMaterialHelpersTest, ManyNamesAreHeldOnceEachWhateverAllocationIsRefused)
+{
+    // 20 names, each in two slots far apart, below a list that holds one name already:
+    // the set of recorded names is made and remade larger on the way. Whichever one
+    // allocation is refused, every name ends up in the list exactly once (each failing
+    // name is met twice, so a refused list item is made at the second meeting), unless
+    // the walk's own path was refused, which the log says. The set's items come from the
+    // shared pool, which each run starts with uiFree free nodes, so that its next refill
+    // falls at a different insertion of the set: in a remake, or between two, or after
+    // the last one, where only the list itself can tell a name the set could not take.
+    const unsigned int uiNames = 20;
+    std::string kScene = "N(";
+    for (unsigned int uiPass = 0; uiPass < 2; ++uiPass)
+    {
+        for (unsigned int ui = 0; ui < uiNames; ++ui)
+        {
+            kScene += (ui % 10 == 0 ? (uiPass + ui == 0 ? "G(" : "),G(") : ",");
+            kScene += "M" + std::to_string(uiPass ? uiNames - 1 - ui : ui);
+        }
+    }
+    kScene += "))";
+    std::set<std::string> kExpected = {"Known"};
+    for (unsigned int ui = 0; ui < uiNames; ++ui)
+        kExpected.insert("M" + std::to_string(ui));
+
+    VoMainStandIn::EnableCallLog(false);  // not read here; it would only slow each run
+    // Taken for the whole test: each run's refills would otherwise pile up as free nodes.
+    std::vector<void*> kTaken;
+    for (unsigned int uiFree = 0; uiFree < 24; ++uiFree)
+    {
+        std::vector<std::string> kBase;
+        unsigned int uiAllocations = 0;
+        for (unsigned int uiFail = 0; uiFail <= uiAllocations; ++uiFail)
+        {
+            SCOPED_TRACE(::testing::Message()
+                << uiFree << " free pool nodes, allocation " << uiFail << " refused");
+            SceneBuilder kBuilder;
+            VoAVObject* pkRoot = BuildAfresh(kBuilder, kScene);
+            std::vector<std::string> kHeld;
+            {
+                LeaveFreePoolNodes(uiFree, kTaken);
+                VoTList<const char*> kNames;
+                kNames.AddHead("Known");
+                unsigned int uiBefore = VoMemTracker::GetAllocationCount();
+                VoMemTracker::FailAllocation(uiFail);
+                HelpersAccess::RecursivelyRegisterMaterialsHelper(&m_kRenderer, pkRoot,
+                    kNames);
+                VoMemTracker::FailAllocation(0);
+                if (uiFail == 0)
+                    uiAllocations = VoMemTracker::GetAllocationCount() - uiBefore;
+                for (VoTListIterator kPos = kNames.GetHeadPos(); kPos;)
+                    kHeld.push_back(kNames.GetNext(kPos));
+            }
+            TakeAsserts();  // the debug report of the refused allocation
+            std::vector<std::string> kLogs = Logs();
+            if (std::find(kLogs.begin(), kLogs.end(), RefusalEntry(1, 0)) != kLogs.end())
+            {
+                EXPECT_THAT(kHeld, ElementsAre("Known"));
+                continue;
+            }
+            EXPECT_EQ(std::set<std::string>(kHeld.begin(), kHeld.end()), kExpected);
+            EXPECT_EQ(kHeld.size(), kExpected.size());
+            if (uiFail == 0)
+                kBase = kHeld;
+            // A refused set changes nothing of the list; a refused list item is logged.
+            if (kLogs.empty())
+            {
+                EXPECT_EQ(kHeld, kBase);
+            }
+        }
+        EXPECT_GT(uiAllocations, uiNames);
+    }
+    for (void* pvNode : kTaken)
+        VoTPointerAllocator<unsigned int>::FreeNode(pvNode);
 }
 
 TEST_F(VoMaterialHelpersTest, UnRegisterClearsEverySlotWithEitherFlag)

@@ -89,6 +89,7 @@ void VoTest::SetUp()
     // plugin loader themselves.
     VoMainStandIn::Reset();
     VoMainStandIn::SetLibraryLoader(&VoMainStandIn::GetScriptedLoader());
+    VoMainStandIn::EnableCallLog(true);  // tests read what the toolkit asked the engine
     g_kOutputs.clear();
     g_kAsserts.clear();
     VoSetOutputListener(&CaptureOutput, 0);
@@ -103,6 +104,7 @@ void VoTest::TearDown()
     VoSetOutputListener(0, 0);
     VoSetAssertHandler(0);
     VoMainStandIn::Reset();  // also back to the plugin loader
+    VoMainStandIn::EnableCallLog(false);
 
     unsigned int uiLive = VoCountTestBlocks();
     if (uiLive != m_uiLiveBlocksAtStart)

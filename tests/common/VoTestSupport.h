@@ -26,7 +26,7 @@ struct VoAssertEvent
 };
 
 // Base fixture of every test: a fresh stand-in engine whose library loads follow the
-// scripted loader (VoMainStandIn::GetScriptedLoader), every box, log entry and failed
+// scripted loader (VoMainStandIn::GetScriptedLoader) and whose call log is on, every box, log entry and failed
 // assertion (on any thread) captured in order, and a check that the test left no engine block alive
 // (the map item pool's refills aside: they live as long as the process) and raised no
 // assertion it did not take with TakeAsserts.

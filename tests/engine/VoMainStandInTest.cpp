@@ -1,5 +1,6 @@
 // The stand-in engine core library: scripting, the call log, and the shared pool state.
 
+#include "VoPlainEngineCalls.h"
 #include "VoTestSupport.h"
 
 #include <VoMainStandIn.h>
@@ -181,6 +182,33 @@ TEST_F(VoMainStandInTest, ShaderComputesWhenALoadedLibraryOffersTheMaterialsName
             "VoGeometry::ComputeCachedShader(1) -> false",
             "VoGeometry::ComputeCachedShader(2) -> false",
             "VoGeometry::ClearCachedShader(0)"));
+}
+
+TEST_F(VoMainStandInTest, CallLogRecordsOnlyWhileSwitchedOn)
+{
+    VoPlainEngineCalls kPlain;
+    auto kCalls = [&] {
+        kPlain.Run();
+        VoShaderFactory::AddShaderProgramFileDirectory("C:\\d");
+    };
+    std::vector<std::string> kLines = VoPlainEngineCalls::Lines();
+    kLines.push_back("VoShaderFactory::AddShaderProgramFileDirectory(\"C:\\d\")");
+
+    ASSERT_TRUE(VoMainStandIn::IsCallLogEnabled());  // the fixture's
+    VoMainStandIn::EnableCallLog(false);
+    EXPECT_FALSE(VoMainStandIn::IsCallLogEnabled());
+    kCalls();
+    EXPECT_THAT(VoMainStandIn::GetCalls(), IsEmpty());
+    // The calls themselves still happen.
+    EXPECT_THAT(VoMainStandIn::GetShaderProgramDirectories(), ElementsAre("C:\\d"));
+
+    VoMainStandIn::EnableCallLog(true);
+    kCalls();
+    VoMainStandIn::Reset();  // empties the log, keeps the switch
+    EXPECT_THAT(VoMainStandIn::GetCalls(), IsEmpty());
+    EXPECT_TRUE(VoMainStandIn::IsCallLogEnabled());
+    kCalls();
+    EXPECT_EQ(VoMainStandIn::GetCalls(), kLines);
 }
 
 TEST_F(VoMainStandInTest, PoolStateIsSharedAcrossTheLibraryBoundary)

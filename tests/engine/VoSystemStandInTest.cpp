@@ -8,9 +8,12 @@
 #include <gmock/gmock.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
+#include <stdint.h>
 #include <thread>
+#include <vector>
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -54,6 +57,91 @@ TEST_F(VoSystemStandInTest, TrackerKnowsEveryLiveBlockWithItsTag)
     EXPECT_EQ(VoMemTracker::GetLiveBlockCount(), uiBefore);
     EXPECT_FALSE(VoMemTracker::GetBlockInfo(pvRaw, kInfo));
     EXPECT_EQ(VoMemTracker::GetAllocationCount("Test::Object"), 1u);
+}
+
+TEST_F(VoSystemStandInTest, TrackerKeepsThousandsOfBlocksAlignedAndFindsEach)
+{
+    // More blocks than the tracker's first table holds, of every small size, released
+    // in an order other than their allocation's.
+    const unsigned int uiBlocks = 5000;
+    unsigned int uiBefore = VoMemTracker::GetLiveBlockCount();
+    size_t stBytesBefore = VoMemTracker::GetLiveByteCount();
+    std::vector<unsigned char*> kBlocks;
+    size_t stBytes = 0;
+    for (unsigned int ui = 0; ui < uiBlocks; ++ui)
+    {
+        unsigned int uiSize = ui % 67;  // zero-byte blocks included
+        kBlocks.push_back(static_cast<unsigned char*>(VoMalloc(uiSize, VO_TAG("Test::Many"))));
+        ASSERT_NE(kBlocks.back(), nullptr);
+        // As aligned as malloc's blocks are on every platform.
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(kBlocks.back()) % (2 * sizeof(void*)), 0u);
+        memset(kBlocks.back(), 0xA5, uiSize);
+        stBytes += uiSize;
+    }
+    EXPECT_EQ(VoMemTracker::GetLiveBlockCount(), uiBefore + uiBlocks);
+    EXPECT_EQ(VoMemTracker::GetLiveByteCount(), stBytesBefore + stBytes);
+    EXPECT_EQ(VoMemTracker::GetAllocationCount("Test::Many"), uiBlocks);
+    for (unsigned int ui = 0; ui < uiBlocks; ui += 97)
+    {
+        VoMemBlockInfo kInfo;
+        ASSERT_TRUE(VoMemTracker::GetBlockInfo(kBlocks[ui], kInfo));
+        EXPECT_EQ(kInfo.m_stSize, ui % 67u);
+        EXPECT_STREQ(kInfo.m_pcFunction, "Test::Many");
+        // Inside a block is not the start of one.
+        if (kInfo.m_stSize > 1)
+        {
+            EXPECT_FALSE(VoMemTracker::GetBlockInfo(kBlocks[ui] + 1, kInfo));
+        }
+    }
+    for (unsigned int ui = 0; ui < uiBlocks; ++ui)
+        VoFree(kBlocks[(ui * 7) % uiBlocks]);  // 7 and 5000 share no factor
+    EXPECT_EQ(VoMemTracker::GetLiveBlockCount(), uiBefore);
+    EXPECT_EQ(VoMemTracker::GetLiveByteCount(), stBytesBefore);
+}
+
+TEST_F(VoSystemStandInTest, TagsAreCountedByTheirTextWhereverItLies)
+{
+    // The same name at two addresses, as two libraries would hold it, and a null name,
+    // which counts as the empty one.
+    char acCopy[] = "Test::Twice";
+    unsigned int uiBefore = VoMemTracker::GetAllocationCount("Test::Twice");
+    unsigned int uiEmptyBefore = VoMemTracker::GetAllocationCount("");
+    VoFree(VoMalloc(4, VO_TAG("Test::Twice")));
+    VoFree(VoMalloc(4, VO_TAG(acCopy)));
+    acCopy[0] = 'X';  // the tracker keeps its own copy of the text
+    VoFree(VoMalloc(4, __FILE__, __LINE__, 0));
+    EXPECT_EQ(VoMemTracker::GetAllocationCount("Test::Twice"), uiBefore + 2);
+    EXPECT_EQ(VoMemTracker::GetAllocationCount("Xest::Twice"), 0u);
+    EXPECT_EQ(VoMemTracker::GetAllocationCount(""), uiEmptyBefore + 1);
+    EXPECT_EQ(VoMemTracker::GetAllocationCount(nullptr), uiEmptyBefore + 1);
+}
+
+TEST_F(VoSystemStandInTest, TrackerServesTwoThreadsAtOnce)
+{
+    unsigned int uiBefore = VoMemTracker::GetLiveBlockCount();
+    unsigned int uiCount = VoMemTracker::GetAllocationCount("Test::Threads");
+    EXPECT_TRUE(VoRunOnTwoThreads([](unsigned int uiThread) {
+        std::vector<void*> kBlocks;
+        for (unsigned int ui = 0; ui < 2000; ++ui)
+        {
+            kBlocks.push_back(VoMalloc(uiThread * 8 + ui % 5, VO_TAG("Test::Threads")));
+            if (ui % 3 == 2)
+            {
+                VoFree(kBlocks.front());
+                kBlocks.erase(kBlocks.begin());
+            }
+        }
+        bool bAllLive = true;
+        for (void* pvBlock : kBlocks)
+        {
+            VoMemBlockInfo kInfo;
+            bAllLive = bAllLive && VoMemTracker::GetBlockInfo(pvBlock, kInfo);
+            VoFree(pvBlock);
+        }
+        return bAllLive;
+    }));
+    EXPECT_EQ(VoMemTracker::GetLiveBlockCount(), uiBefore);
+    EXPECT_EQ(VoMemTracker::GetAllocationCount("Test::Threads"), uiCount + 4000);
 }
 
 TEST_F(VoSystemStandInTest, NthAllocationFailsAndTaggedNewYieldsNull)

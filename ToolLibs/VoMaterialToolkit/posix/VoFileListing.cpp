@@ -91,18 +91,18 @@ inline unsigned char FoldCase(unsigned char ucChar)
                                             : ucChar;
 }
 
-// True when the name's last stExtension bytes equal pcExtension, ASCII letters folded
-// (as VoStricmp folds them).
-bool EndsWithFolded(const char* pcName, size_t stLength, const char* pcExtension,
+// True when the name's last stExtension bytes equal the extension, whose bytes
+// pucFolded holds already folded (as VoStricmp folds ASCII letters). Compared from the
+// end: most names that do not match differ in their last byte.
+bool EndsWithFolded(const char* pcName, size_t stLength, const unsigned char* pucFolded,
     size_t stExtension)
 {
     if (stLength < stExtension)
         return false;
     const char* pcTail = pcName + stLength - stExtension;
-    for (size_t st = 0; st < stExtension; ++st)
+    for (size_t st = stExtension; st-- > 0;)
     {
-        if (FoldCase(static_cast<unsigned char>(pcTail[st])) !=
-            FoldCase(static_cast<unsigned char>(pcExtension[st])))
+        if (FoldCase(static_cast<unsigned char>(pcTail[st])) != pucFolded[st])
             return false;
     }
     return true;
@@ -396,35 +396,36 @@ HANDLE OpenListing(HANDLE hParent, const char* pcName, const char* pcFileName,
     const char* pcExtension, WIN32_FIND_DATAA* pkData, bool bForWalk, char* pcFault,
     size_t stFaultSize)
 {
-    if (!pcFileName || !pkData || strlen(pcFileName) >= MAX_PATH)
+    size_t stFileName = pcFileName ? strlen(pcFileName) : 0;
+    if (!pcFileName || !pkData || stFileName >= MAX_PATH)
         return INVALID_HANDLE_VALUE;
     bool bBelow = hParent && hParent != INVALID_HANDLE_VALUE && pcName;
 
     // The last part, after the last separator of either kind, is the pattern.
-    const char* pcPattern = pcFileName;
-    for (const char* pc = pcFileName; *pc; ++pc)
-    {
-        if (*pc == '\\' || *pc == '/')
-            pcPattern = pc + 1;
-    }
+    const char* pcPattern = pcFileName + stFileName;
+    while (pcPattern > pcFileName && pcPattern[-1] != '\\' && pcPattern[-1] != '/')
+        --pcPattern;
     if (pcPattern[0] == '\0')
         return INVALID_HANDLE_VALUE;
     // As on Windows, "*.*" matches every name, those without a dot included.
     bool bAll = strcmp(pcPattern, "*") == 0 || strcmp(pcPattern, "*.*") == 0;
 
     // The directory part in POSIX form: what is opened at the top level, and what the
-    // log names.
+    // log names. A walk's listing below its parent needs neither, and skips the copy.
     char acDirectory[MAX_PATH];
     size_t stDirectory = static_cast<size_t>(pcPattern - pcFileName);
-    for (size_t st = 0; st < stDirectory; ++st)
-        acDirectory[st] = pcFileName[st] == '\\' ? '/' : pcFileName[st];
-    acDirectory[stDirectory] = '\0';
     bool bRoot = false;
-    if (stDirectory > 0)
+    if (!bBelow || !bForWalk)
     {
-        bRoot = !bBelow && strspn(acDirectory, "/") == stDirectory;
-        // The separator before the pattern does not belong to the directory's name.
-        acDirectory[bRoot ? 1 : stDirectory - 1] = '\0';
+        for (size_t st = 0; st < stDirectory; ++st)
+            acDirectory[st] = pcFileName[st] == '\\' ? '/' : pcFileName[st];
+        acDirectory[stDirectory] = '\0';
+        if (stDirectory > 0)
+        {
+            bRoot = !bBelow && strspn(acDirectory, "/") == stDirectory;
+            // The separator before the pattern does not belong to the directory's name.
+            acDirectory[bRoot ? 1 : stDirectory - 1] = '\0';
+        }
     }
     const char* pcDirectory = stDirectory > 0 ? acDirectory : ".";
 
@@ -474,8 +475,12 @@ HANDLE OpenListing(HANDLE hParent, const char* pcName, const char* pcFileName,
     }
 
     // Files that cannot match the caller's extension are dropped before the sort: it
-    // would order them only for the caller to pass them over.
+    // would order them only for the caller to pass them over. The extension is folded
+    // once; one of MAX_PATH bytes or more is longer than any name and matches none.
     size_t stExtension = pcExtension ? strlen(pcExtension) : 0;
+    unsigned char aucExtension[MAX_PATH];
+    for (size_t st = 0; st < stExtension && st < sizeof(aucExtension); ++st)
+        aucExtension[st] = FoldCase(static_cast<unsigned char>(pcExtension[st]));
     for (size_t st = 0; st < stUsed;)
     {
         const struct dirent64* pkEntry =
@@ -484,7 +489,8 @@ HANDLE OpenListing(HANDLE hParent, const char* pcName, const char* pcFileName,
         const char* pcEntry = pkEntry->d_name;
         size_t stLength = strlen(pcEntry);
         if (pcExtension && pkEntry->d_type == DT_REG &&
-            !EndsWithFolded(pcEntry, stLength, pcExtension, stExtension))
+            (stExtension >= sizeof(aucExtension) ||
+                !EndsWithFolded(pcEntry, stLength, aucExtension, stExtension)))
             continue;
         // A drive root has no "." and ".." on Windows; neither does this root.
         if ((bRoot && IsDotEntry(pcEntry)) || (!bAll && !MatchesPattern(pcPattern, pcEntry)))
