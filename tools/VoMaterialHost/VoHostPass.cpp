@@ -3,6 +3,7 @@
 #include "VoHostText.h"
 #include "VoJsonWriter.h"
 
+#include <algorithm>
 #include <errno.h>
 #include <fstream>
 #include <iterator>
@@ -139,11 +140,17 @@ VoHostPassState VoGetHostPassState(const VoHostReport& kReport)
 {
     VoHostPassState kState;
     kState.m_uiPass = kReport.m_uiPass;
-    kState.m_kWatchRoots.push_back(kReport.m_kOptions.m_kMaterialPath);
+    std::vector<std::string> kRoots{kReport.m_kOptions.m_kMaterialPath};
     if (kReport.m_kOptions.m_bSetMaterialDirectory)
-        kState.m_kWatchRoots.push_back(kReport.m_kOptions.m_kMaterialDirectory);
-    for (const std::string& kDirectory : kReport.m_kShaderProgramDirectories)
-        kState.m_kWatchRoots.push_back(kDirectory);
+        kRoots.push_back(kReport.m_kOptions.m_kMaterialDirectory);
+    kRoots.insert(kRoots.end(), kReport.m_kShaderProgramDirectories.begin(),
+        kReport.m_kShaderProgramDirectories.end());
+    for (const std::string& kRoot : kRoots)
+    {
+        if (std::find(kState.m_kWatchRoots.begin(), kState.m_kWatchRoots.end(), kRoot) ==
+            kState.m_kWatchRoots.end())
+            kState.m_kWatchRoots.push_back(kRoot);
+    }
     kState.m_kWorkingDirectory = kReport.m_kWorkingDirectory;
     for (const VoHostFile& kFile : kReport.m_kFiles)
     {

@@ -68,23 +68,22 @@ public:
 
     Result Wait(unsigned int uiMilliseconds) override
     {
-        unsigned int uiWaited = 0;
-        for (;;)
+        for (unsigned int uiWaited = 0;;)
         {
             if (VoHostInterrupted())
                 return INTERRUPTED;
-            if (uiWaited >= uiMilliseconds)
-                return QUIET;
-            unsigned int uiStep = std::min(m_uiInterval, uiMilliseconds - uiWaited);
-            if (!VoHostSleep(uiStep))
-                return INTERRUPTED;
-            uiWaited += uiStep;
             Snapshot kNow = Take();
             if (kNow != m_kLast)
             {
                 m_kLast = kNow;
                 return CHANGED;
             }
+            if (uiWaited >= uiMilliseconds)
+                return QUIET;
+            unsigned int uiStep = std::min(m_uiInterval, uiMilliseconds - uiWaited);
+            if (!VoHostSleep(uiStep))
+                return INTERRUPTED;
+            uiWaited += uiStep;
         }
     }
 
@@ -163,7 +162,7 @@ std::unique_ptr<VoHostChangeWaiter> MakeWaiter(const std::vector<std::string>& k
         std::unique_ptr<VoHostChangeWaiter> pkNotifier = VoCreateHostNotifier(kSet, kError);
         if (pkNotifier)
         {
-            stWatched = kSet.m_kDirectories.size();
+            stWatched = kSet.m_kDirectories.size() + kSet.m_kAncestors.size();
             return pkNotifier;
         }
         fprintf(stderr,
@@ -202,7 +201,7 @@ VoHostWatchSet VoGetHostWatchSet(const std::vector<std::string>& kRoots,
             while (!kAbove.empty() && !IsDirectory(kAbove) && kAbove != kAbove.parent_path())
                 kAbove = kAbove.parent_path();
             if (!kAbove.empty() && IsDirectory(kAbove) && kSeen.insert(kAbove).second)
-                kSet.m_kDirectories.push_back(kAbove);
+                kSet.m_kAncestors.push_back(kAbove);
             continue;
         }
         kSet.m_kTrees.push_back(kTop);
@@ -285,15 +284,21 @@ int VoRunHostWatch(const VoHostOptions& kOptions, const std::vector<std::string>
         }
         std::string kText;
         VoHostPassState kState;
+        bool bChangedMeanwhile = false;
         if (VoReadHostFile(kStateFile, kText, kError) && VoReadHostPassState(kText, kState) &&
             kState.m_uiPass == uiPass)
         {
             if (!SameRoots(kRoots, kState.m_kWatchRoots) ||
                 kExcluded != kState.m_kWorkingDirectory)
             {
+                // The new watch is set up before the old one is asked: a change made in
+                // between is seen by one of them.
                 kRoots = kState.m_kWatchRoots;
                 kExcluded = kState.m_kWorkingDirectory;
-                pkWaiter = MakeWaiter(kRoots, kExcluded, bPolling, uiInterval, stWatched);
+                std::unique_ptr<VoHostChangeWaiter> pkNew =
+                    MakeWaiter(kRoots, kExcluded, bPolling, uiInterval, stWatched);
+                bChangedMeanwhile = pkWaiter->Wait(0) == VoHostChangeWaiter::CHANGED;
+                pkWaiter = std::move(pkNew);
             }
         }
         else
@@ -313,8 +318,9 @@ int VoRunHostWatch(const VoHostOptions& kOptions, const std::vector<std::string>
             stderr);
 
         // A change, then quiet for a while: the next pass.
-        VoHostChangeWaiter::Result eResult;
-        while ((eResult = pkWaiter->Wait(~0u)) == VoHostChangeWaiter::QUIET)
+        VoHostChangeWaiter::Result eResult = VoHostChangeWaiter::CHANGED;
+        while (
+            !bChangedMeanwhile && (eResult = pkWaiter->Wait(~0u)) == VoHostChangeWaiter::QUIET)
         {
         }
         while (eResult == VoHostChangeWaiter::CHANGED)

@@ -27,9 +27,11 @@ struct VoHostWatchSet
     // Directories to watch with all below them (the passes' roots that exist).
     std::vector<std::filesystem::path> m_kTrees;
     // Every directory of those trees (links followed, each directory once), without the
-    // excluded tree, and for a root that does not exist its nearest existing ancestor,
-    // so that the root's coming back is seen.
+    // excluded tree.
     std::vector<std::filesystem::path> m_kDirectories;
+    // For each root that does not exist, the nearest directory above it that does,
+    // watched by itself, so that the root's coming back is seen.
+    std::vector<std::filesystem::path> m_kAncestors;
     // The caches' directory, which a pass may write: never watched.
     std::filesystem::path m_kExcluded;
 };

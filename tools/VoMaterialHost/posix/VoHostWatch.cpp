@@ -183,7 +183,10 @@ std::unique_ptr<VoHostChangeWaiter> VoCreateHostNotifier(const VoHostWatchSet& k
     }
     const uint32_t uiMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE |
         IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-    for (const std::filesystem::path& kDirectory : kSet.m_kDirectories)
+    std::vector<std::filesystem::path> kDirectories = kSet.m_kDirectories;
+    kDirectories.insert(kDirectories.end(), kSet.m_kAncestors.begin(),
+        kSet.m_kAncestors.end());
+    for (const std::filesystem::path& kDirectory : kDirectories)
     {
         // A directory gone since the set was made is seen in its parent's watch.
         if (inotify_add_watch(iFile, kDirectory.c_str(), uiMask) < 0 && errno != ENOENT &&
