@@ -61,6 +61,24 @@ protected:
         return kLine;
     }
 
+    // Reads lines into kLines up to the first that holds kNeedle; false when it does not
+    // come.
+    bool LinesUntil(const std::string& kNeedle, std::vector<std::string>& kLines)
+    {
+        std::string kLine;
+        while (m_kHost.ReadLine(kLine, WAIT_MS))
+        {
+            kLines.push_back(kLine);
+            if (kLine.find(kNeedle) != std::string::npos)
+                return true;
+        }
+        std::string kLast;
+        for (size_t st = kLines.size() > 5 ? kLines.size() - 5 : 0; st < kLines.size(); ++st)
+            kLast += "\n" + kLines[st];
+        ADD_FAILURE() << "no line with " << kNeedle << " came; the last lines:" << kLast;
+        return false;
+    }
+
     // The next pass's JSON object; the program's messages before it go to m_kMessages.
     VoTestJson Pass()
     {
@@ -231,17 +249,13 @@ TEST_F(VoHostWatchTest, PollsWhenAskedAndPrintsChangesAsText)
     m_kTree.Dir("Shaders");
     fs::copy(SampleLibrary("VoStoneMaterials.dlm"), m_kTree.Native("Lib/VC80/Stone.dlm"));
     Start({"--watch", "--find", "Water"}, {{"VO_HOST_WATCH_POLL", "50"}});
-    std::string kLine;
     std::vector<std::string> kFirst;
-    while ((kLine = Line()).find("Water: ") == std::string::npos)
-        kFirst.push_back(kLine);
-    EXPECT_THAT(kLine, HasSubstr("Water: not found"));
+    ASSERT_TRUE(LinesUntil("Water: ", kFirst));
+    EXPECT_THAT(kFirst.back(), HasSubstr("Water: not found"));
     EXPECT_THAT(kFirst,
         ::testing::Contains("VoMaterialHost: polling every 50 ms (VO_HOST_WATCH_POLL)"));
-    while ((kLine = Line()).find("VoMaterialHost: pass 1 done") == std::string::npos)
-    {
-    }
-    EXPECT_THAT(kLine, HasSubstr("watching 2 trees"));
+    ASSERT_TRUE(LinesUntil("VoMaterialHost: pass 1 done", kFirst));
+    EXPECT_THAT(kFirst.back(), HasSubstr("watching 2 trees"));
 
     Place(SampleLibrary("Water/VoWaterMaterials.dlm"), "Lib/VC80/Water.dlm");
     EXPECT_EQ(Line(), "");

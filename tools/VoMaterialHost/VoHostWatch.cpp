@@ -234,6 +234,9 @@ std::unique_ptr<VoHostChangeWaiter> VoCreateHostPoller(const std::vector<std::st
 
 int VoRunHostWatch(const VoHostOptions& kOptions, const std::vector<std::string>& kArguments)
 {
+    // Each message is for now: some C libraries buffer standard error when it is no
+    // terminal.
+    setvbuf(stderr, 0, _IONBF, 0);
     bool bBadInterval = false;
     unsigned int uiInterval = ForcedPollInterval(bBadInterval);
     bool bPolling = uiInterval != 0;

@@ -18,6 +18,15 @@ typedef HRESULT(WINAPI* CreatePseudoConsoleCall)(COORD, HANDLE, HANDLE, DWORD, P
 typedef void(WINAPI* ClosePseudoConsoleCall)(PseudoConsole);
 const DWORD_PTR ATTRIBUTE_PSEUDOCONSOLE = 0x00020016;
 
+// A function of kernel32 by name; null when the system has none of that name.
+template <typename Function>
+Function Kernel32(const char* pcName)
+{
+    FARPROC pfnFound = GetProcAddress(GetModuleHandleA("kernel32.dll"), pcName);
+    // By way of the generic function type, which any function pointer converts to.
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(pfnFound));
+}
+
 std::wstring Wide(const std::string& kText)
 {
     int iLength =
@@ -106,8 +115,8 @@ VoHostProcess::~VoHostProcess()
         m_kReader.join();
     if (kPlatform.m_pvConsole)
     {
-        ClosePseudoConsoleCall pfnClose = reinterpret_cast<ClosePseudoConsoleCall>(
-            GetProcAddress(GetModuleHandleA("kernel32.dll"), "ClosePseudoConsole"));
+        ClosePseudoConsoleCall pfnClose =
+            Kernel32<ClosePseudoConsoleCall>("ClosePseudoConsole");
         if (pfnClose)
             pfnClose(kPlatform.m_pvConsole);
     }
@@ -132,8 +141,8 @@ bool VoHostProcess::Start(const std::string& kProgram,
     const std::vector<std::pair<std::string, std::string>>& kEnvironment, std::string& kError)
 {
     Platform& kPlatform = *m_pkPlatform;
-    CreatePseudoConsoleCall pfnCreate = reinterpret_cast<CreatePseudoConsoleCall>(
-        GetProcAddress(GetModuleHandleA("kernel32.dll"), "CreatePseudoConsole"));
+    CreatePseudoConsoleCall pfnCreate =
+        Kernel32<CreatePseudoConsoleCall>("CreatePseudoConsole");
     HANDLE hConsoleInputRead = 0;
     HANDLE hConsoleOutputWrite = 0;
     if (!pfnCreate)

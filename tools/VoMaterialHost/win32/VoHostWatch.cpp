@@ -360,10 +360,11 @@ std::unique_ptr<VoHostChangeWaiter> VoCreateHostNotifier(const VoHostWatchSet& k
         return 0;
     }
     std::unique_ptr<NotificationWaiter> pkWaiter(new NotificationWaiter(kSet.m_kExcluded));
-    // The trees with all below them, and the directories above roots that are missing.
+    // Each directory by itself, as on other systems: wine's watch of a whole tree can
+    // miss changes below its top.
     std::vector<std::pair<std::filesystem::path, bool>> kDirectories;
-    for (const std::filesystem::path& kTree : kSet.m_kTrees)
-        kDirectories.emplace_back(kTree, true);
+    for (const std::filesystem::path& kDirectory : kSet.m_kDirectories)
+        kDirectories.emplace_back(kDirectory, false);
     for (const std::filesystem::path& kAbove : kSet.m_kAncestors)
         kDirectories.emplace_back(kAbove, false);
     if (kDirectories.size() >= MAXIMUM_WAIT_OBJECTS)
