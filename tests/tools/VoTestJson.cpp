@@ -204,6 +204,33 @@ const VoTestJson& VoTestJson::operator[](size_t stIndex) const
     return stIndex < m_kItems.size() ? m_kItems[stIndex] : Missing();
 }
 
+size_t VoDecodeTestUtf8(const std::string& kText, size_t st, char32_t& cPoint)
+{
+    if (st >= kText.size())
+        return 0;
+    const unsigned char ucLead = static_cast<unsigned char>(kText[st]);
+    const size_t stLength = ucLead < 0x80  ? 1
+        : ucLead >= 0xC2 && ucLead <= 0xDF ? 2
+        : ucLead >= 0xE0 && ucLead <= 0xEF ? 3
+        : ucLead >= 0xF0 && ucLead <= 0xF4 ? 4
+                                           : 0;
+    if (stLength == 0 || stLength > kText.size() - st)
+        return 0;
+    cPoint = stLength == 1 ? ucLead : ucLead & (0x7F >> stLength);
+    for (size_t stNext = 1; stNext < stLength; ++stNext)
+    {
+        const unsigned char ucByte = static_cast<unsigned char>(kText[st + stNext]);
+        if ((ucByte & 0xC0) != 0x80)
+            return 0;
+        cPoint = (cPoint << 6) | (ucByte & 0x3F);
+    }
+    const char32_t acSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cPoint < acSmallest[stLength] || cPoint > 0x10FFFF ||
+        (cPoint >= 0xD800 && cPoint <= 0xDFFF))
+        return 0;
+    return stLength;
+}
+
 bool VoParseTestJson(const std::string& kText, VoTestJson& kValue, std::string& kError)
 {
     kValue = VoTestJson();

@@ -32,6 +32,11 @@ struct VoTestJson
     bool IsNull() const { return m_eType == NUL; }
 };
 
+// The length of the well-formed UTF-8 sequence at kText[st] and its code point in
+// cPoint; 0 when none starts there (overlong forms, surrogates, code points beyond
+// U+10FFFF, cut sequences).
+size_t VoDecodeTestUtf8(const std::string& kText, size_t st, char32_t& cPoint);
+
 // Reads kText; false with kError (and where) when it is not one JSON value.
 bool VoParseTestJson(const std::string& kText, VoTestJson& kValue, std::string& kError);
 

@@ -1,5 +1,7 @@
 #include "VoTestXml.h"
 
+#include "VoTestJson.h"
+
 #include <VoJsonWriter.h>
 
 #include <algorithm>
@@ -25,25 +27,9 @@ bool DecodeUtf8(const std::string& kText, std::u32string& kPoints)
 {
     for (size_t st = 0; st < kText.size();)
     {
-        unsigned char ucLead = static_cast<unsigned char>(kText[st]);
-        size_t stLength = ucLead < 0x80        ? 1
-            : ucLead >= 0xC2 && ucLead <= 0xDF ? 2
-            : ucLead >= 0xE0 && ucLead <= 0xEF ? 3
-            : ucLead >= 0xF0 && ucLead <= 0xF4 ? 4
-                                               : 0;
-        if (stLength == 0 || stLength > kText.size() - st)
-            return false;
-        char32_t cPoint = stLength == 1 ? ucLead : ucLead & (0x7F >> stLength);
-        for (size_t stNext = 1; stNext < stLength; ++stNext)
-        {
-            unsigned char ucByte = static_cast<unsigned char>(kText[st + stNext]);
-            if ((ucByte & 0xC0) != 0x80)
-                return false;
-            cPoint = (cPoint << 6) | (ucByte & 0x3F);
-        }
-        const char32_t acSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cPoint < acSmallest[stLength] || cPoint > 0x10FFFF ||
-            (cPoint >= 0xD800 && cPoint <= 0xDFFF))
+        char32_t cPoint = 0;
+        const size_t stLength = VoDecodeTestUtf8(kText, st, cPoint);
+        if (stLength == 0)
             return false;
         kPoints += cPoint;
         st += stLength;

@@ -6,6 +6,8 @@
 
 #include "VoHostProcess.h"
 
+#include <win32/VoHostCommandLine.h>
+
 #include <windows.h>
 
 #include <stdio.h>
@@ -36,25 +38,6 @@ std::wstring Wide(const std::string& kText)
         MultiByteToWideChar(CP_UTF8, 0, kText.data(), static_cast<int>(kText.size()),
             &kWide[0], iLength);
     return kWide;
-}
-
-std::wstring Quoted(const std::wstring& kArgument)
-{
-    std::wstring kOut = L"\"";
-    size_t stBackslashes = 0;
-    for (wchar_t cChar : kArgument)
-    {
-        if (cChar == L'\\')
-        {
-            ++stBackslashes;
-            continue;
-        }
-        kOut.append(cChar == L'"' ? 2 * stBackslashes + 1 : stBackslashes, L'\\');
-        stBackslashes = 0;
-        kOut += cChar;
-    }
-    kOut.append(2 * stBackslashes, L'\\');
-    return kOut + L"\"";
 }
 
 std::string ProgramFolder()
@@ -181,9 +164,9 @@ bool VoHostProcess::Start(const std::string& kProgram,
     }
     SetHandleInformation(kPlatform.m_hOutput, HANDLE_FLAG_INHERIT, 0);
 
-    std::wstring kLine = Quoted(Wide(kProgram));
+    std::wstring kLine = VoQuoteArgument(Wide(kProgram));
     for (const std::string& kArgument : kArguments)
-        kLine += L" " + Quoted(Wide(kArgument));
+        kLine += L" " + VoQuoteArgument(Wide(kArgument));
     std::vector<std::pair<std::string, std::string>> kPrevious;
     for (const auto& kSet : kEnvironment)
     {
@@ -223,7 +206,7 @@ bool VoHostProcess::Start(const std::string& kProgram,
 bool VoHostProcess::Interrupt(std::string& kError)
 {
     Platform& kPlatform = *m_pkPlatform;
-    std::wstring kLine = Quoted(Wide(ProgramFolder() + "VoConsoleInterrupt.exe"));
+    std::wstring kLine = VoQuoteArgument(Wide(ProgramFolder() + "VoConsoleInterrupt.exe"));
     STARTUPINFOEXW kStartup;
     ZeroMemory(&kStartup, sizeof(kStartup));
     kStartup.StartupInfo.cb = sizeof(kStartup);

@@ -4,6 +4,8 @@
 
 #include "VoHostWatch.h"
 
+#include "VoHostCommandLine.h"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -38,26 +40,6 @@ std::string SystemMessage(DWORD dwError)
     while (dwLength > 0 && (acText[dwLength - 1] == '\n' || acText[dwLength - 1] == '\r'))
         --dwLength;
     return std::string(acText, dwLength) + " (error " + std::to_string(dwError) + ")";
-}
-
-// kArgument quoted for a command line as the C runtime splits it.
-std::wstring Quoted(const std::wstring& kArgument)
-{
-    std::wstring kOut = L"\"";
-    size_t stBackslashes = 0;
-    for (wchar_t cChar : kArgument)
-    {
-        if (cChar == L'\\')
-        {
-            ++stBackslashes;
-            continue;
-        }
-        kOut.append(cChar == L'"' ? 2 * stBackslashes + 1 : stBackslashes, L'\\');
-        stBackslashes = 0;
-        kOut += cChar;
-    }
-    kOut.append(2 * stBackslashes, L'\\');
-    return kOut + L"\"";
 }
 
 std::wstring Wide(const std::string& kText)
@@ -267,6 +249,25 @@ void VoHostCatchInterrupt()
     SetConsoleCtrlHandler(&OnControl, TRUE);
 }
 
+std::wstring VoQuoteArgument(const std::wstring& kArgument)
+{
+    std::wstring kOut = L"\"";
+    size_t stBackslashes = 0;
+    for (wchar_t cChar : kArgument)
+    {
+        if (cChar == L'\\')
+        {
+            ++stBackslashes;
+            continue;
+        }
+        kOut.append(cChar == L'"' ? 2 * stBackslashes + 1 : stBackslashes, L'\\');
+        stBackslashes = 0;
+        kOut += cChar;
+    }
+    kOut.append(2 * stBackslashes, L'\\');
+    return kOut + L"\"";
+}
+
 bool VoHostInterrupted()
 {
     return InterlockedCompareExchange(&s_lInterrupted, 0, 0) != 0;
@@ -298,9 +299,9 @@ int VoRunHostPassProcess(const std::vector<std::string>& kPassArguments,
         }
         kProgram.resize(kProgram.size() * 2);
     }
-    std::wstring kLine = Quoted(kProgram);
+    std::wstring kLine = VoQuoteArgument(kProgram);
     for (const std::string& kArgument : kPassArguments)
-        kLine += L" " + Quoted(Wide(kArgument));
+        kLine += L" " + VoQuoteArgument(Wide(kArgument));
     const std::wstring kOwn = OwnArguments();
     if (!kOwn.empty())
         kLine += L" " + kOwn;
