@@ -204,7 +204,6 @@ VoHostWatchSet VoGetHostWatchSet(const std::vector<std::string>& kRoots,
                 kSet.m_kAncestors.push_back(kAbove);
             continue;
         }
-        kSet.m_kTrees.push_back(kTop);
         std::vector<fs::path> kPending{kTop};
         while (!kPending.empty())
         {

@@ -24,10 +24,8 @@ const unsigned int VO_HOST_WATCH_POLL_MS = 1000;
 // What one watch follows.
 struct VoHostWatchSet
 {
-    // Directories to watch with all below them (the passes' roots that exist).
-    std::vector<std::filesystem::path> m_kTrees;
-    // Every directory of those trees (links followed, each directory once), without the
-    // excluded tree.
+    // Every directory of the roots' trees (links followed, each directory once), without
+    // the excluded tree; each is watched by itself.
     std::vector<std::filesystem::path> m_kDirectories;
     // For each root that does not exist, the nearest directory above it that does,
     // watched by itself, so that the root's coming back is seen.

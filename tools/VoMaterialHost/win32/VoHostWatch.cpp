@@ -91,7 +91,7 @@ std::wstring Folded(const std::filesystem::path& kPath)
 class DirectoryWatch
 {
 public:
-    DirectoryWatch() : m_hDirectory(INVALID_HANDLE_VALUE), m_bTree(false), m_akBuffer(16384)
+    DirectoryWatch() : m_hDirectory(INVALID_HANDLE_VALUE), m_akBuffer(16384)
     {
         ZeroMemory(&m_kOverlapped, sizeof(m_kOverlapped));
     }
@@ -108,9 +108,8 @@ public:
             CloseHandle(m_kOverlapped.hEvent);
     }
 
-    bool Open(const std::filesystem::path& kDirectory, bool bTree, std::string& kError)
+    bool Open(const std::filesystem::path& kDirectory, std::string& kError)
     {
-        m_bTree = bTree;
         m_kFolded = Folded(kDirectory);
         m_hDirectory = CreateFileW(kDirectory.c_str(), FILE_LIST_DIRECTORY,
             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0, OPEN_EXISTING,
@@ -132,7 +131,7 @@ public:
             FILE_NOTIFY_CHANGE_ATTRIBUTES | FILE_NOTIFY_CHANGE_SIZE |
             FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_CREATION;
         if (!ReadDirectoryChangesW(m_hDirectory, m_akBuffer.data(),
-                static_cast<DWORD>(m_akBuffer.size() * sizeof(DWORD)), m_bTree, dwFilter, 0,
+                static_cast<DWORD>(m_akBuffer.size() * sizeof(DWORD)), FALSE, dwFilter, 0,
                 &m_kOverlapped, 0))
         {
             kError = "ReadDirectoryChangesW: " + SystemMessage(GetLastError());
@@ -177,7 +176,6 @@ public:
 
 private:
     HANDLE m_hDirectory;
-    bool m_bTree;
     std::wstring m_kFolded;
     OVERLAPPED m_kOverlapped;
     std::vector<DWORD> m_akBuffer;  // DWORD-aligned, as the call needs
@@ -361,13 +359,11 @@ std::unique_ptr<VoHostChangeWaiter> VoCreateHostNotifier(const VoHostWatchSet& k
         return 0;
     }
     std::unique_ptr<NotificationWaiter> pkWaiter(new NotificationWaiter(kSet.m_kExcluded));
-    // Each directory by itself, as on other systems: wine's watch of a whole tree can
-    // miss changes below its top.
-    std::vector<std::pair<std::filesystem::path, bool>> kDirectories;
-    for (const std::filesystem::path& kDirectory : kSet.m_kDirectories)
-        kDirectories.emplace_back(kDirectory, false);
-    for (const std::filesystem::path& kAbove : kSet.m_kAncestors)
-        kDirectories.emplace_back(kAbove, false);
+    // Each directory by itself, as on other systems: wine's watch of a whole tree was
+    // seen to miss changes below its top.
+    std::vector<std::filesystem::path> kDirectories = kSet.m_kDirectories;
+    kDirectories.insert(kDirectories.end(), kSet.m_kAncestors.begin(),
+        kSet.m_kAncestors.end());
     if (kDirectories.size() >= MAXIMUM_WAIT_OBJECTS)
     {
         kError =
@@ -377,7 +373,7 @@ std::unique_ptr<VoHostChangeWaiter> VoCreateHostNotifier(const VoHostWatchSet& k
     for (const auto& kDirectory : kDirectories)
     {
         std::unique_ptr<DirectoryWatch> pkWatch(new DirectoryWatch);
-        if (!pkWatch->Open(kDirectory.first, kDirectory.second, kError))
+        if (!pkWatch->Open(kDirectory, kError))
             return 0;
         pkWaiter->m_kWatches.push_back(std::move(pkWatch));
     }
