@@ -251,6 +251,7 @@ int VoRunHostWatch(const VoHostOptions& kOptions, const std::vector<std::string>
     else
         uiInterval = VO_HOST_WATCH_POLL_MS;
 
+    VoHostCatchInterrupt();
     std::string kStateFile;
     std::string kError;
     if (!VoMakeHostStateFile(kStateFile, kError))
@@ -259,7 +260,6 @@ int VoRunHostWatch(const VoHostOptions& kOptions, const std::vector<std::string>
             kError.c_str());
         return 1;
     }
-    VoHostCatchInterrupt();
 
     // Before the first pass the roots are the command line's; each pass then names its
     // own, with the shader program directories that the engine received.
