@@ -1,5 +1,6 @@
 // The host program's parts: command line, JSON text, report output, counting loader.
 
+#include "VoTestJson.h"
 #include "VoTestSupport.h"
 
 #include <VoCountingLoader.h>
@@ -331,25 +332,11 @@ bool ParseJsonString(const std::string& kJson, std::u32string& kPoints)
             kPoints += cUnit;
             continue;
         }
-        // One UTF-8 sequence: its length from the lead, no overlong form, no surrogate.
-        size_t stLength = ucByte < 0x80 ? 1 : ucByte >= 0xF0 ? 4 : ucByte >= 0xE0 ? 3 : 2;
-        if ((ucByte >= 0x80 && ucByte < 0xC2) || ucByte > 0xF4 ||
-            st + stLength > kJson.size() - 1)
+        // One UTF-8 sequence, inside the quotes.
+        char32_t cPoint = 0;
+        const size_t stLength = VoDecodeTestUtf8(kJson, st, cPoint);
+        if (stLength == 0 || st + stLength > kJson.size() - 1)
             return false;
-        char32_t cPoint = stLength == 1 ? ucByte : ucByte & (0x7F >> stLength);
-        for (size_t stNext = 1; stNext < stLength; ++stNext)
-        {
-            unsigned char ucNext = static_cast<unsigned char>(kJson[st + stNext]);
-            if ((ucNext & 0xC0) != 0x80)
-                return false;
-            cPoint = (cPoint << 6) | (ucNext & 0x3F);
-        }
-        const char32_t acSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (cPoint < acSmallest[stLength] || cPoint > 0x10FFFF ||
-            (cPoint >= 0xD800 && cPoint <= 0xDFFF))
-        {
-            return false;
-        }
         kPoints += cPoint;
         st += stLength;
     }

@@ -84,6 +84,7 @@ bool* FindSwitch(const std::string& kName, VoHostOptions& kOptions)
         {"--json", &VoHostOptions::m_bJson},
         {"--scene", &VoHostOptions::m_bScene},
         {"--require-libraries", &VoHostOptions::m_bRequireLibraries},
+        {"--watch", &VoHostOptions::m_bWatch},
     };
     for (const Switch& kSwitch : s_akSwitches)
     {
@@ -172,6 +173,39 @@ std::string NearestOption(const std::string& kName)
         }
     }
     return kNearest;
+}
+
+// The internal options of a watch's pass: its number (1 or more) and its state file.
+bool TakeWatchPass(const Option& kOption, const std::vector<std::string>& kArguments,
+    size_t& st, VoHostOptions& kOptions, std::string& kError)
+{
+    std::string kValue;
+    if (!TakeValue(kOption, kArguments, st, kValue, kError))
+        return false;
+    if (kOption.m_kName == "--watch-state")
+    {
+        kOptions.m_kWatchStateFile = kValue;
+        if (kValue.empty())
+            kError = "--watch-state needs a file name that is not empty";
+        return !kValue.empty();
+    }
+    unsigned long ulPass = 0;
+    for (char cChar : kValue)
+    {
+        if (cChar < '0' || cChar > '9' || ulPass > 100000000)
+        {
+            ulPass = 0;
+            break;
+        }
+        ulPass = ulPass * 10 + static_cast<unsigned long>(cChar - '0');
+    }
+    if (ulPass == 0)
+    {
+        kError = "--watch-pass needs a pass number of 1 or more, not " + kValue;
+        return false;
+    }
+    kOptions.m_uiWatchPass = static_cast<unsigned int>(ulPass);
+    return true;
 }
 
 bool CheckDirectory(const char* pcWhat, const std::string& kPath, std::string& kError)
@@ -263,6 +297,21 @@ VoHostCommand VoParseHostOptions(const std::vector<std::string>& kArguments,
             kOptions.m_kAppStrings.push_back(VoHostAppStringOption{kValue.substr(0, stEquals),
                 kValue.substr(stEquals + 1)});
         }
+        else if (kName == "--junit")
+        {
+            if (!TakeValue(kOption, kArguments, st, kOptions.m_kJUnitFile, kError))
+                return VO_HOST_USAGE_ERROR;
+            if (kOptions.m_kJUnitFile.empty())
+            {
+                kError = "--junit needs a file name that is not empty";
+                return VO_HOST_USAGE_ERROR;
+            }
+        }
+        else if (kName == "--watch-pass" || kName == "--watch-state")
+        {
+            if (!TakeWatchPass(kOption, kArguments, st, kOptions, kError))
+                return VO_HOST_USAGE_ERROR;
+        }
         else
         {
             kError = "unknown option " + kName;
@@ -287,6 +336,11 @@ VoHostCommand VoParseHostOptions(const std::vector<std::string>& kArguments,
     if (kOptions.m_bAppendSubdirectory && !kOptions.m_bSetMaterialDirectory)
     {
         kError = "--append-subdir needs a material directory (--material-dir DIR)";
+        return VO_HOST_USAGE_ERROR;
+    }
+    if ((kOptions.m_uiWatchPass != 0) != !kOptions.m_kWatchStateFile.empty())
+    {
+        kError = "--watch-pass and --watch-state go together";
         return VO_HOST_USAGE_ERROR;
     }
     if (kOptions.m_kMaterialPath.size() > VO_HOST_MAX_MATERIAL_PATH)
@@ -333,6 +387,11 @@ const char* VoGetHostUsage()
            "                      scene graph with VoMaterialHelpers\n"
            "  --require-libraries make a material path that holds no library of any kind an\n"
            "                      error (without it, a warning on standard error)\n"
+           "  --junit FILE        also write the result as a JUnit XML report to FILE\n"
+           "  --watch             after the load, watch the material path and the shader\n"
+           "                      program directories and load again (in a new process)\n"
+           "                      after each change, reporting what changed; Ctrl-C ends\n"
+           "                      it with status 0 once the current pass is done\n"
            "  -h, --help          print this help\n"
            "  --version           print the version\n"
            "  --                  end of the options\n"

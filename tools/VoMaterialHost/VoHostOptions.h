@@ -35,6 +35,13 @@ struct VoHostOptions
     bool m_bJson = false;
     bool m_bScene = false;  // run VoMaterialHelpers over the host's scene (VoHostScene.h)
     bool m_bRequireLibraries = false;  // a material path without libraries is an error
+    std::string m_kJUnitFile;          // --junit FILE; empty: no JUnit report
+    bool m_bWatch = false;             // --watch
+    // Set in a pass that a watching host runs in a process of its own (--watch-pass N
+    // --watch-state FILE): the pass's number and the file that holds the pass before's
+    // state, which the pass replaces with its own.
+    unsigned int m_uiWatchPass = 0;
+    std::string m_kWatchStateFile;
 };
 
 enum VoHostCommand

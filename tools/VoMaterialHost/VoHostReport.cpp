@@ -1,5 +1,6 @@
 #include "VoHostReport.h"
 
+#include "VoHostPass.h"
 #include "VoJsonWriter.h"
 
 #include <VoMaterialToolkitVersion.h>
@@ -53,30 +54,6 @@ void WriteCount(VoJsonWriter& kJson, const char* pcKey, unsigned long long ullCo
     kJson.UnsignedNumber(ullCount);
 }
 
-const char* KindName(VoHostLibraryKind eKind)
-{
-    switch (eKind)
-    {
-    case VO_HOST_PARSER_LIBRARY: return "parser";
-    case VO_HOST_SHADER_LIBRARY: return "shader";
-    case VO_HOST_MATERIAL_LIBRARY: return "material";
-    }
-    return "unknown";
-}
-
-// The result as the JSON names it, and as the text summary words it.
-const char* ResultName(VoHostFileResult eResult, bool bJson)
-{
-    switch (eResult)
-    {
-    case VO_HOST_FILE_LOADED: return "loaded";
-    case VO_HOST_FILE_FAILED: return "failed";
-    case VO_HOST_FILE_PARSED_NONE: return bJson ? "parsedNone" : "parsed no shaders";
-    case VO_HOST_FILE_LEFT_OUT: return bJson ? "leftOut" : "left out";
-    }
-    return "unknown";
-}
-
 const VoHostKindCount& KindCount(const VoHostReport& kReport, VoHostLibraryKind eKind)
 {
     return eKind == VO_HOST_PARSER_LIBRARY ? kReport.m_kParsers
@@ -106,6 +83,29 @@ void WriteLibrary(VoJsonWriter& kJson, const VoHostReport& kReport, const char* 
     else
         kJson.Null();
 }
+}
+
+const char* VoGetHostKindName(VoHostLibraryKind eKind)
+{
+    switch (eKind)
+    {
+    case VO_HOST_PARSER_LIBRARY: return "parser";
+    case VO_HOST_SHADER_LIBRARY: return "shader";
+    case VO_HOST_MATERIAL_LIBRARY: return "material";
+    }
+    return "unknown";
+}
+
+const char* VoGetHostResultName(VoHostFileResult eResult, bool bJson)
+{
+    switch (eResult)
+    {
+    case VO_HOST_FILE_LOADED: return "loaded";
+    case VO_HOST_FILE_FAILED: return "failed";
+    case VO_HOST_FILE_PARSED_NONE: return bJson ? "parsedNone" : "parsed no shaders";
+    case VO_HOST_FILE_LEFT_OUT: return bJson ? "leftOut" : "left out";
+    }
+    return "unknown";
 }
 
 void VoAddCapped(unsigned long long& ullTotal, unsigned long long ullAmount)
@@ -199,9 +199,9 @@ std::string VoFormatHostSummary(const VoHostReport& kReport)
     {
         if (kFile.m_eResult == VO_HOST_FILE_LOADED)
             continue;
-        std::string kLine = std::string(KindName(kFile.m_eKind)) + " library " +
+        std::string kLine = std::string(VoGetHostKindName(kFile.m_eKind)) + " library " +
             (kFile.m_kPath.empty() ? "search" : kFile.m_kPath) + " " +
-            ResultName(kFile.m_eResult, false);
+            VoGetHostResultName(kFile.m_eResult, false);
         if (kFile.m_eResult == VO_HOST_FILE_LEFT_OUT && kFile.m_kPath.empty())
         {
             unsigned long long ullLeftOut = KindCount(kReport, kFile.m_eKind).m_ullLeftOut;
@@ -324,11 +324,11 @@ std::string VoFormatHostJson(const VoHostReport& kReport)
     {
         kJson.BeginObject();
         kJson.Key("kind");
-        kJson.String(KindName(kFile.m_eKind));
+        kJson.String(VoGetHostKindName(kFile.m_eKind));
         kJson.Key("path");
         kJson.StringOrNull(!kFile.m_kPath.empty(), kFile.m_kPath);
         kJson.Key("result");
-        kJson.String(ResultName(kFile.m_eResult, true));
+        kJson.String(VoGetHostResultName(kFile.m_eResult, true));
         std::string kReason = VoGetHostFileReason(kFile, "\n");
         kJson.Key("reason");
         kJson.StringOrNull(!kReason.empty(), kReason);
@@ -435,6 +435,16 @@ std::string VoFormatHostJson(const VoHostReport& kReport)
     }
     kJson.Key("exitStatus");
     kJson.Number(kReport.GetExitStatus());
+    if (kReport.m_uiPass != 0)
+    {
+        kJson.Key("pass");
+        kJson.UnsignedNumber(kReport.m_uiPass);
+        kJson.Key("changes");
+        if (kReport.m_pkChanges)
+            VoWriteHostChangesJson(kJson, *kReport.m_pkChanges);
+        else
+            kJson.Null();
+    }
     kJson.EndObject();
     return kJson.GetText() + "\n";
 }

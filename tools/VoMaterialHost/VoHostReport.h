@@ -7,8 +7,11 @@
 #include "VoHostOptions.h"
 #include "VoHostScene.h"
 
+#include <memory>
 #include <string>
 #include <vector>
+
+struct VoHostChanges;
 
 // A log entry or a message box, as the engine's output listener received it.
 struct VoHostEvent
@@ -58,6 +61,12 @@ enum VoHostFileResult
 // entry stands for all that one kind's search left out (its kind's count gives how
 // much): the search hands out no paths of what it leaves out, so its path is empty, and
 // its reason is the search's log entry, which names the first.
+// The kind as the JSON names it: "parser", "shader" or "material".
+const char* VoGetHostKindName(VoHostLibraryKind eKind);
+
+// The result as the JSON names it (bJson), or as the text summary words it.
+const char* VoGetHostResultName(VoHostFileResult eResult, bool bJson);
+
 struct VoHostFile
 {
     VoHostLibraryKind m_eKind = VO_HOST_PARSER_LIBRARY;
@@ -115,6 +124,9 @@ struct VoHostReport
     std::vector<VoHostAppString> m_kAppStrings;
     std::vector<VoHostListedDescription> m_kDescriptions;  // with --list only
     VoHostScene m_kScene;
+    unsigned int m_uiPass = 0;  // the pass of --watch; 0 outside a watch
+    // What changed since the pass before; null in the first pass and outside a watch.
+    std::shared_ptr<const VoHostChanges> m_pkChanges;
 
     // 0 when LoadFromDLL succeeded, every name was found, every application string was
     // stored and, when the scene ran, both helpers answered true; 1 otherwise, and also
@@ -147,7 +159,8 @@ const char* VoGetHostToolVersion();
 // goes away; members may be added without a change.
 const unsigned int VO_HOST_JSON_FORMAT_VERSION = 1;
 
-// The whole report as one JSON object, followed by a line feed.
+// The whole report as one JSON object, followed by a line feed. In a pass of --watch it
+// ends with the members "pass" and "changes".
 std::string VoFormatHostJson(const VoHostReport& kReport);
 
 #endif

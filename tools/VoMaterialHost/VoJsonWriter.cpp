@@ -12,9 +12,15 @@ void AppendCodeEscape(std::string& kOut, char32_t cPoint)
     snprintf(acEscape, sizeof(acEscape), "\\u%04x", static_cast<unsigned int>(cPoint));
     kOut += acEscape;
 }
+}
 
-void AppendUtf8(std::string& kOut, char32_t cPoint)
+void VoAppendUtf8(std::string& kOut, char32_t cPoint)
 {
+    if (cPoint < 0x80)
+    {
+        kOut += static_cast<char>(cPoint);
+        return;
+    }
     if (cPoint < 0x800)
         kOut += static_cast<char>(0xC0 | (cPoint >> 6));
     else if (cPoint < 0x10000)
@@ -29,7 +35,6 @@ void AppendUtf8(std::string& kOut, char32_t cPoint)
         kOut += static_cast<char>(0x80 | ((cPoint >> 6) & 0x3F));
     }
     kOut += static_cast<char>(0x80 | (cPoint & 0x3F));
-}
 }
 
 std::string VoJsonQuote(const std::string& kText)
@@ -49,10 +54,8 @@ std::string VoJsonQuote(const std::string& kText)
         default:
             if (cPoint < 0x20 || (cPoint >= 0xD800 && cPoint <= 0xDFFF))
                 AppendCodeEscape(kOut, cPoint);
-            else if (cPoint < 0x80)
-                kOut += static_cast<char>(cPoint);
             else
-                AppendUtf8(kOut, cPoint);
+                VoAppendUtf8(kOut, cPoint);
         }
     }
     return kOut + "\"";

@@ -4,8 +4,11 @@
 #include "VoCountingLoader.h"
 #include "VoHostLocation.h"
 #include "VoHostOptions.h"
+#include "VoHostPass.h"
 #include "VoHostReport.h"
 #include "VoHostStream.h"
+#include "VoHostWatch.h"
+#include "VoJUnitWriter.h"
 
 #include <VoMainStandIn.h>
 #include <VoMaterial.h>
@@ -189,10 +192,34 @@ void ListDescriptions(VoMaterialToolkit& kToolkit,
     }
 }
 
+// What changed since the pass before, whose state the state file holds; null in the
+// first pass, and when the file holds no earlier pass (standard error says so).
+std::shared_ptr<const VoHostChanges> CompareWithPassBefore(const VoHostOptions& kOptions,
+    const VoHostPassState& kNow)
+{
+    if (kOptions.m_uiWatchPass <= 1)
+        return 0;
+    std::string kText;
+    std::string kError;
+    VoHostPassState kBefore;
+    if (!VoReadHostFile(kOptions.m_kWatchStateFile, kText, kError) ||
+        !VoReadHostPassState(kText, kBefore) || kBefore.m_uiPass >= kNow.m_uiPass)
+    {
+        fprintf(stderr,
+            "VoMaterialHost: pass %u finds no earlier pass in %s to compare with%s%s\n",
+            kNow.m_uiPass, kOptions.m_kWatchStateFile.c_str(), kError.empty() ? "" : ": ",
+            kError.c_str());
+        return 0;
+    }
+    return std::make_shared<const VoHostChanges>(VoCompareHostPasses(kBefore, kNow));
+}
+
 bool Run(const VoHostOptions& kOptions, VoHostReport& kReport, StandardOutput& kOutput)
 {
     kReport.m_kOptions = kOptions;
-    Listener kListener{&kReport, kOptions.m_bJson ? 0 : &kOutput};
+    // A watch's later passes print what changed instead of the whole run.
+    const bool bQuiet = kOptions.m_bJson || kOptions.m_uiWatchPass > 1;
+    Listener kListener{&kReport, bQuiet ? 0 : &kOutput};
     VoSetOutputListener(&ReceiveOutput, &kListener);
     VoCountingLoader kLoader(VoMainStandIn::GetPluginLoader(), kReport.m_kEvents);
     VoLibraryLoader* pkPreviousLoader = VoMainStandIn::SetLibraryLoader(&kLoader);
@@ -230,7 +257,8 @@ bool Run(const VoHostOptions& kOptions, VoHostReport& kReport, StandardOutput& k
             kAppString.m_kReadBack = pcReadBack ? pcReadBack : "";
             kReport.m_kAppStrings.push_back(kAppString);
         }
-        if (kOptions.m_bListDescriptions)
+        // A watch compares which library answers each description from pass to pass.
+        if (kOptions.m_bListDescriptions || kOptions.m_uiWatchPass != 0)
             ListDescriptions(*pkToolkit, kDescs, kReport);
         if (kOptions.m_bScene)
             VoRunHostScene(kReport);
@@ -290,6 +318,11 @@ int main(int argc, char** argv)
     case VO_HOST_RUN: break;
     }
 
+    if (kOptions.m_uiWatchPass != 0)
+        VoHostIgnoreInterrupt();
+    else if (kOptions.m_bWatch)
+        return VoRunHostWatch(kOptions, kArguments);
+
     VoHostReport kReport;
     if (!Run(kOptions, kReport, kOutput))
     {
@@ -297,9 +330,41 @@ int main(int argc, char** argv)
         fputs("VoMaterialHost: the material toolkit could not be created\n", stderr);
         return 1;
     }
-    kOutput.Write(kOptions.m_bJson ? VoFormatHostJson(kReport) : VoFormatHostSummary(kReport));
+    VoHostPassState kState;
+    if (kOptions.m_uiWatchPass != 0)
+    {
+        kReport.m_uiPass = kOptions.m_uiWatchPass;
+        kState = VoGetHostPassState(kReport);
+        kReport.m_pkChanges = CompareWithPassBefore(kOptions, kState);
+    }
+    if (kOptions.m_bJson)
+        kOutput.Write(VoFormatHostJson(kReport));
+    else if (kReport.m_pkChanges)
+    {
+        kOutput.Write(VoFormatHostChanges(kReport.m_uiPass, *kReport.m_pkChanges,
+            kReport.GetExitStatus()));
+    }
+    else
+        kOutput.Write(VoFormatHostSummary(kReport));
     fputs(VoGetHostNoLibraryMessage(kReport).c_str(), stderr);
-    if (kOutput.ReportFailure())
+    std::string kWriteError;
+    bool bWritten = true;
+    if (!kOptions.m_kJUnitFile.empty() &&
+        !VoWriteHostFile(kOptions.m_kJUnitFile, VoFormatHostJUnit(kReport), kWriteError))
+    {
+        fprintf(stderr, "VoMaterialHost: cannot write the JUnit report %s: %s\n",
+            kOptions.m_kJUnitFile.c_str(), kWriteError.c_str());
+        bWritten = false;
+    }
+    if (kOptions.m_uiWatchPass != 0 &&
+        !VoWriteHostFile(kOptions.m_kWatchStateFile, VoWriteHostPassState(kState),
+            kWriteError))
+    {
+        fprintf(stderr, "VoMaterialHost: cannot write the pass's state to %s: %s\n",
+            kOptions.m_kWatchStateFile.c_str(), kWriteError.c_str());
+        bWritten = false;
+    }
+    if (kOutput.ReportFailure() || !bWritten)
         return 1;
     return kReport.GetExitStatus();
 }

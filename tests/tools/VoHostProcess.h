@@ -1,0 +1,61 @@
+#ifndef VOHOSTPROCESS_H
+#define VOHOSTPROCESS_H
+
+// The host program run by a test as a user runs it: its standard output and standard
+// error, which it writes in whole lines, read through one pipe line by line as they come,
+// and Ctrl-C sent the way the system sends it. posix/ and win32/ implement the process; the line reading is common.
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+class VoHostProcess
+{
+public:
+    VoHostProcess();
+    // Ends a program still running (killed) and waits for it.
+    ~VoHostProcess();
+
+    VoHostProcess(const VoHostProcess&) = delete;
+    VoHostProcess& operator=(const VoHostProcess&) = delete;
+
+    // The host program of this build, beside the test program.
+    static std::string HostProgram();
+
+    // Starts kProgram with kArguments and the environment variables kEnvironment set (an
+    // empty value removes one). False with kError when it cannot be started.
+    bool Start(const std::string& kProgram, const std::vector<std::string>& kArguments,
+        const std::vector<std::pair<std::string, std::string>>& kEnvironment,
+        std::string& kError);
+
+    // The next line of output without its line end; false when none comes in
+    // uiMilliseconds or the output ended.
+    bool ReadLine(std::string& kLine, unsigned int uiMilliseconds);
+
+    // Sends Ctrl-C: on POSIX SIGINT to the program's process group, as a terminal does;
+    // on Windows the console's Ctrl-C event, from a helper in the program's console.
+    // False with kError when it cannot be sent.
+    bool Interrupt(std::string& kError);
+
+    // Waits at most uiMilliseconds for the program to end; its exit status, or -1 when
+    // it did not end (or ended by a signal, which kError then names).
+    int Wait(unsigned int uiMilliseconds, std::string& kError);
+
+    // The platform's part: the process and its output.
+    struct Platform;
+
+private:
+    void ReadOutput();
+
+    Platform* m_pkPlatform;
+    std::thread m_kReader;
+    std::mutex m_kMutex;
+    std::condition_variable m_kArrived;
+    std::string m_kPending;  // output read but not yet handed out as lines
+    bool m_bEnded = false;   // standard output was closed
+};
+
+#endif

@@ -1,0 +1,396 @@
+// The watch's platform code on Windows: passes started with CreateProcessW in a process
+// group of their own, the console's Ctrl-C and Ctrl-Break events caught by a handler that
+// wakes the waits, change notification with ReadDirectoryChangesW.
+
+#include "VoHostWatch.h"
+
+#include "VoHostCommandLine.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cwctype>
+#include <stdio.h>
+
+namespace
+{
+volatile LONG s_lInterrupted = 0;
+HANDLE s_hWake = 0;  // set by the handler, waited for by the waits
+
+BOOL WINAPI OnControl(DWORD dwType)
+{
+    if (dwType != CTRL_C_EVENT && dwType != CTRL_BREAK_EVENT)
+        return FALSE;
+    InterlockedExchange(&s_lInterrupted, 1);
+    if (s_hWake)
+        SetEvent(s_hWake);
+    return TRUE;
+}
+
+BOOL WINAPI IgnoreControl(DWORD dwType)
+{
+    return dwType == CTRL_C_EVENT || dwType == CTRL_BREAK_EVENT;
+}
+
+std::string SystemMessage(DWORD dwError)
+{
+    char acText[512];
+    DWORD dwLength = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        0, dwError, 0, acText, sizeof(acText), 0);
+    while (dwLength > 0 && (acText[dwLength - 1] == '\n' || acText[dwLength - 1] == '\r'))
+        --dwLength;
+    return std::string(acText, dwLength) + " (error " + std::to_string(dwError) + ")";
+}
+
+std::wstring Wide(const std::string& kText)
+{
+    int iLength =
+        MultiByteToWideChar(CP_ACP, 0, kText.data(), static_cast<int>(kText.size()), 0, 0);
+    std::wstring kWide(iLength > 0 ? static_cast<size_t>(iLength) : 0, L'\0');
+    if (iLength > 0)
+        MultiByteToWideChar(CP_ACP, 0, kText.data(), static_cast<int>(kText.size()), &kWide[0],
+            iLength);
+    return kWide;
+}
+
+// This process's command line after the program's name, as the system gave it, so that
+// a pass gets the same arguments to the byte.
+std::wstring OwnArguments()
+{
+    const wchar_t* pcLine = GetCommandLineW();
+    if (*pcLine == L'"')
+    {
+        ++pcLine;
+        while (*pcLine && *pcLine != L'"')
+            ++pcLine;
+        if (*pcLine)
+            ++pcLine;
+    }
+    else
+    {
+        while (*pcLine && *pcLine != L' ' && *pcLine != L'\t')
+            ++pcLine;
+    }
+    while (*pcLine == L' ' || *pcLine == L'\t')
+        ++pcLine;
+    return pcLine;
+}
+
+// A path's text for comparisons: backslashes, lower case.
+std::wstring Folded(const std::filesystem::path& kPath)
+{
+    std::wstring kText = kPath.wstring();
+    std::replace(kText.begin(), kText.end(), L'/', L'\\');
+    for (wchar_t& cChar : kText)
+        cChar = static_cast<wchar_t>(std::towlower(cChar));
+    while (kText.size() > 3 && kText.back() == L'\\')
+        kText.pop_back();
+    return kText;
+}
+
+class DirectoryWatch
+{
+public:
+    DirectoryWatch() : m_hDirectory(INVALID_HANDLE_VALUE), m_akBuffer(16384)
+    {
+        ZeroMemory(&m_kOverlapped, sizeof(m_kOverlapped));
+    }
+    ~DirectoryWatch()
+    {
+        if (m_hDirectory != INVALID_HANDLE_VALUE)
+        {
+            CancelIo(m_hDirectory);
+            DWORD dwIgnored = 0;
+            GetOverlappedResult(m_hDirectory, &m_kOverlapped, &dwIgnored, TRUE);
+            CloseHandle(m_hDirectory);
+        }
+        if (m_kOverlapped.hEvent)
+            CloseHandle(m_kOverlapped.hEvent);
+    }
+
+    bool Open(const std::filesystem::path& kDirectory, std::string& kError)
+    {
+        m_kFolded = Folded(kDirectory);
+        m_hDirectory = CreateFileW(kDirectory.c_str(), FILE_LIST_DIRECTORY,
+            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0, OPEN_EXISTING,
+            FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, 0);
+        m_kOverlapped.hEvent = CreateEventW(0, TRUE, FALSE, 0);
+        if (m_hDirectory == INVALID_HANDLE_VALUE || !m_kOverlapped.hEvent)
+        {
+            kError =
+                "cannot open " + kDirectory.string() + ": " + SystemMessage(GetLastError());
+            return false;
+        }
+        return Issue(kError);
+    }
+
+    bool Issue(std::string& kError)
+    {
+        ResetEvent(m_kOverlapped.hEvent);
+        const DWORD dwFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME |
+            FILE_NOTIFY_CHANGE_ATTRIBUTES | FILE_NOTIFY_CHANGE_SIZE |
+            FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_CREATION;
+        if (!ReadDirectoryChangesW(m_hDirectory, m_akBuffer.data(),
+                static_cast<DWORD>(m_akBuffer.size() * sizeof(DWORD)), FALSE, dwFilter, 0,
+                &m_kOverlapped, 0))
+        {
+            kError = "ReadDirectoryChangesW: " + SystemMessage(GetLastError());
+            return false;
+        }
+        return true;
+    }
+
+    HANDLE GetEvent() const { return m_kOverlapped.hEvent; }
+
+    // After the event: whether a change lies outside kExcluded (a lost queue counts).
+    bool Collect(const std::wstring& kExcluded, std::string& kError)
+    {
+        DWORD dwBytes = 0;
+        if (!GetOverlappedResult(m_hDirectory, &m_kOverlapped, &dwBytes, FALSE))
+        {
+            kError = "ReadDirectoryChangesW: " + SystemMessage(GetLastError());
+            return false;
+        }
+        bool bChanged = dwBytes == 0;
+        const char* pcNext = reinterpret_cast<const char*>(m_akBuffer.data());
+        const char* pcEnd = pcNext + dwBytes;
+        while (dwBytes != 0 && pcNext + sizeof(FILE_NOTIFY_INFORMATION) <= pcEnd)
+        {
+            const FILE_NOTIFY_INFORMATION* pkInfo =
+                reinterpret_cast<const FILE_NOTIFY_INFORMATION*>(pcNext);
+            std::wstring kName(pkInfo->FileName, pkInfo->FileNameLength / sizeof(wchar_t));
+            std::wstring kFull = m_kFolded + L"\\" + Folded(kName);
+            bool bExcluded = !kExcluded.empty() &&
+                kFull.compare(0, kExcluded.size(), kExcluded) == 0 &&
+                (kFull.size() == kExcluded.size() || kFull[kExcluded.size()] == L'\\');
+            bChanged = bChanged || !bExcluded;
+            if (pkInfo->NextEntryOffset == 0)
+                break;
+            pcNext += pkInfo->NextEntryOffset;
+        }
+        m_bChanged = bChanged;
+        return Issue(kError);
+    }
+
+    bool m_bChanged = false;
+
+private:
+    HANDLE m_hDirectory;
+    std::wstring m_kFolded;
+    OVERLAPPED m_kOverlapped;
+    std::vector<DWORD> m_akBuffer;  // DWORD-aligned, as the call needs
+};
+
+class NotificationWaiter : public VoHostChangeWaiter
+{
+public:
+    explicit NotificationWaiter(const std::filesystem::path& kExcluded)
+        : m_kExcluded(kExcluded.empty() ? std::wstring() : Folded(kExcluded))
+    {
+    }
+
+    std::vector<std::unique_ptr<DirectoryWatch>> m_kWatches;
+
+    Result Wait(unsigned int uiMilliseconds) override
+    {
+        std::vector<HANDLE> kEvents{s_hWake};
+        for (const std::unique_ptr<DirectoryWatch>& pkWatch : m_kWatches)
+            kEvents.push_back(pkWatch->GetEvent());
+        const ULONGLONG ullEnd = GetTickCount64() + uiMilliseconds;
+        for (;;)
+        {
+            if (VoHostInterrupted())
+                return INTERRUPTED;
+            DWORD dwWait = INFINITE;
+            if (uiMilliseconds != ~0u)
+            {
+                ULONGLONG ullNow = GetTickCount64();
+                dwWait = ullNow >= ullEnd ? 0 : static_cast<DWORD>(ullEnd - ullNow);
+            }
+            DWORD dwResult = WaitForMultipleObjects(static_cast<DWORD>(kEvents.size()),
+                kEvents.data(), FALSE, dwWait);
+            if (dwResult == WAIT_TIMEOUT)
+                return QUIET;
+            if (dwResult == WAIT_OBJECT_0 || VoHostInterrupted())
+                return INTERRUPTED;
+            const DWORD dwIndex = dwResult - WAIT_OBJECT_0;
+            if (dwIndex >= kEvents.size())
+            {
+                fprintf(stderr, "VoMaterialHost: waiting for changes failed: %s\n",
+                    SystemMessage(GetLastError()).c_str());
+                return FAILED;
+            }
+            DirectoryWatch& kWatch = *m_kWatches[dwIndex - 1];
+            std::string kError;
+            if (!kWatch.Collect(m_kExcluded, kError))
+            {
+                fprintf(stderr, "VoMaterialHost: the change notification failed: %s\n",
+                    kError.c_str());
+                return FAILED;
+            }
+            if (kWatch.m_bChanged)
+                return CHANGED;
+        }
+    }
+
+private:
+    std::wstring m_kExcluded;
+};
+}
+
+void VoHostCatchInterrupt()
+{
+    if (!s_hWake)
+        s_hWake = CreateEventW(0, TRUE, FALSE, 0);
+    // A process started in a group of its own begins with Ctrl-C ignored.
+    SetConsoleCtrlHandler(0, FALSE);
+    SetConsoleCtrlHandler(&OnControl, TRUE);
+}
+
+std::wstring VoQuoteArgument(const std::wstring& kArgument)
+{
+    std::wstring kOut = L"\"";
+    size_t stBackslashes = 0;
+    for (wchar_t cChar : kArgument)
+    {
+        if (cChar == L'\\')
+        {
+            ++stBackslashes;
+            continue;
+        }
+        kOut.append(cChar == L'"' ? 2 * stBackslashes + 1 : stBackslashes, L'\\');
+        stBackslashes = 0;
+        kOut += cChar;
+    }
+    kOut.append(2 * stBackslashes, L'\\');
+    return kOut + L"\"";
+}
+
+bool VoHostInterrupted()
+{
+    return InterlockedCompareExchange(&s_lInterrupted, 0, 0) != 0;
+}
+
+void VoHostIgnoreInterrupt()
+{
+    SetConsoleCtrlHandler(0, TRUE);
+    SetConsoleCtrlHandler(&IgnoreControl, TRUE);
+}
+
+int VoRunHostPassProcess(const std::vector<std::string>& kPassArguments,
+    const std::vector<std::string>&, std::string& kError)
+{
+    std::wstring kProgram(MAX_PATH, L'\0');
+    for (;;)
+    {
+        DWORD dwLength =
+            GetModuleFileNameW(0, &kProgram[0], static_cast<DWORD>(kProgram.size()));
+        if (dwLength == 0)
+        {
+            kError = "cannot find this program: " + SystemMessage(GetLastError());
+            return -1;
+        }
+        if (dwLength < kProgram.size())
+        {
+            kProgram.resize(dwLength);
+            break;
+        }
+        kProgram.resize(kProgram.size() * 2);
+    }
+    std::wstring kLine = VoQuoteArgument(kProgram);
+    for (const std::string& kArgument : kPassArguments)
+        kLine += L" " + VoQuoteArgument(Wide(kArgument));
+    const std::wstring kOwn = OwnArguments();
+    if (!kOwn.empty())
+        kLine += L" " + kOwn;
+
+    STARTUPINFOW kStartup;
+    ZeroMemory(&kStartup, sizeof(kStartup));
+    kStartup.cb = sizeof(kStartup);
+    kStartup.dwFlags = STARTF_USESTDHANDLES;
+    kStartup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    kStartup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    kStartup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    for (HANDLE hStandard : {kStartup.hStdInput, kStartup.hStdOutput, kStartup.hStdError})
+    {
+        if (hStandard && hStandard != INVALID_HANDLE_VALUE)
+            SetHandleInformation(hStandard, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    }
+    PROCESS_INFORMATION kProcess;
+    ZeroMemory(&kProcess, sizeof(kProcess));
+    fflush(0);
+    // In a group of its own the pass starts with Ctrl-C ignored, and Ctrl-Break sent to
+    // this process's group does not reach it.
+    if (!CreateProcessW(kProgram.c_str(), &kLine[0], 0, 0, TRUE, CREATE_NEW_PROCESS_GROUP, 0,
+            0, &kStartup, &kProcess))
+    {
+        kError = "CreateProcessW: " + SystemMessage(GetLastError());
+        return -1;
+    }
+    CloseHandle(kProcess.hThread);
+    DWORD dwStatus = 0;
+    if (WaitForSingleObject(kProcess.hProcess, INFINITE) != WAIT_OBJECT_0 ||
+        !GetExitCodeProcess(kProcess.hProcess, &dwStatus))
+    {
+        kError = "waiting for the pass failed: " + SystemMessage(GetLastError());
+        CloseHandle(kProcess.hProcess);
+        return -1;
+    }
+    CloseHandle(kProcess.hProcess);
+    return static_cast<int>(dwStatus & 0x7FFFFFFF);
+}
+
+bool VoHostSleep(unsigned int uiMilliseconds)
+{
+    if (!s_hWake)
+    {
+        Sleep(uiMilliseconds);
+        return true;
+    }
+    return WaitForSingleObject(s_hWake, uiMilliseconds) == WAIT_TIMEOUT;
+}
+
+std::unique_ptr<VoHostChangeWaiter> VoCreateHostNotifier(const VoHostWatchSet& kSet,
+    std::string& kError)
+{
+    if (!s_hWake)
+    {
+        kError = "Ctrl-C is not being caught";
+        return 0;
+    }
+    std::unique_ptr<NotificationWaiter> pkWaiter(new NotificationWaiter(kSet.m_kExcluded));
+    // Each directory by itself, as on other systems: wine's watch of a whole tree was
+    // seen to miss changes below its top.
+    std::vector<std::filesystem::path> kDirectories = kSet.m_kDirectories;
+    kDirectories.insert(kDirectories.end(), kSet.m_kAncestors.begin(),
+        kSet.m_kAncestors.end());
+    if (kDirectories.size() >= MAXIMUM_WAIT_OBJECTS)
+    {
+        kError =
+            std::to_string(kDirectories.size()) + " directories are more than one wait takes";
+        return 0;
+    }
+    for (const auto& kDirectory : kDirectories)
+    {
+        std::unique_ptr<DirectoryWatch> pkWatch(new DirectoryWatch);
+        if (!pkWatch->Open(kDirectory, kError))
+            return 0;
+        pkWaiter->m_kWatches.push_back(std::move(pkWatch));
+    }
+    return std::unique_ptr<VoHostChangeWaiter>(pkWaiter.release());
+}
+
+bool VoMakeHostStateFile(std::string& kPath, std::string& kError)
+{
+    char acFolder[MAX_PATH + 1];
+    char acFile[MAX_PATH + 1];
+    DWORD dwLength = GetTempPathA(sizeof(acFolder), acFolder);
+    if (dwLength == 0 || dwLength >= sizeof(acFolder) ||
+        GetTempFileNameA(acFolder, "Vo", 0, acFile) == 0)
+    {
+        kError = "no temporary file: " + SystemMessage(GetLastError());
+        return false;
+    }
+    kPath = acFile;
+    return true;
+}
