@@ -618,7 +618,6 @@ void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
     do
     {
         const char* pcFile = pkData->cFileName;
-        size_t stNameLength = strlen(pcFile);
 
         // A name that no path can hold is left out where it would have counted: the
         // listing names it with a stand-in, never to be opened or recorded.
@@ -628,6 +627,7 @@ void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
         {
             if (!bRecurse || IsDotEntry(pcFile))
                 continue;
+            size_t stNameLength = strlen(pcFile);
             if (bNameless)
             {
                 LeaveOut(this, strFilePath, pcFile, pkData->m_acNameFault);
@@ -660,6 +660,7 @@ void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
             continue;
         }
 
+        size_t stNameLength = strlen(pcFile);
         if (stNameLength < stExtensionLength ||
             VoStricmp(pcFile + stNameLength - stExtensionLength, strExtension) != 0)
             continue;

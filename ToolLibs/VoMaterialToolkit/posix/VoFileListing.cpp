@@ -299,11 +299,14 @@ void ClearEntry(WIN32_FIND_DATAA* pkData)
 // A listing from the thread's cache, or a new one; its buffers may hold old contents.
 Listing* TakeListing()
 {
-    Listing* pkListing = t_kCache.m_pkFree;
+    // One look-up of the thread's cache: each access to a thread-local object of a
+    // shared library is a call.
+    ListingCache& kCache = t_kCache;
+    Listing* pkListing = kCache.m_pkFree;
     if (pkListing)
     {
-        t_kCache.m_pkFree = pkListing->m_pkNextFree;
-        --t_kCache.m_uiCount;
+        kCache.m_pkFree = pkListing->m_pkNextFree;
+        --kCache.m_uiCount;
     }
     else
     {
@@ -317,11 +320,12 @@ void Release(Listing* pkListing)
     if (pkListing->m_iDirectory >= 0)
         close(pkListing->m_iDirectory);
     pkListing->m_iDirectory = -1;
-    if (t_kCache.m_uiCount < CACHED_LISTINGS)
+    ListingCache& kCache = t_kCache;
+    if (kCache.m_uiCount < CACHED_LISTINGS)
     {
-        pkListing->m_pkNextFree = t_kCache.m_pkFree;
-        t_kCache.m_pkFree = pkListing;
-        ++t_kCache.m_uiCount;
+        pkListing->m_pkNextFree = kCache.m_pkFree;
+        kCache.m_pkFree = pkListing;
+        ++kCache.m_uiCount;
         return;
     }
     free(pkListing->m_pkEntries);
