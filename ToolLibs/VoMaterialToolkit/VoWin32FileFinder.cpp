@@ -214,20 +214,23 @@ inline bool IsSeparator(char cChar)
     return cChar == '\\' || cChar == '/';
 }
 
-// Derives the directory prefix of the entries and the search pattern from the path of
-// one level. Both separators split a path, as the listing splits it, so the prefix ends
-// where the listed directory does. False, with neither usable, when the pattern would
-// not fit in 259 characters: nothing at that level can then be listed within the limit.
+// Derives the directory prefix of the entries (stPrefixLength characters) and the
+// search pattern from the path of one level, stLength characters (fewer than 260: the
+// caller has checked). Both separators split a path, as the listing splits it, so the
+// prefix ends where the listed directory does. False, with neither usable, when the
+// pattern would not fit in 259 characters: nothing at that level can then be listed
+// within the limit. Every length is known here, so the parts are copied as they are.
 bool ComposeLevel(const char* strOriginalPath, size_t stLength, char (&strFilePath)[PATH_SIZE],
-    char (&strPath)[PATH_SIZE])
+    char (&strPath)[PATH_SIZE], size_t& stPrefixLength)
 {
     if (stLength > 0 && IsSeparator(strOriginalPath[stLength - 1]))
     {
         if (stLength + 1 >= PATH_SIZE)
             return false;
-        VoStrcpy(strFilePath, sizeof(strFilePath), strOriginalPath);
-        VoStrcpy(strPath, sizeof(strPath), strOriginalPath);
-        VoStrcat(strPath, sizeof(strPath), "*");
+        stPrefixLength = stLength;
+        memcpy(strFilePath, strOriginalPath, stLength + 1);
+        memcpy(strPath, strOriginalPath, stLength);
+        memcpy(strPath + stLength, "*", 2);
         return true;
     }
 
@@ -241,16 +244,18 @@ bool ComposeLevel(const char* strOriginalPath, size_t stLength, char (&strFilePa
     {
         if (stLength + 2 >= PATH_SIZE)
             return false;
-        VoStrcpy(strFilePath, sizeof(strFilePath), strOriginalPath);
-        VoStrcat(strFilePath, sizeof(strFilePath), "\\");
-        VoStrcpy(strPath, sizeof(strPath), strFilePath);
-        VoStrcat(strPath, sizeof(strPath), "*");
+        stPrefixLength = stLength + 1;
+        memcpy(strFilePath, strOriginalPath, stLength);
+        memcpy(strFilePath + stLength, "\\", 2);
+        memcpy(strPath, strFilePath, stPrefixLength);
+        memcpy(strPath + stPrefixLength, "*", 2);
         return true;
     }
 
-    VoStrcpy(strPath, sizeof(strPath), strOriginalPath);
-    size_t stPrefix = static_cast<size_t>(pcLastPart - strOriginalPath);
-    VoStrncpy(strFilePath, sizeof(strFilePath), strOriginalPath, stPrefix);
+    memcpy(strPath, strOriginalPath, stLength + 1);
+    stPrefixLength = static_cast<size_t>(pcLastPart - strOriginalPath);
+    memcpy(strFilePath, strOriginalPath, stPrefixLength);
+    strFilePath[stPrefixLength] = '\0';
     return true;
 }
 }
@@ -541,9 +546,11 @@ void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
         return;
     }
 
-    char strFilePath[PATH_SIZE] = "";
-    char strPath[PATH_SIZE] = "";
-    if (!ComposeLevel(strOriginalPath, stOriginalLength, strFilePath, strPath))
+    // Both are written by ComposeLevel before they are read.
+    char strFilePath[PATH_SIZE];
+    char strPath[PATH_SIZE];
+    size_t stPrefixLength = 0;
+    if (!ComposeLevel(strOriginalPath, stOriginalLength, strFilePath, strPath, stPrefixLength))
     {
         // The top level gets here, and so does a subdirectory whose path with its
         // separator fills all 259 characters: the check before descending lets that
@@ -560,7 +567,6 @@ void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
         }
         return;
     }
-    size_t stPrefixLength = strlen(strFilePath);
     size_t stExtensionLength = strlen(strExtension);
     if (!hParent)
     {
@@ -606,13 +612,12 @@ void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
 
     // The prefix stays in strFull; each entry's name is written after it.
     char strFull[PATH_SIZE];
-    VoStrcpy(strFull, sizeof(strFull), strFilePath);
+    memcpy(strFull, strFilePath, stPrefixLength + 1);
     char* pcEntry = strFull + stPrefixLength;
     const size_t stEntryRoom = sizeof(strFull) - stPrefixLength;
     do
     {
         const char* pcFile = pkData->cFileName;
-        size_t stNameLength = strlen(pcFile);
 
         // A name that no path can hold is left out where it would have counted: the
         // listing names it with a stand-in, never to be opened or recorded.
@@ -622,6 +627,7 @@ void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
         {
             if (!bRecurse || IsDotEntry(pcFile))
                 continue;
+            size_t stNameLength = strlen(pcFile);
             if (bNameless)
             {
                 LeaveOut(this, strFilePath, pcFile, pkData->m_acNameFault);
@@ -635,8 +641,8 @@ void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
                 LeaveOut(this, strFilePath, pcFile, acReason);
                 continue;
             }
-            VoStrncpy(pcEntry, stEntryRoom, pcFile, stNameLength);
-            VoStrcat(pcEntry + stNameLength, stEntryRoom - stNameLength, "\\");
+            memcpy(pcEntry, pcFile, stNameLength);
+            memcpy(pcEntry + stNameLength, "\\", 2);
             bool bLink = (pkData->dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
             if (bLink)
             {
@@ -654,6 +660,7 @@ void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
             continue;
         }
 
+        size_t stNameLength = strlen(pcFile);
         if (stNameLength < stExtensionLength ||
             VoStricmp(pcFile + stNameLength - stExtensionLength, strExtension) != 0)
             continue;
@@ -668,7 +675,7 @@ void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
             LeaveOut(this, strFilePath, pcFile, acReason);
             continue;
         }
-        VoStrncpy(pcEntry, stEntryRoom, pcFile, stNameLength);
+        memcpy(pcEntry, pcFile, stNameLength + 1);
         // A dangling link is recorded like any file: loading it fails and is reported.
         if (!VoReadEntryDetails(hFind, pkData))
         {

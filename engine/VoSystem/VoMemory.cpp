@@ -48,12 +48,26 @@ struct TagCount
 const size_t FIRST_BUCKET_COUNT = 16384;
 const size_t FIRST_TAG_SLOTS = 256;
 
-// Fibonacci hashing of an address into a power-of-two table.
+// Fibonacci hashing of a tag's address into a power-of-two table.
 size_t Slot(const void* pvKey, size_t stTableSize)
 {
     unsigned long long ullKey = reinterpret_cast<uintptr_t>(pvKey);
     ullKey = (ullKey ^ (ullKey >> 29)) * 0x9E3779B97F4A7C15ull;
     return static_cast<size_t>(ullKey >> 32) & (stTableSize - 1);
+}
+
+// The bucket of a block's address in a power-of-two table: the number of its 64-byte
+// line, with the line numbers above 2^14 folded into the low bits, so that blocks whole
+// spans of 2^14 lines apart do not share buckets. Headers and heap overhead keep blocks
+// about that far apart, so neighbours rarely share a bucket. Blocks allocated one after
+// the other mostly lie side by side, and so do their buckets: a run of allocations or
+// releases reads the table in order, one cache line for several blocks, where a
+// scattering hash costs a cache miss for each.
+size_t BucketOf(const void* pvBlock, size_t stTableSize)
+{
+    unsigned long long ullLine = reinterpret_cast<uintptr_t>(pvBlock) >> 6;
+    return static_cast<size_t>(ullLine ^ (ullLine >> 14) ^ (ullLine >> 28)) &
+        (stTableSize - 1);
 }
 
 struct Tracker
@@ -84,7 +98,7 @@ struct Tracker
             for (BlockHeader* pkHeader = m_ppkBuckets[st]; pkHeader;)
             {
                 BlockHeader* pkNext = pkHeader->m_pkNext;
-                size_t stSlot = Slot(BlockOf(pkHeader), stCount);
+                size_t stSlot = BucketOf(BlockOf(pkHeader), stCount);
                 pkHeader->m_pkNext = ppkBuckets[stSlot];
                 ppkBuckets[stSlot] = pkHeader;
                 pkHeader = pkNext;
@@ -101,7 +115,7 @@ struct Tracker
             GrowBuckets();
         if (!m_ppkBuckets)
             return;  // not even a first table: malloc failed the tracker, not the caller
-        size_t stSlot = Slot(BlockOf(pkHeader), m_stBucketCount);
+        size_t stSlot = BucketOf(BlockOf(pkHeader), m_stBucketCount);
         pkHeader->m_pkNext = m_ppkBuckets[stSlot];
         m_ppkBuckets[stSlot] = pkHeader;
         ++m_stLiveBlocks;
@@ -113,8 +127,8 @@ struct Tracker
     {
         if (!m_ppkBuckets)
             return 0;
-        for (BlockHeader** ppkLink = &m_ppkBuckets[Slot(pvMemory, m_stBucketCount)]; *ppkLink;
-             ppkLink = &(*ppkLink)->m_pkNext)
+        for (BlockHeader** ppkLink = &m_ppkBuckets[BucketOf(pvMemory, m_stBucketCount)];
+             *ppkLink; ppkLink = &(*ppkLink)->m_pkNext)
         {
             if (BlockOf(*ppkLink) == pvMemory)
                 return ppkLink;

@@ -299,11 +299,14 @@ void ClearEntry(WIN32_FIND_DATAA* pkData)
 // A listing from the thread's cache, or a new one; its buffers may hold old contents.
 Listing* TakeListing()
 {
-    Listing* pkListing = t_kCache.m_pkFree;
+    // One look-up of the thread's cache: each access to a thread-local object of a
+    // shared library is a call.
+    ListingCache& kCache = t_kCache;
+    Listing* pkListing = kCache.m_pkFree;
     if (pkListing)
     {
-        t_kCache.m_pkFree = pkListing->m_pkNextFree;
-        --t_kCache.m_uiCount;
+        kCache.m_pkFree = pkListing->m_pkNextFree;
+        --kCache.m_uiCount;
     }
     else
     {
@@ -317,11 +320,12 @@ void Release(Listing* pkListing)
     if (pkListing->m_iDirectory >= 0)
         close(pkListing->m_iDirectory);
     pkListing->m_iDirectory = -1;
-    if (t_kCache.m_uiCount < CACHED_LISTINGS)
+    ListingCache& kCache = t_kCache;
+    if (kCache.m_uiCount < CACHED_LISTINGS)
     {
-        pkListing->m_pkNextFree = t_kCache.m_pkFree;
-        t_kCache.m_pkFree = pkListing;
-        ++t_kCache.m_uiCount;
+        pkListing->m_pkNextFree = kCache.m_pkFree;
+        kCache.m_pkFree = pkListing;
+        ++kCache.m_uiCount;
         return;
     }
     free(pkListing->m_pkEntries);
@@ -408,7 +412,9 @@ HANDLE OpenListing(HANDLE hParent, const char* pcName, const char* pcFileName,
     if (pcPattern[0] == '\0')
         return INVALID_HANDLE_VALUE;
     // As on Windows, "*.*" matches every name, those without a dot included.
-    bool bAll = strcmp(pcPattern, "*") == 0 || strcmp(pcPattern, "*.*") == 0;
+    bool bAll = pcPattern[0] == '*' &&
+        (pcPattern[1] == '\0' ||
+            (pcPattern[1] == '.' && pcPattern[2] == '*' && pcPattern[3] == '\0'));
 
     // The directory part in POSIX form: what is opened at the top level, and what the
     // log names. A walk's listing below its parent needs neither, and skips the copy.
@@ -511,14 +517,17 @@ HANDLE OpenListing(HANDLE hParent, const char* pcName, const char* pcFileName,
         kListed.m_ucType = pkEntry->d_type;
     }
 
-    // "." and ".." first, in this order, then the rest sorted.
+    // "." and ".." first, in this order, then the rest sorted: the names of one and two
+    // dots, told by their lengths.
     ListedEntry* pkEntries = pkListing->m_pkEntries;
     size_t stSorted = 0;
-    for (const char* pcDotEntry : {".", ".."})
+    for (unsigned short usDots = 1; usDots <= 2; ++usDots)
     {
         for (size_t st = stSorted; st < pkListing->m_stCount; ++st)
         {
-            if (strcmp(pkEntries[st].m_pcName, pcDotEntry) == 0)
+            const ListedEntry& kEntry = pkEntries[st];
+            if (kEntry.m_usLength == usDots && kEntry.m_pcName[0] == '.' &&
+                kEntry.m_pcName[usDots - 1] == '.')
             {
                 std::swap(pkEntries[st], pkEntries[stSorted++]);
                 break;
