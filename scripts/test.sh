@@ -40,9 +40,9 @@ fi
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 suite sanitize -DVO_SANITIZE=ON
 # Maps on two threads share the engine's item pool; lists on two threads break a
 # precondition at once; finders walked, asked and destroyed on different threads share
-# the records of what they left out.
-TSAN_OPTIONS=halt_on_error=1 VO_TARGET='VoIncludeTests VoMaterialToolkitTests' \
-  VO_TESTS='^(VoTStringMapTest\.|VoTPointerListBaseTest\.NullPositionOnTwoThreads|VoWin32FileFinderTest\.(LeftOutCount|CountIsKept|FindersDestroyed))' \
+# the records of what they left out; the allocation tracker serves two threads at once.
+TSAN_OPTIONS=halt_on_error=1 VO_TARGET='VoIncludeTests VoMaterialToolkitTests VoEngineTests' \
+  VO_TESTS='^(VoTStringMapTest\.|VoTPointerListBaseTest\.NullPositionOnTwoThreads|VoWin32FileFinderTest\.(LeftOutCount|CountIsKept|FindersDestroyed)|VoSystemStandInTest\.TrackerServesTwoThreadsAtOnce)' \
   suite thread -DVO_SANITIZE_THREAD=ON
 
 if command -v i686-w64-mingw32-g++-posix >/dev/null 2>&1 && command -v wine >/dev/null 2>&1; then
