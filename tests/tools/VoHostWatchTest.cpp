@@ -243,6 +243,35 @@ TEST_F(VoHostWatchTest, ReportsWhatEachChangeChanges)
             "changes; Ctrl-C ends"));
 }
 
+// More directories than one wait of the system's can take (64 on Windows): each is still
+// watched by notification, and a change in the last one is seen.
+TEST_F(VoHostWatchTest, WatchesEveryDirectoryOfALargeTree)
+{
+    m_kTree.Dir("Shaders");
+    const int DIRECTORIES = 80;
+    for (int i = 0; i < DIRECTORIES; ++i)
+        m_kTree.Dir("Lib/VC80/d" + std::to_string(i));
+    Start({"--watch", "--json", "--find", "Stone"});
+    VoTestJson kPass = Pass();
+    EXPECT_EQ(kPass["pass"].m_kText, "1");
+
+    const std::string kLast = "d" + std::to_string(DIRECTORIES - 1);
+    Place(SampleLibrary("VoStoneMaterials.dlm"), "Lib/VC80/" + kLast + "/Stone.dlm");
+    kPass = Pass();
+    EXPECT_THAT(Changes(kPass),
+        UnorderedElementsAre("material " + kLast + "/Stone.dlm none -> loaded",
+            "description Stone none -> " + kLast + "/Stone.dlm",
+            "description Marble none -> " + kLast + "/Stone.dlm",
+            "lookup Stone none -> " + kLast + "/Stone.dlm"));
+
+    InterruptAndExpectEnd();
+    for (const std::string& kMessage : m_kMessages)
+        EXPECT_THAT(kMessage, ::testing::Not(HasSubstr("polling"))) << kMessage;
+    EXPECT_THAT(m_kMessages,
+        ::testing::Contains(HasSubstr("pass 1 done (status 1); watching " +
+            std::to_string(DIRECTORIES + 4) + " directories")));
+}
+
 TEST_F(VoHostWatchTest, PollsWhenAskedAndPrintsChangesAsText)
 {
     m_kTree.Dir("Lib/VC80");

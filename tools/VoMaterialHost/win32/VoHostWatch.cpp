@@ -1,6 +1,7 @@
 // The watch's platform code on Windows: passes started with CreateProcessW in a process
 // group of their own, the console's Ctrl-C and Ctrl-Break events caught by a handler that
-// wakes the waits, change notification with ReadDirectoryChangesW.
+// wakes the waits, change notification with ReadDirectoryChangesW on every watched
+// directory, completed through one I/O completion port (no limit on their number).
 
 #include "VoHostWatch.h"
 
@@ -108,17 +109,22 @@ public:
             CloseHandle(m_kOverlapped.hEvent);
     }
 
-    bool Open(const std::filesystem::path& kDirectory, std::string& kError)
+    // Opens the directory, ties it to hPort under ulKey and asks for its first changes.
+    // The event is kept although completions come through the port: the destructor waits
+    // on it for the cancelled request.
+    bool Open(const std::filesystem::path& kDirectory, HANDLE hPort, ULONG_PTR ulKey,
+        std::string& kError)
     {
         m_kFolded = Folded(kDirectory);
         m_hDirectory = CreateFileW(kDirectory.c_str(), FILE_LIST_DIRECTORY,
             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0, OPEN_EXISTING,
             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, 0);
         m_kOverlapped.hEvent = CreateEventW(0, TRUE, FALSE, 0);
-        if (m_hDirectory == INVALID_HANDLE_VALUE || !m_kOverlapped.hEvent)
+        if (m_hDirectory == INVALID_HANDLE_VALUE || !m_kOverlapped.hEvent ||
+            !CreateIoCompletionPort(m_hDirectory, hPort, ulKey, 0))
         {
             kError =
-                "cannot open " + kDirectory.string() + ": " + SystemMessage(GetLastError());
+                "cannot watch " + kDirectory.string() + ": " + SystemMessage(GetLastError());
             return false;
         }
         return Issue(kError);
@@ -139,8 +145,6 @@ public:
         }
         return true;
     }
-
-    HANDLE GetEvent() const { return m_kOverlapped.hEvent; }
 
     // After the event: whether a change lies outside kExcluded (a lost queue counts).
     bool Collect(const std::wstring& kExcluded, std::string& kError)
@@ -185,42 +189,63 @@ class NotificationWaiter : public VoHostChangeWaiter
 {
 public:
     explicit NotificationWaiter(const std::filesystem::path& kExcluded)
-        : m_kExcluded(kExcluded.empty() ? std::wstring() : Folded(kExcluded))
+        : m_kExcluded(kExcluded.empty() ? std::wstring() : Folded(kExcluded)),
+          m_hPort(CreateIoCompletionPort(INVALID_HANDLE_VALUE, 0, 0, 1))
     {
     }
+
+    ~NotificationWaiter() override
+    {
+        m_kWatches.clear();  // cancels and waits for every request before the port goes
+        if (m_hPort)
+            CloseHandle(m_hPort);
+    }
+
+    HANDLE GetPort() const { return m_hPort; }
 
     std::vector<std::unique_ptr<DirectoryWatch>> m_kWatches;
 
     Result Wait(unsigned int uiMilliseconds) override
     {
-        std::vector<HANDLE> kEvents{s_hWake};
-        for (const std::unique_ptr<DirectoryWatch>& pkWatch : m_kWatches)
-            kEvents.push_back(pkWatch->GetEvent());
         const ULONGLONG ullEnd = GetTickCount64() + uiMilliseconds;
         for (;;)
         {
             if (VoHostInterrupted())
                 return INTERRUPTED;
-            DWORD dwWait = INFINITE;
+            // A completion port cannot wait for the Ctrl-C event as well, so the wait
+            // comes back at least this often to look for it.
+            DWORD dwWait = INTERRUPT_CHECK_MS;
             if (uiMilliseconds != ~0u)
             {
                 ULONGLONG ullNow = GetTickCount64();
-                dwWait = ullNow >= ullEnd ? 0 : static_cast<DWORD>(ullEnd - ullNow);
+                ULONGLONG ullLeft = ullNow >= ullEnd ? 0 : ullEnd - ullNow;
+                dwWait = static_cast<DWORD>(std::min<ULONGLONG>(ullLeft, dwWait));
             }
-            DWORD dwResult = WaitForMultipleObjects(static_cast<DWORD>(kEvents.size()),
-                kEvents.data(), FALSE, dwWait);
-            if (dwResult == WAIT_TIMEOUT)
-                return QUIET;
-            if (dwResult == WAIT_OBJECT_0 || VoHostInterrupted())
+            DWORD dwBytes = 0;
+            ULONG_PTR ulKey = 0;
+            OVERLAPPED* pkOverlapped = 0;
+            GetQueuedCompletionStatus(m_hPort, &dwBytes, &ulKey, &pkOverlapped, dwWait);
+            if (VoHostInterrupted())
                 return INTERRUPTED;
-            const DWORD dwIndex = dwResult - WAIT_OBJECT_0;
-            if (dwIndex >= kEvents.size())
+            if (!pkOverlapped)
             {
-                fprintf(stderr, "VoMaterialHost: waiting for changes failed: %s\n",
-                    SystemMessage(GetLastError()).c_str());
+                const DWORD dwError = GetLastError();
+                if (dwError != WAIT_TIMEOUT)
+                {
+                    fprintf(stderr, "VoMaterialHost: waiting for changes failed: %s\n",
+                        SystemMessage(dwError).c_str());
+                    return FAILED;
+                }
+                if (uiMilliseconds != ~0u && GetTickCount64() >= ullEnd)
+                    return QUIET;
+                continue;
+            }
+            if (ulKey >= m_kWatches.size())
+            {
+                fprintf(stderr, "VoMaterialHost: a change came for no watched directory\n");
                 return FAILED;
             }
-            DirectoryWatch& kWatch = *m_kWatches[dwIndex - 1];
+            DirectoryWatch& kWatch = *m_kWatches[ulKey];
             std::string kError;
             if (!kWatch.Collect(m_kExcluded, kError))
             {
@@ -234,7 +259,10 @@ public:
     }
 
 private:
+    static const DWORD INTERRUPT_CHECK_MS = 100;
+
     std::wstring m_kExcluded;
+    HANDLE m_hPort;
 };
 }
 
@@ -359,21 +387,21 @@ std::unique_ptr<VoHostChangeWaiter> VoCreateHostNotifier(const VoHostWatchSet& k
         return 0;
     }
     std::unique_ptr<NotificationWaiter> pkWaiter(new NotificationWaiter(kSet.m_kExcluded));
+    if (!pkWaiter->GetPort())
+    {
+        kError = "no I/O completion port: " + SystemMessage(GetLastError());
+        return 0;
+    }
     // Each directory by itself, as on other systems: wine's watch of a whole tree was
     // seen to miss changes below its top.
     std::vector<std::filesystem::path> kDirectories = kSet.m_kDirectories;
     kDirectories.insert(kDirectories.end(), kSet.m_kAncestors.begin(),
         kSet.m_kAncestors.end());
-    if (kDirectories.size() >= MAXIMUM_WAIT_OBJECTS)
-    {
-        kError =
-            std::to_string(kDirectories.size()) + " directories are more than one wait takes";
-        return 0;
-    }
     for (const auto& kDirectory : kDirectories)
     {
         std::unique_ptr<DirectoryWatch> pkWatch(new DirectoryWatch);
-        if (!pkWatch->Open(kDirectory, kError))
+        if (!pkWatch->Open(kDirectory, pkWaiter->GetPort(), pkWaiter->m_kWatches.size(),
+                kError))
             return 0;
         pkWaiter->m_kWatches.push_back(std::move(pkWatch));
     }
