@@ -312,21 +312,9 @@ std::vector<FaultRow> Rows()
     return kRows;
 }
 
-class VoFileSystemFaultTest : public VoToolkitTest
+class VoFileSystemFaultTest : public VoToolkitLoaderTest<ExistingFilesLoader>
 {
 protected:
-    void SetUp() override
-    {
-        VoToolkitTest::SetUp();
-        VoMainStandIn::SetLibraryLoader(&m_kLoader);
-    }
-
-    void TearDown() override
-    {
-        VoMainStandIn::SetLibraryLoader(&VoMainStandIn::GetScriptedLoader());
-        VoToolkitTest::TearDown();
-    }
-
     // The library files the engine was asked to load and answered yes for, in order.
     static std::vector<std::string> LoadedLibraries()
     {
@@ -360,8 +348,6 @@ protected:
         for (const std::string& kPart : kBoxParts)
             EXPECT_THAT(kBoxes, HasSubstr(kPart));
     }
-
-    ExistingFilesLoader m_kLoader;
 };
 }
 

@@ -3,6 +3,7 @@
 
 #include "VoTestSupport.h"
 
+#include <VoMainStandIn.h>
 #include <VoMaterialToolkit.h>
 
 // Fixture of the tests that may create the toolkit or switch shader-error boxes on: each
@@ -22,6 +23,27 @@ protected:
         VoMaterialToolkit::EnableMessageBoxes(false);
         VoTest::TearDown();
     }
+};
+
+// A toolkit test whose engine loads libraries through a loader of the test's own, and
+// goes back to the scripted loader at the end.
+template <class LOADER>
+class VoToolkitLoaderTest : public VoToolkitTest
+{
+protected:
+    void SetUp() override
+    {
+        VoToolkitTest::SetUp();
+        VoMainStandIn::SetLibraryLoader(&m_kLoader);
+    }
+
+    void TearDown() override
+    {
+        VoMainStandIn::SetLibraryLoader(&VoMainStandIn::GetScriptedLoader());
+        VoToolkitTest::TearDown();
+    }
+
+    LOADER m_kLoader;
 };
 
 #endif

@@ -253,23 +253,7 @@ private:
     static VoPluginLoader& Plugins() { return VoMainStandIn::GetPluginLoader(); }
 };
 
-class VoPosixLoadingTest : public VoToolkitTest
-{
-protected:
-    void SetUp() override
-    {
-        VoToolkitTest::SetUp();
-        VoMainStandIn::SetLibraryLoader(&m_kLoader);
-    }
-
-    void TearDown() override
-    {
-        VoMainStandIn::SetLibraryLoader(&VoMainStandIn::GetScriptedLoader());
-        VoToolkitTest::TearDown();
-    }
-
-    HookedPluginLoader m_kLoader;
-};
+using VoPosixLoadingTest = VoToolkitLoaderTest<HookedPluginLoader>;
 
 std::string SampleFile(const std::string& kRelative)
 {

@@ -6,6 +6,7 @@
 #include "VoHostWatch.h"
 
 #include "VoHostCommandLine.h"
+#include "VoHostText.h"
 
 #include <windows.h>
 
@@ -41,17 +42,6 @@ std::string SystemMessage(DWORD dwError)
     while (dwLength > 0 && (acText[dwLength - 1] == '\n' || acText[dwLength - 1] == '\r'))
         --dwLength;
     return std::string(acText, dwLength) + " (error " + std::to_string(dwError) + ")";
-}
-
-std::wstring Wide(const std::string& kText)
-{
-    int iLength =
-        MultiByteToWideChar(CP_ACP, 0, kText.data(), static_cast<int>(kText.size()), 0, 0);
-    std::wstring kWide(iLength > 0 ? static_cast<size_t>(iLength) : 0, L'\0');
-    if (iLength > 0)
-        MultiByteToWideChar(CP_ACP, 0, kText.data(), static_cast<int>(kText.size()), &kWide[0],
-            iLength);
-    return kWide;
 }
 
 // This process's command line after the program's name, as the system gave it, so that
@@ -308,26 +298,25 @@ void VoHostIgnoreInterrupt()
 int VoRunHostPassProcess(const std::vector<std::string>& kPassArguments,
     const std::vector<std::string>&, std::string& kError)
 {
-    std::wstring kProgram(MAX_PATH, L'\0');
-    for (;;)
+    const std::wstring kProgram = VoGetOwnProgramPath();
+    if (kProgram.empty())
     {
-        DWORD dwLength =
-            GetModuleFileNameW(0, &kProgram[0], static_cast<DWORD>(kProgram.size()));
-        if (dwLength == 0)
-        {
-            kError = "cannot find this program: " + SystemMessage(GetLastError());
-            return -1;
-        }
-        if (dwLength < kProgram.size())
-        {
-            kProgram.resize(dwLength);
-            break;
-        }
-        kProgram.resize(kProgram.size() * 2);
+        kError = "cannot find this program: " + SystemMessage(GetLastError());
+        return -1;
     }
     std::wstring kLine = VoQuoteArgument(kProgram);
     for (const std::string& kArgument : kPassArguments)
-        kLine += L" " + VoQuoteArgument(Wide(kArgument));
+    {
+        // The pass's own arguments (its number and state file) in the code page's text,
+        // converted one to one or not at all.
+        const std::wstring kWide = VoSystemTextToPath(kArgument).wstring();
+        if (kWide.empty() != kArgument.empty())
+        {
+            kError = "the argument " + kArgument + " does not convert to UTF-16";
+            return -1;
+        }
+        kLine += L" " + VoQuoteArgument(kWide);
+    }
     const std::wstring kOwn = OwnArguments();
     if (!kOwn.empty())
         kLine += L" " + kOwn;
