@@ -109,17 +109,20 @@ struct Tracker
         m_stBucketCount = stCount;
     }
 
-    void Link(BlockHeader* pkHeader)
+    // False when there is not even a first table to link it in: a block the tracker
+    // cannot find again must not be handed out.
+    bool Link(BlockHeader* pkHeader)
     {
         if (m_stLiveBlocks >= 2 * m_stBucketCount)
             GrowBuckets();
         if (!m_ppkBuckets)
-            return;  // not even a first table: malloc failed the tracker, not the caller
+            return false;
         size_t stSlot = BucketOf(BlockOf(pkHeader), m_stBucketCount);
         pkHeader->m_pkNext = m_ppkBuckets[stSlot];
         m_ppkBuckets[stSlot] = pkHeader;
         ++m_stLiveBlocks;
         m_stLiveBytes += pkHeader->m_kInfo.m_stSize;
+        return true;
     }
 
     // The link that points at pvMemory's header, or null when pvMemory is no live block.
@@ -223,7 +226,11 @@ void* Allocate(size_t stSize, const char* pcFile, int iLine, const char* pcFunct
         return 0;
     pkHeader->m_pkNext = 0;
     pkHeader->m_kInfo = VoMemBlockInfo{stSize, pcFile, iLine, pcFunction, bObject};
-    kTracker.Link(pkHeader);
+    if (!kTracker.Link(pkHeader))
+    {
+        free(pkHeader);
+        return 0;
+    }
     return BlockOf(pkHeader);
 }
 
