@@ -208,9 +208,10 @@ bool LoadLibrariesOfKind(VoMaterialToolkit::LibraryKind eKind, const char* pcLib
     g_auiLeftOut[eKind] = uiLeftOut;
     if (uiLeftOut != 0)
     {
-        VoLogger("VoMaterialToolkit: the search for \"*%s\" below %s left out %u entries; "
-                 "the \"%s\" box counts them\n",
-            pcExtension, pcLibraryDirectory, uiLeftOut, pcTitle);
+        VoLogger("VoMaterialToolkit: the search for \"*%s\" below %s left out %u %s; "
+                 "the \"%s\" box counts %s\n",
+            pcExtension, pcLibraryDirectory, uiLeftOut, uiLeftOut == 1 ? "entry" : "entries",
+            pcTitle, uiLeftOut == 1 ? "it" : "them");
     }
 
     FailureReport kReport;

@@ -191,9 +191,9 @@ void LeaveOut(const VoWin32FileFinder* pkFinder, const char* pcPrefix, const cha
     if (uiDropped != 0)
     {
         VoLogger("VoWin32FileFinder: all %u places that keep a count without memory are "
-                 "taken; another finder's count of %u entries left out is dropped for this "
+                 "taken; another finder's count of %u %s left out is dropped for this "
                  "one's\n",
-            SLOT_COUNT, uiDropped);
+            SLOT_COUNT, uiDropped, uiDropped == 1 ? "entry" : "entries");
     }
 }
 

@@ -482,13 +482,16 @@ TEST_F(VoMaterialToolkitLoadingTest, LibrariesLeftOutOfTheSearchFailEachKind)
         std::vector<std::string> kLogs = Logs();
         ASSERT_EQ(kLogs.size(), 6u);
         const char* apcExtensions[] = {".dp9", ".dl9", ".dlm"};
+        const std::string kTitles[] = {"Failure Parsing Files For Shader Libraries",
+            "Failure Loading Shader Libraries", "Failure Loading Material Libraries"};
         for (size_t st = 0; st < 3; ++st)
         {
             EXPECT_THAT(kLogs[2 * st],
                 ::testing::StartsWith("VoWin32FileFinder: " + kLibrary));
             EXPECT_THAT(kLogs[2 * st + 1],
                 ::testing::StartsWith(std::string("VoMaterialToolkit: the search for \"*") +
-                    apcExtensions[st] + "\" below " + kLibrary + " left out 1 entries"));
+                    apcExtensions[st] + "\" below " + kLibrary + " left out 1 entry; the \"" +
+                    kTitles[st] + "\" box counts it"));
         }
         for (VoMaterialToolkit::LibraryKind eKind : {VoMaterialToolkit::PARSER_LIBRARIES,
                  VoMaterialToolkit::SHADER_LIBRARIES, VoMaterialToolkit::MATERIAL_LIBRARIES})

@@ -414,7 +414,9 @@ elseif(CASE STREQUAL "left-out")
   string(JSON log_count LENGTH "${out}" log)
   expect_equal("number of log entries" "${log_count}" "6")
   # Each kind's search has one left-out entry in the files, without a path (the search
-  # gives none), its reason the search's log entry.
+  # gives none), its reason the search's log entry. The program pairs reasons with kinds
+  # by the prefixes of the finder's and the toolkit's log entries: a change of their
+  # wording leaves the reasons empty here.
   string(JSON file_count LENGTH "${out}" files)
   expect_equal("number of files" "${file_count}" "3")
   set(kinds "")
