@@ -705,21 +705,11 @@ void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
     // listed again. One whose identity cannot be read is listed all the same.
     VoFileIdentity kIdentity;
     if ((kWalk.m_bEveryIdentity || bThroughLink) &&
-        VoGetListedDirectoryIdentity(hFind, strFilePath, kIdentity))
+        VoGetListedDirectoryIdentity(hFind, strFilePath, kIdentity) &&
+        ListedBefore(kWalk, kIdentity, strFilePath))
     {
-        bool bKnown = kWalk.Contains(kIdentity);
-        if (!bKnown && !kWalk.Add(kIdentity))
-        {
-            // Listing it unremembered could walk a cycle of links for ever.
-            LeaveOut(this, strFilePath, "", "no memory to remember that it was searched",
-                LEFT_OUT_DIRECTORY);
-            bKnown = true;
-        }
-        if (bKnown)
-        {
-            VoFindClose(hFind);
-            return;
-        }
+        VoFindClose(hFind);
+        return;
     }
 
     // The prefix stays in strFull; each entry's name is written after it.
@@ -801,6 +791,19 @@ void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
     VoFindClose(hFind);
 }
 
+bool VoWin32FileFinder::ListedBefore(WalkState& kWalk, const VoFileIdentity& kIdentity,
+    const char* pcShown)
+{
+    if (kWalk.Contains(kIdentity))
+        return true;
+    if (kWalk.Add(kIdentity))
+        return false;
+    // Listing it unremembered could walk a cycle of links for ever.
+    LeaveOut(this, pcShown, "", "no memory to remember that it was searched",
+        LEFT_OUT_DIRECTORY);
+    return true;
+}
+
 void VoWin32FileFinder::FindUnnamed(const char* strFilePath, const char* strExtension,
     WalkState& kWalk, void* hParent)
 {
@@ -845,25 +848,15 @@ void VoWin32FileFinder::FindUnnamedLevel(const char* strExtension, WalkState& kW
     // this way is remembered, so none is listed twice and no cycle is walked.
     kWalk.NoteLinkMet();
     VoFileIdentity kIdentity;
-    if (VoGetListedDirectoryIdentity(hFind, 0, kIdentity))
-    {
-        bool bKnown = kWalk.Contains(kIdentity);
-        if (!bKnown && !kWalk.Add(kIdentity))
-        {
-            LeaveOut(this, kWalk.m_acShown, "", "no memory to remember that it was searched",
-                LEFT_OUT_DIRECTORY);
-            bKnown = true;
-        }
-        if (bKnown)
-        {
-            VoFindClose(hFind);
-            return;
-        }
-    }
-    else
+    if (!VoGetListedDirectoryIdentity(hFind, 0, kIdentity))
     {
         LeaveOut(this, kWalk.m_acShown, "",
             "it cannot be told from the directories searched before", LEFT_OUT_DIRECTORY);
+        VoFindClose(hFind);
+        return;
+    }
+    if (ListedBefore(kWalk, kIdentity, kWalk.m_acShown))
+    {
         VoFindClose(hFind);
         return;
     }

@@ -8,6 +8,7 @@
 #include <VoTArray.h>
 
 class VoWin32FoundFile;
+struct VoFileIdentity;
 
 // The finder's record array reports its slot blocks under this name.
 template <>
@@ -123,6 +124,10 @@ private:
         void* hParent);
     void FindUnnamedLevel(const char* strExtension, WalkState& kWalk, void* hParent,
         size_t stShown);
+    // True when the walk listed the directory of kIdentity before (pcShown) or cannot
+    // remember it (then it is left out: listing it could walk a cycle for ever); else
+    // remembers it and answers false.
+    bool ListedBefore(WalkState& kWalk, const VoFileIdentity& kIdentity, const char* pcShown);
 };
 
 #endif
