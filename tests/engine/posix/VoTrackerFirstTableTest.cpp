@@ -18,6 +18,10 @@ const size_t TABLE_BUCKETS = 16384;
 
 bool g_bRefuseTable = true;
 unsigned int g_uiRefused = 0;
+
+// Called through a pointer the optimiser cannot see through: it would otherwise turn
+// malloc and memset back into a call of calloc, this one.
+void* (*volatile g_pfnMalloc)(size_t) = malloc;
 }
 
 extern "C" void* calloc(size_t stCount, size_t stSize)
@@ -29,7 +33,7 @@ extern "C" void* calloc(size_t stCount, size_t stSize)
     }
     if (stSize != 0 && stCount > static_cast<size_t>(-1) / stSize)
         return 0;
-    void* pvMemory = malloc(stCount * stSize);
+    void* pvMemory = g_pfnMalloc(stCount * stSize);
     if (pvMemory)
         memset(pvMemory, 0, stCount * stSize);
     return pvMemory;
