@@ -374,6 +374,7 @@ struct VoWin32FileFinder::WalkState
     {
         m_acTopLevel[0] = '\0';
         m_acTopLevelFinal[0] = '\0';
+        m_acShown[0] = '\0';
     }
 
     WalkState(const WalkState&) = delete;
