@@ -109,6 +109,11 @@ endif()
 
 set(VO_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
+# The Microsoft-ABI build (cmake/i686-pc-windows-msvc.cmake) makes its run-time first.
+if(VO_MSVC_ABI)
+  include(${CMAKE_CURRENT_LIST_DIR}/msvc/VoMsvcRuntime.cmake)
+endif()
+
 # Gives a Windows binary (a DLL or a program) a version resource: VERSION as its file
 # and product version, DESCRIPTION and PRODUCT as its texts. Does nothing elsewhere.
 function(vo_add_version_resource TARGET VERSION DESCRIPTION PRODUCT)
