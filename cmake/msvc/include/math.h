@@ -1,6 +1,7 @@
 /* The C99 functions that libc++'s <cmath> names and wine's math.h does not declare.
    ucrtbase.dll exports the float and double ones; the long double ones are inline
    wrappers, as in Microsoft's own math.h, since long double is double on this target. */
+/* clang-format off */
 #ifndef VO_MSVC_MATH_H
 #define VO_MSVC_MATH_H
 
@@ -100,3 +101,4 @@ static __inline long double scalblnl(long double x, long e) { return scalbln((do
 #endif
 
 #endif
+/* clang-format on */
