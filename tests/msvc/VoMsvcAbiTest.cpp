@@ -2,13 +2,15 @@
 // cannot compile: it needs the standard library's streams). "layout" checks the exported
 // classes' sizes and field offsets and where the library's constructors write; "calls"
 // calls the toolkit's static and member functions and reads its static data across the
-// DLL boundary, and loads a material library through the engine's virtual loader. Each
-// failed check is printed; the last line counts them.
+// DLL boundary, and loads a material library through the engine's virtual loader;
+// "sample" loads the sample tree's plugins, built the same way, through the engine's
+// plugin loader. Each failed check is printed; the last line counts them.
 
 #include "../VoMaterialToolkit/win32/VoExportedLayout.h"
 #include "../VoMaterialToolkit/VoToolkitAccess.h"
 
 #include <VoMainStandIn.h>
+#include <VoSamplePaths.h>
 #include <VoMaterialLibrary.h>
 #include <VoMaterialToolkit.h>
 #include <VoSystemStandIn.h>
@@ -54,6 +56,7 @@ struct Output
 {
     std::vector<std::string> m_kLogs;
     std::vector<std::string> m_kBoxTitles;
+    std::vector<std::string> m_kBoxTexts;
 };
 
 void Listen(VoOutputKind eKind, const char* pcText, const char* pcTitle, void* pvUser)
@@ -62,7 +65,21 @@ void Listen(VoOutputKind eKind, const char* pcText, const char* pcTitle, void* p
     if (eKind == VO_OUTPUT_LOG)
         kOutput.m_kLogs.push_back(pcText);
     else
+    {
         kOutput.m_kBoxTitles.push_back(pcTitle ? pcTitle : "");
+        kOutput.m_kBoxTexts.push_back(pcText);
+    }
+}
+
+// Whether some entry of kTexts holds pcPart.
+bool AnyHolds(const std::vector<std::string>& kTexts, const char* pcPart)
+{
+    for (const std::string& kText : kTexts)
+    {
+        if (kText.find(pcPart) != std::string::npos)
+            return true;
+    }
+    return false;
 }
 
 void CheckLayout()
@@ -179,6 +196,54 @@ void CheckCalls()
     VoMainStandIn::Reset();
     VoSetOutputListener(0, 0);
 }
+
+void CheckSample()
+{
+    Output kOutput;
+    VoSetOutputListener(Listen, &kOutput);
+    VoMainStandIn::Reset();
+    VoMaterialToolkit* pkToolkit = VoMaterialToolkit::CreateToolkit();
+    Check(pkToolkit != 0, "CreateToolkit gives a toolkit");
+    if (!pkToolkit)
+        return;
+    pkToolkit->SetMaterialDirectory(VO_SAMPLE_MATERIAL_DIRECTORY, false);
+
+    // The sample holds broken shader libraries on purpose.
+    Check(!pkToolkit->LoadFromDLL(VO_SAMPLE_MATERIAL_PATH),
+        "LoadFromDLL over the sample tree fails");
+    Check(AnyHolds(kOutput.m_kLogs, "Parsed 5 shaders!"),
+        "VoShaderParser.dp9 parses 5 shaders");
+    Check(AnyHolds(kOutput.m_kLogs, "missing: VoMetalFinish.dll"),
+        "the log names the missing import of VoMetalMaterials.dlm");
+    const char* const apcTitles[] = {"Failure Parsing Files For Shader Libraries",
+        "Failure Loading Shader Libraries", "Failure Loading Material Libraries"};
+    const char* const apcFailed[] = {"VoEffectParser.dp9", "VoVelvetShaders.dl9",
+        "VoMetalMaterials.dlm"};
+    CheckEqual(kOutput.m_kBoxTitles.size(), 3, "message boxes of the sample's load");
+    for (size_t st = 0; st < 3 && st < kOutput.m_kBoxTitles.size(); ++st)
+    {
+        CheckText(kOutput.m_kBoxTitles[st].c_str(), apcTitles[st], "box title");
+        Check(kOutput.m_kBoxTexts[st].find(apcFailed[st]) != std::string::npos,
+            std::string("the box names ") + apcFailed[st]);
+    }
+    if (kOutput.m_kBoxTexts.size() > 1)
+        Check(kOutput.m_kBoxTexts[1].find("NotALibrary.dl9") != std::string::npos,
+            "the shader box names NotALibrary.dl9");
+
+    // The material libraries that load, with their imports beside them.
+    CheckEqual(pkToolkit->GetLibraryCount(), 4, "material libraries loaded");
+    const char* const apcFound[] = {"Stone", "Marble", "Granite", "Water", "Ice", "Linen",
+        "Silk"};
+    for (const char* pcName : apcFound)
+        Check(pkToolkit->GetMaterialDesc(pcName) != 0,
+            std::string("a description named ") + pcName);
+    Check(pkToolkit->GetMaterialDesc("Chrome") == 0, "no description named Chrome");
+
+    VoMaterialToolkit::UnloadShaders();
+    VoMaterialToolkit::DestroyToolkit();
+    VoMainStandIn::Reset();
+    VoSetOutputListener(0, 0);
+}
 }
 
 int main(int argc, char** argv)
@@ -188,9 +253,11 @@ int main(int argc, char** argv)
         CheckLayout();
     else if (strcmp(pcGroup, "calls") == 0)
         CheckCalls();
+    else if (strcmp(pcGroup, "sample") == 0)
+        CheckSample();
     else
     {
-        fprintf(stderr, "usage: VoMsvcAbiTests layout|calls\n");
+        fprintf(stderr, "usage: VoMsvcAbiTests layout|calls|sample\n");
         return 2;
     }
     printf("%u passed, %u failed\n", s_uiPassed, s_uiFailed);
