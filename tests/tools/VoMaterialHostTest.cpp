@@ -5,8 +5,10 @@
 
 #include <VoCountingLoader.h>
 #include <VoHostOptions.h>
+#include <VoHostJsonReport.h>
 #include <VoHostReport.h>
 #include <VoHostText.h>
+#include <VoHostTextReport.h>
 #include <VoJsonWriter.h>
 #include <VoMainStandIn.h>
 #include <VoMaterialLibrary.h>

@@ -1,8 +1,10 @@
 #ifndef VOHOSTREPORT_H
 #define VOHOSTREPORT_H
 
-// What one run of the host program saw, and its two forms of output: text as it happens
-// with a summary at the end, or one JSON object.
+// The model of one run of the host program: what the load came to (files, kinds,
+// results, reasons, lookups, boxes, log) and, in a watch, what changed since the pass
+// before. The text report, the JSON, the JUnit report and the pass comparison each read
+// it; none of them depends on another.
 
 #include "VoHostOptions.h"
 #include "VoHostScene.h"
@@ -10,8 +12,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-struct VoHostChanges;
 
 // A log entry or a message box, as the engine's output listener received it.
 struct VoHostEvent
@@ -107,6 +107,65 @@ struct VoHostListedDescription
     int m_iShadowedBy = -1;  // the library whose description answers the name; -1: this one
 };
 
+// A library file as a pass keeps it for the next pass to compare with, and as a change
+// shows it.
+struct VoHostPassFile
+{
+    VoHostLibraryKind m_eKind = VO_HOST_PARSER_LIBRARY;
+    std::string m_kPath;  // empty for a kind's left-out entry
+    VoHostFileResult m_eResult = VO_HOST_FILE_LOADED;
+    std::string m_kReason;  // VoGetHostFileReason with line feeds; empty: none
+};
+
+struct VoHostPassLookup
+{
+    std::string m_kName;
+    bool m_bFound = false;
+    std::string m_kLibraryFile;  // the answering library's file when found
+};
+
+enum VoHostChangeKind
+{
+    VO_HOST_APPEARED,
+    VO_HOST_WENT_AWAY,
+    VO_HOST_CHANGED
+};
+
+// A file (known by its kind and path) that appeared, went away, or whose result or
+// reason changed.
+struct VoHostFileChange
+{
+    VoHostChangeKind m_eChange = VO_HOST_CHANGED;
+    VoHostPassFile m_kBefore;  // as the earlier pass saw it; unset when it appeared
+    VoHostPassFile m_kAfter;   // as the later pass saw it; unset when it went away
+};
+
+// A description name that appeared, went away or is answered by another library now.
+struct VoHostDescriptionChange
+{
+    VoHostChangeKind m_eChange = VO_HOST_CHANGED;
+    std::string m_kName;
+    std::string m_kBefore;  // the library file that answered it; empty when it appeared
+    std::string m_kAfter;   // empty when it went away
+};
+
+// A lookup whose answer changed (found or not, or the library that answers it).
+struct VoHostLookupChange
+{
+    VoHostPassLookup m_kBefore;
+    VoHostPassLookup m_kAfter;
+};
+
+struct VoHostChanges
+{
+    unsigned int m_uiSincePass = 0;  // the pass compared with
+    std::vector<VoHostFileChange> m_kFiles;
+    std::vector<VoHostDescriptionChange> m_kDescriptions;
+    std::vector<VoHostLookupChange> m_kLookups;
+
+    size_t GetCount() const;
+};
+
 struct VoHostReport
 {
     VoHostOptions m_kOptions;
@@ -145,22 +204,7 @@ std::string VoGetHostNoLibraryMessage(const VoHostReport& kReport);
 // when the log received nothing about the file.
 std::string VoGetHostFileReason(const VoHostFile& kFile, const char* pcSeparator);
 
-// One event as the text output shows it: a line per line of its text, ending in a line
-// feed (a text's own final line feed is not doubled).
-std::string VoFormatHostEvent(const VoHostEvent& kEvent);
-
-// The text summary that follows the events.
-std::string VoFormatHostSummary(const VoHostReport& kReport);
-
 // The program's version: the project's.
 const char* VoGetHostToolVersion();
-
-// The version of the JSON text's format: it goes up when a member changes its meaning or
-// goes away; members may be added without a change.
-const unsigned int VO_HOST_JSON_FORMAT_VERSION = 1;
-
-// The whole report as one JSON object, followed by a line feed. In a pass of --watch it
-// ends with the members "pass" and "changes".
-std::string VoFormatHostJson(const VoHostReport& kReport);
 
 #endif

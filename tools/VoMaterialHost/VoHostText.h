@@ -2,9 +2,9 @@
 #define VOHOSTTEXT_H
 
 // The host program's reading of the system's 8-bit text (paths, log entries and system
-// messages, command-line arguments) as Unicode, for the JSON output. posix/ and win32/
-// each implement it: on POSIX the text is taken as UTF-8, on Windows as the text of the
-// system's code page (CP_ACP).
+// messages, command-line arguments) as Unicode, for the reports. posix/ and win32/ each
+// implement the reading: on POSIX the text is taken as UTF-8, on Windows as the text of
+// the system's code page (CP_ACP); VoHostText.cpp holds what is common.
 
 #include <filesystem>
 #include <string>
@@ -20,6 +20,9 @@ std::u32string VoSystemTextToCodePoints(const std::string& kText);
 // would take it (std::filesystem reads 8-bit text in an encoding of its own on Windows).
 // On Windows a text that does not convert one to one names no path: the empty one.
 std::filesystem::path VoSystemTextToPath(const std::string& kText);
+
+// Appends the UTF-8 form of the code point cPoint (below 0x110000) to kOut.
+void VoAppendUtf8(std::string& kOut, char32_t cPoint);
 
 // The code point that stands for an unconvertible byte (0x80 to 0xFF).
 inline char32_t VoEscapedByte(unsigned char ucByte)

@@ -1,7 +1,6 @@
 #include "VoJUnitWriter.h"
 
 #include "VoHostText.h"
-#include "VoJsonWriter.h"
 
 #include <stdio.h>
 

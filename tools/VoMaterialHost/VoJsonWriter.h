@@ -17,9 +17,6 @@
 // (Python's "surrogateescape") gets the text's bytes again.
 std::string VoJsonQuote(const std::string& kText);
 
-// Appends the UTF-8 form of the code point cPoint (below 0x110000) to kOut.
-void VoAppendUtf8(std::string& kOut, char32_t cPoint);
-
 class VoJsonWriter
 {
 public:

@@ -3,10 +3,12 @@
 
 #include "VoCountingLoader.h"
 #include "VoHostLocation.h"
+#include "VoHostJsonReport.h"
 #include "VoHostOptions.h"
 #include "VoHostPass.h"
 #include "VoHostReport.h"
 #include "VoHostStream.h"
+#include "VoHostTextReport.h"
 #include "VoHostWatch.h"
 #include "VoJUnitWriter.h"
 
