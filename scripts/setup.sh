@@ -5,7 +5,10 @@
 #   setup.sh test    that and everything the test suites, the fuzz targets and the static
 #                    checks need: GoogleTest sources, pkg-config, the 32-bit Windows cross
 #                    toolchain with wine, valgrind, clang 14 with its sanitizer and
-#                    libFuzzer runtimes, clang-format, clang-tidy and cppcheck
+#                    libFuzzer runtimes, clang-format, clang-tidy and cppcheck, and
+#                    the readers the report tests check the host program's output
+#                    with: nlohmann-json, xmllint, Python's junitparser and npm (which
+#                    the tests' build uses to fetch a JUnit schema)
 # Without an argument it installs what "test" does.
 set -euo pipefail
 
@@ -35,6 +38,10 @@ if [ "$what" = test ]; then
   command -v clang-format-14 >/dev/null 2>&1 || need+=(clang-format-14)
   command -v clang-tidy-14 >/dev/null 2>&1 || need+=(clang-tidy-14)
   command -v cppcheck >/dev/null 2>&1 || need+=(cppcheck)
+  [ -f /usr/include/nlohmann/json.hpp ] || need+=(nlohmann-json3-dev)
+  command -v xmllint >/dev/null 2>&1 || need+=(libxml2-utils)
+  [ -f /usr/lib/python3/dist-packages/junitparser/__init__.py ] || need+=(python3-junitparser)
+  command -v npm >/dev/null 2>&1 || need+=(npm)
 fi
 
 if [ ${#need[@]} -eq 0 ]; then

@@ -29,11 +29,8 @@ void WriteLibrary(VoJsonWriter& kJson, const VoHostReport& kReport, const char* 
         kJson.Number(iLibrary);
     else
         kJson.Null();
-    kJson.Key(pcFileKey);
-    if (iLibrary >= 0)
-        kJson.String(kReport.m_kMaterialLibraries[iLibrary].m_kFile);
-    else
-        kJson.Null();
+    kJson.Path(pcFileKey, iLibrary >= 0,
+        iLibrary >= 0 ? kReport.m_kMaterialLibraries[iLibrary].m_kFile : std::string());
 }
 
 const char* ChangeName(VoHostChangeKind eChange)
@@ -79,8 +76,7 @@ void WriteChanges(VoJsonWriter& kJson, const VoHostChanges& kChanges)
         kJson.String(ChangeName(kChange.m_eChange));
         kJson.Key("kind");
         kJson.String(VoGetHostKindName(kFile.m_eKind));
-        kJson.Key("path");
-        kJson.StringOrNull(!kFile.m_kPath.empty(), kFile.m_kPath);
+        kJson.Path("path", !kFile.m_kPath.empty(), kFile.m_kPath);
         WriteFile(kJson, "before", kChange.m_eChange != VO_HOST_APPEARED, kChange.m_kBefore);
         WriteFile(kJson, "after", kChange.m_eChange != VO_HOST_WENT_AWAY, kChange.m_kAfter);
         kJson.EndObject();
@@ -95,10 +91,9 @@ void WriteChanges(VoJsonWriter& kJson, const VoHostChanges& kChanges)
         kJson.String(ChangeName(kChange.m_eChange));
         kJson.Key("name");
         kJson.String(kChange.m_kName);
-        kJson.Key("libraryFileBefore");
-        kJson.StringOrNull(kChange.m_eChange != VO_HOST_APPEARED, kChange.m_kBefore);
-        kJson.Key("libraryFile");
-        kJson.StringOrNull(kChange.m_eChange != VO_HOST_WENT_AWAY, kChange.m_kAfter);
+        kJson.Path("libraryFileBefore", kChange.m_eChange != VO_HOST_APPEARED,
+            kChange.m_kBefore);
+        kJson.Path("libraryFile", kChange.m_eChange != VO_HOST_WENT_AWAY, kChange.m_kAfter);
         kJson.EndObject();
     }
     kJson.EndArray();
@@ -111,12 +106,11 @@ void WriteChanges(VoJsonWriter& kJson, const VoHostChanges& kChanges)
         kJson.String(kChange.m_kAfter.m_kName);
         kJson.Key("foundBefore");
         kJson.Bool(kChange.m_kBefore.m_bFound);
-        kJson.Key("libraryFileBefore");
-        kJson.StringOrNull(kChange.m_kBefore.m_bFound, kChange.m_kBefore.m_kLibraryFile);
+        kJson.Path("libraryFileBefore", kChange.m_kBefore.m_bFound,
+            kChange.m_kBefore.m_kLibraryFile);
         kJson.Key("found");
         kJson.Bool(kChange.m_kAfter.m_bFound);
-        kJson.Key("libraryFile");
-        kJson.StringOrNull(kChange.m_kAfter.m_bFound, kChange.m_kAfter.m_kLibraryFile);
+        kJson.Path("libraryFile", kChange.m_kAfter.m_bFound, kChange.m_kAfter.m_kLibraryFile);
         kJson.EndObject();
     }
     kJson.EndArray();
@@ -180,13 +174,9 @@ std::string VoFormatHostJson(const VoHostReport& kReport)
     kJson.String("VoMaterialHost");
     kJson.Key("toolVersion");
     kJson.String(VoGetHostToolVersion());
-    kJson.Key("materialPath");
-    kJson.String(kOptions.m_kMaterialPath);
-    kJson.Key("materialDirectory");
-    if (kOptions.m_bSetMaterialDirectory)
-        kJson.String(kOptions.m_kMaterialDirectory);
-    else
-        kJson.Null();
+    kJson.Path("materialPath", true, kOptions.m_kMaterialPath);
+    kJson.Path("materialDirectory", kOptions.m_bSetMaterialDirectory,
+        kOptions.m_kMaterialDirectory);
     kJson.Key("appendSubdirectory");
     kJson.Bool(kOptions.m_bAppendSubdirectory);
     kJson.Key("messageBoxes");
@@ -225,8 +215,11 @@ std::string VoFormatHostJson(const VoHostReport& kReport)
         kJson.BeginObject();
         kJson.Key("kind");
         kJson.String(VoGetHostKindName(kFile.m_eKind));
-        kJson.Key("path");
-        kJson.StringOrNull(!kFile.m_kPath.empty(), kFile.m_kPath);
+        kJson.Path("path", !kFile.m_kPath.empty(), kFile.m_kPath);
+        std::string kRelative;
+        const bool bRelative =
+            VoGetHostRelativePath(kOptions.m_kMaterialPath, kFile.m_kPath, kRelative);
+        kJson.Path("relativePath", bRelative, kRelative);
         kJson.Key("result");
         kJson.String(VoGetHostResultName(kFile.m_eResult, true));
         std::string kReason = VoGetHostFileReason(kFile, "\n");
@@ -242,21 +235,19 @@ std::string VoFormatHostJson(const VoHostReport& kReport)
     }
     kJson.EndArray();
 
-    WriteStrings(kJson, "registeredShaderLibraries", kReport.m_kRegisteredShaderLibraries);
+    kJson.Paths("registeredShaderLibraries", kReport.m_kRegisteredShaderLibraries);
     kJson.Key("materialLibraries");
     kJson.BeginArray();
     for (const VoHostMaterialLibrary& kLibrary : kReport.m_kMaterialLibraries)
     {
         kJson.BeginObject();
-        kJson.Key("file");
-        kJson.String(kLibrary.m_kFile);
+        kJson.Path("file", true, kLibrary.m_kFile);
         WriteStrings(kJson, "descriptions", kLibrary.m_kDescriptions);
         kJson.EndObject();
     }
     kJson.EndArray();
-    WriteStrings(kJson, "shaderProgramDirectories", kReport.m_kShaderProgramDirectories);
-    kJson.Key("workingDirectory");
-    kJson.String(kReport.m_kWorkingDirectory);
+    kJson.Paths("shaderProgramDirectories", kReport.m_kShaderProgramDirectories);
+    kJson.Path("workingDirectory", true, kReport.m_kWorkingDirectory);
 
     kJson.Key("lookups");
     kJson.BeginArray();
@@ -345,6 +336,9 @@ std::string VoFormatHostJson(const VoHostReport& kReport)
         else
             kJson.Null();
     }
+    // Last, once every string is written: whether any of them replaced a byte.
+    kJson.Key("textReplaced");
+    kJson.Bool(kJson.HasReplacedText());
     kJson.EndObject();
     return kJson.GetText() + "\n";
 }

@@ -54,6 +54,25 @@ std::string VoGetHostFileReason(const VoHostFile& kFile, const char* pcSeparator
     return kReason;
 }
 
+bool VoGetHostRelativePath(const std::string& kMaterialPath, const std::string& kPath,
+    std::string& kRelative)
+{
+    auto IsSeparator = [](char cChar) { return cChar == '\\' || cChar == '/'; };
+    kRelative.clear();
+    if (kMaterialPath.empty() || kPath.compare(0, kMaterialPath.size(), kMaterialPath) != 0)
+        return false;
+    size_t st = kMaterialPath.size();
+    if (!IsSeparator(kMaterialPath.back()) && (st == kPath.size() || !IsSeparator(kPath[st])))
+        return false;
+    while (st < kPath.size() && IsSeparator(kPath[st]))
+        ++st;
+    if (st == kPath.size())
+        return false;
+    for (; st < kPath.size(); ++st)
+        kRelative += IsSeparator(kPath[st]) ? '/' : kPath[st];
+    return true;
+}
+
 int VoHostReport::GetExitStatus() const
 {
     for (const VoHostLookup& kLookup : m_kLookups)

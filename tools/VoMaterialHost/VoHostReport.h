@@ -204,6 +204,13 @@ std::string VoGetHostNoLibraryMessage(const VoHostReport& kReport);
 // when the log received nothing about the file.
 std::string VoGetHostFileReason(const VoHostFile& kFile, const char* pcSeparator);
 
+// kPath (a file's path as the engine received it) relative to the material path, with
+// '/' as its separator ('\\' and '/' both separate): the same on every machine and in
+// every workspace. False when kPath does not lie below the material path (an empty
+// path, as of a left-out entry, never does).
+bool VoGetHostRelativePath(const std::string& kMaterialPath, const std::string& kPath,
+    std::string& kRelative);
+
 // The program's version: the project's.
 const char* VoGetHostToolVersion();
 

@@ -30,4 +30,14 @@ inline char32_t VoEscapedByte(unsigned char ucByte)
     return static_cast<char32_t>(0xDC00 + ucByte);
 }
 
+// Whether cPoint stands for an unconvertible byte.
+inline bool VoIsEscapedByte(char32_t cPoint)
+{
+    return cPoint >= VoEscapedByte(0x80) && cPoint <= VoEscapedByte(0xFF);
+}
+
+// U+FFFD, which stands for a byte that no character stands for where only characters
+// may stand.
+const char32_t VO_REPLACEMENT_CHARACTER = 0xFFFD;
+
 #endif

@@ -13,11 +13,6 @@ bool XmlHolds(char32_t cPoint)
         (cPoint >= 0x10000 && cPoint <= 0x10FFFF);
 }
 
-bool IsEscapedByte(char32_t cPoint)
-{
-    return cPoint >= VoEscapedByte(0x80) && cPoint <= VoEscapedByte(0xFF);
-}
-
 // Whether the code point's form in the XML starts with a backslash, 'x' or 'u'.
 bool StartsLikeEscape(char32_t cPoint)
 {
@@ -90,7 +85,7 @@ std::string VoXmlText(const std::string& kText)
                 st + 1 < kPoints.size() && StartsLikeEscape(kPoints[st + 1]) ? "\\\\" : "\\";
             break;
         default:
-            if (IsEscapedByte(cPoint))
+            if (VoIsEscapedByte(cPoint))
             {
                 snprintf(acEscape, sizeof(acEscape), "\\x%02X",
                     static_cast<unsigned int>(cPoint - VoEscapedByte(0)));
