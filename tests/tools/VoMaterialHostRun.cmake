@@ -5,7 +5,8 @@
 #     [-DSAMPLE_LIBRARIES=<folder>]
 #     -P VoMaterialHostRun.cmake
 # WINE says that the runner is wine, whose programs see this machine's root as Z:.
-# Cases: usage, text, json, catalogue, empty-tree, scene, left-out, unicode-names.
+#     [-DXMLLINT=<xmllint> -DPYTHON=<python3> -DJUNIT_SCHEMA=<xsd> -DJUNIT_READER=<script>]
+# Cases: usage, text, json, catalogue, empty-tree, scene, left-out, unicode-names, junit.
 # Without a material path the program runs on the sample tree of its build;
 # MISSING_IMPORT is the file name of the library that the sample's VoMetalMaterials.dlm
 # imports and the sample does not ship, SAMPLE_LIBRARIES the folder of the sample's
@@ -575,6 +576,61 @@ elseif(CASE STREQUAL "unicode-names")
   expect_member(1 libraries shader loaded)
   expect_member("${library}Ωmega.dlm" lookups 0 libraryFile)
   expect_member("${library}Omega.dlm" lookups 1 libraryFile)
+  file(REMOVE_RECURSE "${WORK_DIR}")
+
+elseif(CASE STREQUAL "junit")
+  # The JUnit report as build servers read it: valid against the Jenkins JUnit schema
+  # (with xmllint) and read with Python's junitparser, which checks times, timestamps and
+  # names (VoJUnitRead.py); each failed file's message is its reason's first line
+  # without the file's path.
+  foreach(tool XMLLINT PYTHON JUNIT_SCHEMA JUNIT_READER)
+    if(NOT ${tool} OR NOT EXISTS "${${tool}}")
+      message(FATAL_ERROR "junit: ${tool} (${${tool}}) is missing: xmllint, Python 3 with "
+        "junitparser and the Jenkins JUnit schema read the report; scripts/setup.sh test "
+        "installs them")
+    endif()
+  endforeach()
+  file(REMOVE_RECURSE "${WORK_DIR}")
+  file(MAKE_DIRECTORY "${WORK_DIR}")
+  set(report "${WORK_DIR}/report.xml")
+  if(WINE)
+    string(REPLACE "/" "\\" host_report "Z:${report}")
+  else()
+    set(host_report "${report}")
+  endif()
+  string(TIMESTAMP earliest "%Y-%m-%dT%H:%M:%S+00:00" UTC)
+  run(--scene --junit "${host_report}")
+  string(TIMESTAMP latest "%Y-%m-%dT%H:%M:%S+00:00" UTC)
+  expect_status(1)
+  execute_process(COMMAND "${XMLLINT}" --noout --schema "${JUNIT_SCHEMA}" "${report}"
+    RESULT_VARIABLE valid ERROR_VARIABLE invalid)
+  if(NOT valid STREQUAL "0")
+    fail("the report does not follow the Jenkins JUnit schema:\n${invalid}")
+  endif()
+  execute_process(COMMAND "${PYTHON}" "${JUNIT_READER}" "${report}" "${earliest}" "${latest}"
+    RESULT_VARIABLE read OUTPUT_VARIABLE failures ERROR_VARIABLE unread)
+  if(NOT read STREQUAL "0")
+    fail("junitparser's reading fails: ${unread}")
+  endif()
+  foreach(needle
+      "parser libraries|Lib/VC80/VoEffectParser.dp9|parsedNone|parsed no shaders\n"
+      "shader libraries|Lib/VC80/VoVelvetShaders.dl9|failed|ERROR: Shader program file Velvet.vsh was not found below the shader directories\n"
+      "lookups|Chrome|notFound|No loaded material library offers the description Chrome\n"
+      "scene|RegisterMaterials|registerMaterials|RegisterMaterials failed\n")
+    expect_holds("the failed cases" "${failures}" "${needle}")
+  endforeach()
+  # The loader's message names the library, then the system's words, which name the
+  # import that is missing: the message starts with those.
+  string(REGEX MATCH "material libraries\\|Lib/VC80/VoMetalMaterials\\.dlm\\|failed\\|([^\n]*)\n"
+    ignored "${failures}")
+  set(message "${CMAKE_MATCH_1}")
+  expect_holds("the message of VoMetalMaterials.dlm" "${message}" "${MISSING_IMPORT}")
+  foreach(repeated "VoMetalMaterials" "Cannot load")
+    string(FIND "${message}" "${repeated}" at)
+    if(NOT at EQUAL -1)
+      fail("the message of VoMetalMaterials.dlm repeats \"${repeated}\": ${message}")
+    endif()
+  endforeach()
   file(REMOVE_RECURSE "${WORK_DIR}")
 
 else()

@@ -25,6 +25,11 @@ const char* VoGetHostResultName(VoHostFileResult eResult, bool bJson)
     return "unknown";
 }
 
+double VoHostSecondsSince(std::chrono::steady_clock::time_point kStart)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - kStart).count();
+}
+
 void VoAddCapped(unsigned long long& ullTotal, unsigned long long ullAmount)
 {
     const unsigned long long ullLargest = ~0ull;

@@ -9,6 +9,7 @@
 #include "VoHostOptions.h"
 #include "VoHostScene.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,9 @@ struct VoHostKindCount
     unsigned long long m_ullShadersParsed = 0;  // parser libraries only
     unsigned long long m_ullLeftOut = 0;        // entries the toolkit's search left out
 };
+
+// The seconds from kStart until now, by the steady clock.
+double VoHostSecondsSince(std::chrono::steady_clock::time_point kStart);
 
 // Adds ullAmount to ullTotal; a sum beyond the type's range stays at its largest value
 // instead of wrapping.
@@ -74,6 +78,7 @@ struct VoHostFile
     VoHostFileResult m_eResult = VO_HOST_FILE_LOADED;
     unsigned int m_uiShadersParsed = 0;  // parser libraries handed to the engine only
     std::vector<std::string> m_kLogEntries;
+    double m_dSeconds = 0;  // how long the engine took to handle it
 };
 
 struct VoHostMaterialLibrary
@@ -85,7 +90,8 @@ struct VoHostMaterialLibrary
 struct VoHostLookup
 {
     std::string m_kName;
-    int m_iLibrary = -1;  // index of the library whose description was found; -1: none
+    int m_iLibrary = -1;    // index of the library whose description was found; -1: none
+    double m_dSeconds = 0;  // how long the lookup took
 };
 
 // One --app-string: what SetAppStringForMaterialDesc answered, and what
@@ -169,6 +175,7 @@ struct VoHostChanges
 struct VoHostReport
 {
     VoHostOptions m_kOptions;
+    long long m_llStartTime = 0;  // when the run began, in seconds since 1970 (UTC)
     std::vector<VoHostEvent> m_kEvents;
     bool m_bLoaded = false;  // what LoadFromDLL answered
     VoHostKindCount m_kParsers;

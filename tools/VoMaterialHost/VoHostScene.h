@@ -37,6 +37,7 @@ struct VoHostScene
     bool m_bUnRegistered = false;  // what UnRegisterMaterials answered
     bool m_bReported = false;      // RegisterMaterials logged a report
     std::string m_kReport;         // the report's log entry
+    double m_dSeconds = 0;         // how long the two helpers took
 };
 
 // Builds the scene: a root node whose slot 0 holds a geometry with one material per

@@ -23,6 +23,7 @@
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
+#include <time.h>
 
 namespace
 {
@@ -219,6 +220,7 @@ std::shared_ptr<const VoHostChanges> CompareWithPassBefore(const VoHostOptions& 
 bool Run(const VoHostOptions& kOptions, VoHostReport& kReport, StandardOutput& kOutput)
 {
     kReport.m_kOptions = kOptions;
+    kReport.m_llStartTime = static_cast<long long>(time(0));
     // A watch's later passes print what changed instead of the whole run.
     const bool bQuiet = kOptions.m_bJson || kOptions.m_uiWatchPass > 1;
     Listener kListener{&kReport, bQuiet ? 0 : &kOutput};
@@ -242,8 +244,11 @@ bool Run(const VoHostOptions& kOptions, VoHostReport& kReport, StandardOutput& k
         ListMaterialLibraries(*pkToolkit, kReport, kDescs);
         for (const std::string& kName : kOptions.m_kLookupNames)
         {
+            const std::chrono::steady_clock::time_point kStart =
+                std::chrono::steady_clock::now();
             const VoShaderDesc* pkDesc = pkToolkit->GetMaterialDesc(kName.c_str());
-            kReport.m_kLookups.push_back(VoHostLookup{kName, LibraryOf(kDescs, pkDesc)});
+            kReport.m_kLookups.push_back(
+                VoHostLookup{kName, LibraryOf(kDescs, pkDesc), VoHostSecondsSince(kStart)});
         }
         for (const VoHostAppStringOption& kOption : kOptions.m_kAppStrings)
         {
