@@ -537,6 +537,11 @@ TEST_F(VoMaterialHostTest, EventsPrintOneLinePerLineOfText)
     EXPECT_EQ(VoFormatHostEvent(VoHostEvent{false, "", "Parsed 5 shaders!\n"}),
         "[log] Parsed 5 shaders!\n");
     EXPECT_EQ(VoFormatHostEvent(VoHostEvent{false, "", ""}), "[log] \n");
+    // A terminal takes what it is given: control characters are shown, not sent.
+    EXPECT_EQ(VoFormatHostEvent(VoHostEvent{false, "", "bad \033[2J\r\nnext\r\n"}),
+        "[log] bad \\x1b[2J\n      next\n");
+    EXPECT_EQ(VoFormatHostEvent(VoHostEvent{true, "T\033]0;x\a", "y"}),
+        "[box] T\\x1b]0;x\\x07\n      y\n");
     EXPECT_EQ(VoFormatHostEvent(VoHostEvent{true, "Title", "Header:\nC:\\a.dl9\nC:\\b.dl9\n"}),
         "[box] Title\n"
         "      Header:\n"

@@ -1,5 +1,7 @@
 #include "VoHostReport.h"
 
+#include "VoHostText.h"
+
 #include <VoMaterialToolkitVersion.h>
 
 const char* VoGetHostKindName(VoHostLibraryKind eKind)
@@ -104,7 +106,7 @@ std::string VoGetHostNoLibraryMessage(const VoHostReport& kReport)
     return std::string("VoMaterialHost: ") +
         (kReport.m_kOptions.m_bRequireLibraries ? "error" : "warning") +
         ": no shader-parser, shader or material library was found below " +
-        kReport.m_kOptions.m_kMaterialPath + "\\Lib\\VC80\\\n";
+        VoVisibleText(kReport.m_kOptions.m_kMaterialPath + "\\Lib\\VC80\\") + "\n";
 }
 
 size_t VoHostChanges::GetCount() const

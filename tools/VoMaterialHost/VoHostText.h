@@ -36,6 +36,23 @@ inline bool VoIsEscapedByte(char32_t cPoint)
     return cPoint >= VoEscapedByte(0x80) && cPoint <= VoEscapedByte(0xFF);
 }
 
+// Whether a backslash before cPoint would read as the start of an escape where '\\',
+// 'x' and 'u' start escapes: before one of those, or before a code point written as an
+// escape itself (bEscaped). Such a backslash is written doubled.
+inline bool VoStartsLikeEscape(char32_t cPoint, bool bEscaped)
+{
+    return cPoint == '\\' || cPoint == 'x' || cPoint == 'u' || bEscaped;
+}
+
+// kText, the system's text, as a terminal can take it: what a terminal would act on is
+// written visibly, as ls and git quote names. A line (up to a line feed, which the
+// text's layout needs) that holds a control character or a byte that stands for no
+// character is written in UTF-8 with escapes: a control character as \xHH (C0 controls
+// and DEL) or \uHHHH (C1 controls), such a byte as \xHH (80 to FF), and a backslash
+// that would read as the start of one of those (VoStartsLikeEscape) as \\. Every other
+// line is given back as it is.
+std::string VoVisibleText(const std::string& kText);
+
 // U+FFFD, which stands for a byte that no character stands for where only characters
 // may stand.
 const char32_t VO_REPLACEMENT_CHARACTER = 0xFFFD;

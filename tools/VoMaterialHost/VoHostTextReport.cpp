@@ -1,13 +1,22 @@
 #include "VoHostTextReport.h"
 
+#include "VoHostText.h"
+
 namespace
 {
-// kText with every line after the first indented by kIndent, and one final line feed.
+// kText as a terminal can take it, with every line after the first indented by kIndent,
+// and one final line feed; lines may end in a carriage return and a line feed.
 std::string Indented(const std::string& kText, const std::string& kIndent)
 {
-    std::string kBody = kText;
-    while (!kBody.empty() && kBody.back() == '\n')
+    std::string kBody;
+    for (size_t st = 0; st < kText.size(); ++st)
+    {
+        if (!(kText[st] == '\r' && st + 1 < kText.size() && kText[st + 1] == '\n'))
+            kBody += kText[st];
+    }
+    while (!kBody.empty() && (kBody.back() == '\n' || kBody.back() == '\r'))
         kBody.pop_back();
+    kBody = VoVisibleText(kBody);
     std::string kOut;
     for (char cChar : kBody)
     {
@@ -110,7 +119,10 @@ std::string SlotsWhere(const VoHostScene& kScene, Test kTest)
 std::string VoFormatHostEvent(const VoHostEvent& kEvent)
 {
     if (kEvent.m_bBox)
-        return "[box] " + kEvent.m_kTitle + "\n      " + Indented(kEvent.m_kText, "      ");
+    {
+        return "[box] " + VoVisibleText(OneLine(kEvent.m_kTitle)) + "\n      " +
+            Indented(kEvent.m_kText, "      ");
+    }
     return "[log] " + Indented(kEvent.m_kText, "      ");
 }
 
@@ -201,8 +213,7 @@ std::string VoFormatHostSummary(const VoHostReport& kReport)
         }
         kOut += Listed("descriptions in search order", kDescriptions);
     }
-    kOut += VoFormatHostScene(kReport.m_kScene);
-    return kOut;
+    return VoVisibleText(kOut) + VoFormatHostScene(kReport.m_kScene);
 }
 
 std::string VoFormatHostChanges(unsigned int uiPass, const VoHostChanges& kChanges,
@@ -255,7 +266,7 @@ std::string VoFormatHostChanges(unsigned int uiPass, const VoHostChanges& kChang
         kOut += "  lookup " + kChange.m_kAfter.m_kName + ": " + Answer(kChange.m_kBefore) +
             ", now " + Answer(kChange.m_kAfter) + "\n";
     }
-    return kOut;
+    return VoVisibleText(kOut);
 }
 std::string VoFormatHostScene(const VoHostScene& kScene)
 {
@@ -294,5 +305,5 @@ std::string VoFormatHostScene(const VoHostScene& kScene)
         SlotsWhere(kScene,
             [](const VoHostSceneSlot& kSlot) { return kSlot.m_bCachedAfterUnRegister; }) +
         "\n";
-    return kOut;
+    return VoVisibleText(kOut);
 }

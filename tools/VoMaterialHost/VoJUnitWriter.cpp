@@ -15,12 +15,6 @@ bool XmlHolds(char32_t cPoint)
         (cPoint >= 0x10000 && cPoint <= 0x10FFFF);
 }
 
-// Whether the code point's form in the XML starts with a backslash, 'x' or 'u'.
-bool StartsLikeEscape(char32_t cPoint)
-{
-    return cPoint == '\\' || cPoint == 'x' || cPoint == 'u' || !XmlHolds(cPoint);
-}
-
 // One test case; a failure when m_bFailed, with its message (one line), type and text.
 struct Case
 {
@@ -146,8 +140,10 @@ std::string VoXmlText(const std::string& kText)
         case '\n': kOut += "&#10;"; break;
         case '\r': kOut += "&#13;"; break;
         case '\\':
-            kOut +=
-                st + 1 < kPoints.size() && StartsLikeEscape(kPoints[st + 1]) ? "\\\\" : "\\";
+            kOut += st + 1 < kPoints.size() &&
+                    VoStartsLikeEscape(kPoints[st + 1], !XmlHolds(kPoints[st + 1]))
+                ? "\\\\"
+                : "\\";
             break;
         default:
             if (VoIsEscapedByte(cPoint))

@@ -8,6 +8,7 @@
 #include "VoHostPass.h"
 #include "VoHostReport.h"
 #include "VoHostStream.h"
+#include "VoHostText.h"
 #include "VoHostTextReport.h"
 #include "VoHostWatch.h"
 #include "VoJUnitWriter.h"
@@ -314,7 +315,7 @@ int main(int argc, char** argv)
         return kOutput.ReportFailure() ? 1 : 0;
     case VO_HOST_USAGE_ERROR:
         fprintf(stderr, "VoMaterialHost: %s\nRun VoMaterialHost --help for the options.\n",
-            kError.c_str());
+            VoVisibleText(kError).c_str());
         if (kProgramDirectory.empty() && kOptions.m_kMaterialPath == kDefaults.m_kMaterialPath)
         {
             fputs("VoMaterialHost: the system does not say where this program is, so its "
@@ -360,7 +361,7 @@ int main(int argc, char** argv)
         !VoWriteHostFile(kOptions.m_kJUnitFile, VoFormatHostJUnit(kReport), kWriteError))
     {
         fprintf(stderr, "VoMaterialHost: cannot write the JUnit report %s: %s\n",
-            kOptions.m_kJUnitFile.c_str(), kWriteError.c_str());
+            VoVisibleText(kOptions.m_kJUnitFile).c_str(), kWriteError.c_str());
         bWritten = false;
     }
     if (kOptions.m_uiWatchPass != 0 &&

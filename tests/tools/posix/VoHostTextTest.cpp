@@ -28,6 +28,18 @@ std::string VoSystemTextOf(const std::u32string& kPoints)
 
 namespace
 {
+TEST(VoHostTextTest, BytesThatAreNoTextAndC1ControlsAreShownVisibly)
+{
+    VoExpectVisibleTexts({
+        {"a byte of no character", "St\xff.dlm", "St\\xff.dlm"},
+        {"UTF-8 passes", "\xce\xa9\x1b", "\xce\xa9\\x1b"},
+        {"the C1 control CSI",
+            "\xc2\x9b"
+            "2J",
+            "\\u009b2J"},
+    });
+}
+
 TEST(VoHostTextTest, Utf8PassesAndEveryOtherByteIsReplaced)
 {
     VoExpectJsonQuotes({
