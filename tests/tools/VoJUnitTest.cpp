@@ -220,18 +220,20 @@ TEST(VoJUnitFileTest, TheProgramWritesTheSampleTreesReport)
     }
     EXPECT_TRUE(bMetal);
 
-    // A report that cannot be written: a message, and status 1.
+    // A report that cannot be written: a message, and a status of its own, which the
+    // JSON (written after the report) gives too.
     VoHostProcess kRefused;
     ASSERT_TRUE(kRefused.Start(VoHostProcess::HostProgram(),
-        {"--find", "Stone", "--junit", kTree.Root()}, {}, kError))
+        {"--json", "--find", "Stone", "--junit", kTree.Root()}, {}, kError))
         << kError;
     std::string kLine;
     std::vector<std::string> kLines;
     while (kRefused.ReadLine(kLine, 60000))
         kLines.push_back(kLine);
-    EXPECT_EQ(kRefused.Wait(60000, kError), 1) << kError;
+    EXPECT_EQ(kRefused.Wait(60000, kError), 3) << kError;
     EXPECT_THAT(kLines,
         ::testing::Contains(
             HasSubstr("VoMaterialHost: cannot write the JUnit report " + kTree.Root())));
+    EXPECT_THAT(kLines, ::testing::Contains(HasSubstr("\"exitStatus\":3,")));
 }
 }

@@ -91,7 +91,8 @@ if(CASE STREQUAL "usage")
       "${long_path}|at most 249 leave room for"
       "no-such-directory|the material path no-such-directory: No such file or directory"
       "--jsn|unknown option --jsn; did you mean --json?"
-      "--json|one|two|more than one material path: one and two")
+      "--json|one|two|more than one material path: one and two"
+      "--junit|a.xml|--junit=b.xml|--junit is given twice")
     string(REPLACE "|" ";" parts "${line}")
     list(POP_BACK parts message)
     run(${parts})
@@ -115,11 +116,12 @@ if(CASE STREQUAL "usage")
   expect_status(2)
   expect_holds("standard error of --json=on" "${err}" "--json takes no value")
 
-  # A write error on standard output: a message on standard error, and no success.
+  # A write error on standard output: a message on standard error, and the status of a
+  # report that could not be written.
   foreach(line "--help" "--version" "" "--json")
     run_to_full_disk(${line})
-    if(status STREQUAL "0")
-      fail("'${line}' to a full disk ends with status 0")
+    if(NOT status STREQUAL "3")
+      fail("'${line}' to a full disk ends with status ${status}, not 3")
     endif()
     expect_holds("standard error of '${line}' to a full disk" "${err}"
       "VoMaterialHost: cannot write to standard output: ")

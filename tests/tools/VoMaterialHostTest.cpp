@@ -143,6 +143,8 @@ TEST_F(VoMaterialHostTest, UsageErrorsSayWhatIsWrong)
         {{"--find", ""}, "--find needs a name that is not empty"},
         {{"--material-dir", g_kDirectory, "--material-dir", g_kDirectory},
             "--material-dir is given twice"},
+        {{"--junit", "a.xml", "--junit=b.xml"}, "--junit is given twice"},
+        {{"--junit=a.xml", "--junit", "a.xml"}, "--junit is given twice"},
         {{g_kMaterials, g_kMaterials},
             "more than one material path: " + g_kMaterials + " and " + g_kMaterials},
         {{""}, "the material path is empty"},
@@ -224,6 +226,15 @@ TEST_F(VoMaterialHostTest, HelpAndVersionWinOverWhatFollowsThem)
     EXPECT_NE(kUsage.find("  --version "), std::string::npos);
     EXPECT_NE(kUsage.find("  -h, --help "), std::string::npos);
     EXPECT_NE(kUsage.find("  --require-libraries "), std::string::npos);
+    // The statuses a script tells apart, the watch's too, and the watch's variable.
+    EXPECT_NE(kUsage.find(
+                  "2 for a usage\nerror, 3 when standard output or the JUnit report could "
+                  "not be written"),
+        std::string::npos)
+        << kUsage;
+    EXPECT_NE(kUsage.find("watch ends with 0 on Ctrl-C and with 1 when a pass cannot be run"),
+        std::string::npos);
+    EXPECT_NE(kUsage.find("VO_HOST_WATCH_POLL=MS"), std::string::npos);
 }
 
 TEST_F(VoMaterialHostTest, MaterialPathOf249CharactersIsTheLongestAccepted)

@@ -82,6 +82,8 @@ bool VoGetHostRelativePath(const std::string& kMaterialPath, const std::string& 
 
 int VoHostReport::GetExitStatus() const
 {
+    if (m_bReportUnwritten)
+        return VO_HOST_EXIT_UNWRITTEN;
     for (const VoHostLookup& kLookup : m_kLookups)
     {
         if (kLookup.m_iLibrary < 0)

@@ -172,6 +172,10 @@ struct VoHostChanges
     size_t GetCount() const;
 };
 
+// The exit status when a report could not be written: standard output or the JUnit
+// file (a full disk, a folder that cannot be written).
+const int VO_HOST_EXIT_UNWRITTEN = 3;
+
 struct VoHostReport
 {
     VoHostOptions m_kOptions;
@@ -193,10 +197,12 @@ struct VoHostReport
     unsigned int m_uiPass = 0;  // the pass of --watch; 0 outside a watch
     // What changed since the pass before; null in the first pass and outside a watch.
     std::shared_ptr<const VoHostChanges> m_pkChanges;
+    bool m_bReportUnwritten = false;  // the JUnit report could not be written
 
-    // 0 when LoadFromDLL succeeded, every name was found, every application string was
-    // stored and, when the scene ran, both helpers answered true; 1 otherwise, and also
-    // when --require-libraries is given and no library file was found.
+    // VO_HOST_EXIT_UNWRITTEN when the JUnit report could not be written; else 0 when
+    // LoadFromDLL succeeded, every name was found, every application string was stored
+    // and, when the scene ran, both helpers answered true; 1 otherwise, and also when
+    // --require-libraries is given and no library file was found.
     int GetExitStatus() const;
 };
 

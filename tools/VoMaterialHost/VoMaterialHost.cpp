@@ -309,10 +309,12 @@ int main(int argc, char** argv)
     StandardOutput kOutput;
     switch (VoParseHostOptions(kArguments, kDefaults, kOptions, kError))
     {
-    case VO_HOST_HELP: kOutput.Write(VoGetHostUsage()); return kOutput.ReportFailure() ? 1 : 0;
+    case VO_HOST_HELP:
+        kOutput.Write(VoGetHostUsage());
+        return kOutput.ReportFailure() ? VO_HOST_EXIT_UNWRITTEN : 0;
     case VO_HOST_VERSION:
         kOutput.Write("VoMaterialHost " VOMATERIALTOOLKIT_VERSION "\n");
-        return kOutput.ReportFailure() ? 1 : 0;
+        return kOutput.ReportFailure() ? VO_HOST_EXIT_UNWRITTEN : 0;
     case VO_HOST_USAGE_ERROR:
         fprintf(stderr, "VoMaterialHost: %s\nRun VoMaterialHost --help for the options.\n",
             VoVisibleText(kError).c_str());
@@ -345,6 +347,15 @@ int main(int argc, char** argv)
         kState = VoGetHostPassState(kReport);
         kReport.m_pkChanges = CompareWithPassBefore(kOptions, kState);
     }
+    // The JUnit report first, so that the output's exit status counts a failed write.
+    std::string kWriteError;
+    if (!kOptions.m_kJUnitFile.empty() &&
+        !VoWriteHostFile(kOptions.m_kJUnitFile, VoFormatHostJUnit(kReport), kWriteError))
+    {
+        fprintf(stderr, "VoMaterialHost: cannot write the JUnit report %s: %s\n",
+            VoVisibleText(kOptions.m_kJUnitFile).c_str(), kWriteError.c_str());
+        kReport.m_bReportUnwritten = true;
+    }
     if (kOptions.m_bJson)
         kOutput.Write(VoFormatHostJson(kReport));
     else if (kReport.m_pkChanges)
@@ -355,24 +366,16 @@ int main(int argc, char** argv)
     else
         kOutput.Write(VoFormatHostSummary(kReport));
     fputs(VoGetHostNoLibraryMessage(kReport).c_str(), stderr);
-    std::string kWriteError;
-    bool bWritten = true;
-    if (!kOptions.m_kJUnitFile.empty() &&
-        !VoWriteHostFile(kOptions.m_kJUnitFile, VoFormatHostJUnit(kReport), kWriteError))
-    {
-        fprintf(stderr, "VoMaterialHost: cannot write the JUnit report %s: %s\n",
-            VoVisibleText(kOptions.m_kJUnitFile).c_str(), kWriteError.c_str());
-        bWritten = false;
-    }
+    bool bStateWritten = true;
     if (kOptions.m_uiWatchPass != 0 &&
         !VoWriteHostFile(kOptions.m_kWatchStateFile, VoWriteHostPassState(kState),
             kWriteError))
     {
         fprintf(stderr, "VoMaterialHost: cannot write the pass's state to %s: %s\n",
             kOptions.m_kWatchStateFile.c_str(), kWriteError.c_str());
-        bWritten = false;
+        bStateWritten = false;
     }
-    if (kOutput.ReportFailure() || !bWritten)
-        return 1;
-    return kReport.GetExitStatus();
+    if (kOutput.ReportFailure())
+        return VO_HOST_EXIT_UNWRITTEN;
+    return kReport.GetExitStatus() == 0 && !bStateWritten ? 1 : kReport.GetExitStatus();
 }
