@@ -49,7 +49,7 @@ TEST(VoJUnitTest, EscapesAnyTextIntoValidXmlThatReadsBack)
         const std::string kDocument = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<t a=\"" +
             kXml + "\">" + kXml + "</t>\n";
         ASSERT_TRUE(VoParseTestXml(kDocument, kRoot, kError)) << kError << "\n" << kDocument;
-        // As attribute and as text, the escapes give the code points JSON strings give.
+        // As attribute and as text, the escapes give the code points the text stands for.
         EXPECT_EQ(VoDecodeTestXmlEscapes(kRoot.Attribute("a")),
             VoSystemTextToCodePoints(kText));
         EXPECT_EQ(VoDecodeTestXmlEscapes(kRoot.m_kText), VoSystemTextToCodePoints(kText));

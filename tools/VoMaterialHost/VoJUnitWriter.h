@@ -9,7 +9,7 @@
 #include <string>
 
 // kText, the system's text, as XML character data or an attribute value's content, in
-// UTF-8, valid XML 1.0 whatever kText holds. Its characters are those JSON strings give
+// UTF-8, valid XML 1.0 whatever kText holds. Its characters are those kText stands for
 // (VoSystemTextToCodePoints); '&', '<', '>', quotes and apostrophes become entities, tab,
 // line feed and carriage return character references. What XML cannot hold is written
 // visibly, so that two texts never give the same XML: a byte that stands for no
