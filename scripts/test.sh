@@ -30,19 +30,36 @@ suite() {
     ${VO_TESTS:+-R "$VO_TESTS"})
 }
 
+# missing_tools TOOL...: those of the TOOLs not on the PATH, each after a space.
+missing_tools() {
+  local tool
+  for tool; do
+    command -v "$tool" >/dev/null 2>&1 || printf ' %s' "$tool"
+  done
+}
+
+# optional_suite NAME REQUIRE MISSING [CMAKE OPTIONS...]: the suite, unless MISSING (the
+# tools it lacks, each after a space) is not empty; then it is skipped with a message,
+# or fails where the variable named REQUIRE is 1.
+optional_suite() {
+  local name=$1 require=$2 missing=$3
+  shift 3
+  if [ -z "$missing" ]; then
+    suite "$name" "$@"
+  elif [ "${!require:-0}" = 1 ]; then
+    echo "The $name suite is required, but these are missing:$missing." >&2
+    exit 1
+  else
+    echo "==== $name ===="
+    echo "SKIPPED: the $name suite needs$missing (see docs/testing.md)."
+  fi
+}
+
 mkdir -p "$build"
 suite native
 # The shipped configuration: its tests check the fail-safe outcomes without assertions.
 suite release -DCMAKE_BUILD_TYPE=Release
-if command -v valgrind >/dev/null 2>&1; then
-  suite memcheck -DVO_MEMCHECK=ON
-elif [ "${VO_REQUIRE_MEMCHECK:-0}" = 1 ]; then
-  echo "The memcheck suite is required, but valgrind is missing." >&2
-  exit 1
-else
-  echo "==== memcheck ===="
-  echo "SKIPPED: the memcheck suite needs valgrind (see docs/testing.md)."
-fi
+optional_suite memcheck VO_REQUIRE_MEMCHECK "$(missing_tools valgrind)" -DVO_MEMCHECK=ON
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 suite sanitize -DVO_SANITIZE=ON
 # Maps on two threads share the engine's item pool; lists on two threads break a
 # precondition at once; finders walked, asked and destroyed on different threads share
@@ -51,30 +68,13 @@ TSAN_OPTIONS=halt_on_error=1 VO_TARGET='VoIncludeTests VoMaterialToolkitTests Vo
   VO_TESTS='^(VoTStringMapTest\.|VoTPointerListBaseTest\.NullPositionOnTwoThreads|VoWin32FileFinderTest\.(LeftOutCount|CountIsKept|FindersDestroyed)|VoSystemStandInTest\.TrackerServesTwoThreadsAtOnce)' \
   suite thread -DVO_SANITIZE_THREAD=ON
 
-if command -v i686-w64-mingw32-g++-posix >/dev/null 2>&1 && command -v wine >/dev/null 2>&1; then
-  suite win32 -DCMAKE_TOOLCHAIN_FILE="$top/cmake/i686-w64-mingw32.cmake"
-elif [ "${VO_REQUIRE_WINDOWS:-0}" = 1 ]; then
-  echo "The 32-bit Windows suite is required, but i686-w64-mingw32-g++-posix or wine is missing." >&2
-  exit 1
-else
-  echo "==== win32 ===="
-  echo "SKIPPED: the 32-bit Windows suite needs g++-mingw-w64-i686 and wine (see docs/testing.md)."
-fi
+optional_suite win32 VO_REQUIRE_WINDOWS "$(missing_tools i686-w64-mingw32-g++-posix wine)" \
+  -DCMAKE_TOOLCHAIN_FILE="$top/cmake/i686-w64-mingw32.cmake"
 
 # The Microsoft-ABI build: clang 14 for i686-pc-windows-msvc with wine's and libc++'s
 # headers, linked by lld-link, its tests under wine.
-msvc_missing=""
-for tool in clang++-14 lld-link-14 llvm-dlltool-14 llvm-rc-14 llvm-readobj-14 wine; do
-  command -v "$tool" >/dev/null 2>&1 || msvc_missing="$msvc_missing $tool"
-done
-[ -f /usr/include/wine/wine/windows/windows.h ] || msvc_missing="$msvc_missing libwine-dev"
-[ -f /usr/lib/llvm-14/include/c++/v1/vector ] || msvc_missing="$msvc_missing libc++-14-dev"
-if [ -z "$msvc_missing" ]; then
-  suite msvc32 -DCMAKE_TOOLCHAIN_FILE="$top/cmake/i686-pc-windows-msvc.cmake"
-elif [ "${VO_REQUIRE_MSVC:-0}" = 1 ]; then
-  echo "The Microsoft-ABI suite is required, but these are missing:$msvc_missing." >&2
-  exit 1
-else
-  echo "==== msvc32 ===="
-  echo "SKIPPED: the Microsoft-ABI suite needs$msvc_missing (see docs)."
-fi
+missing=$(missing_tools clang++-14 lld-link-14 llvm-dlltool-14 llvm-rc-14 llvm-readobj-14 wine)
+[ -f /usr/include/wine/wine/windows/windows.h ] || missing="$missing libwine-dev"
+[ -f /usr/lib/llvm-14/include/c++/v1/vector ] || missing="$missing libc++-14-dev"
+optional_suite msvc32 VO_REQUIRE_MSVC "$missing" \
+  -DCMAKE_TOOLCHAIN_FILE="$top/cmake/i686-pc-windows-msvc.cmake"
