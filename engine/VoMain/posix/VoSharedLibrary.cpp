@@ -3,13 +3,23 @@
 #include "VoElfCheck.h"
 
 #include <algorithm>
+#include <ctype.h>
 #include <dlfcn.h>
 #include <elf.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <link.h>
+#include <map>
+#include <mutex>
+#include <set>
+#include <stdlib.h>
 #include <string.h>
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
+#include <vector>
 
 namespace
 {
@@ -101,15 +111,13 @@ bool SameFile(const struct stat& kOne, const struct stat& kOther)
 
 // Checks the library file at kPath through the descriptor iFile: a regular file, an ELF
 // shared library of this build whose loadable segments lie inside it, and still the file
-// at kPath afterwards. False with the reason when not.
-bool CheckLibraryFile(int iFile, const std::string& kPath, std::string& kReason)
+// at kPath afterwards. False with the reason when not. kImports receives what the
+// dynamic section says of the file's imports, and whether a refusal is for the file's
+// class or machine alone.
+bool CheckLibraryFile(int iFile, const struct stat& kOpened, const std::string& kPath,
+    VoElfImports& kImports, std::string& kReason)
 {
-    struct stat kOpened;
-    if (fstat(iFile, &kOpened) != 0)
-    {
-        kReason = std::string("cannot read the file's details: ") + strerror(errno);
-        return false;
-    }
+    kImports = VoElfImports();
     if (!S_ISREG(kOpened.st_mode))
     {
         kReason = std::string(FileKind(kOpened.st_mode)) + ", not a regular file";
@@ -117,7 +125,7 @@ bool CheckLibraryFile(int iFile, const std::string& kPath, std::string& kReason)
     }
     CheckedFile kFile = {iFile, 0};
     if (!VoCheckElfLibrary(static_cast<uint64_t>(kOpened.st_size), &ReadCheckedFile, &kFile,
-            BuildTarget(), kReason))
+            BuildTarget(), kReason, &kImports))
     {
         if (kFile.m_iError != 0)
             kReason += std::string(": ") + strerror(kFile.m_iError);
@@ -133,6 +141,630 @@ bool CheckLibraryFile(int iFile, const std::string& kPath, std::string& kReason)
         return false;
     }
     return true;
+}
+
+// Where the dynamic loader looks for a library that another one needs, and what it
+// passes over, as the GNU loader does it: the older run paths (DT_RPATH) of the library
+// and of those that brought it in, when it has no DT_RUNPATH; LD_LIBRARY_PATH as it was
+// when the process started; its DT_RUNPATH; the loader's cache; the default folders. A
+// name that a loaded library carries as its DT_SONAME, or a file that is loaded already,
+// is not loaded again. Not looked at: the hardware-capability sub-folders that the
+// loader tries in each folder first (and the cache's entries for them), and run path
+// folders written with $LIB.
+
+// What the loader knows of a library that is loaded in the process.
+struct LoadedObject
+{
+    std::string m_kName;  // the path it was loaded from; empty for the program
+    ElfW(Addr) m_uiBase;
+    std::string m_kSoname;
+    bool m_bHasFile;
+    dev_t m_uiDevice;
+    ino_t m_uiInode;
+    // Its origin and run paths, for the program and the engine's own library, whose older
+    // run paths are searched for what a plugin imports.
+    std::string m_kOrigin;
+    VoElfImports m_kImports;
+};
+
+std::string Folder(const std::string& kPath)
+{
+    const size_t stSlash = kPath.rfind('/');
+    if (stSlash == std::string::npos)
+        return ".";
+    return stSlash == 0 ? "/" : kPath.substr(0, stSlash);
+}
+
+// The folder a library was loaded from as the loader takes it for $ORIGIN: relative to
+// the current directory when the path is.
+std::string Origin(const std::string& kPath)
+{
+    if (!kPath.empty() && kPath[0] == '/')
+        return Folder(kPath);
+    char acWhere[PATH_MAX];
+    if (!getcwd(acWhere, sizeof(acWhere)))
+        return Folder(kPath);
+    return Folder(std::string(acWhere) + "/" + kPath);
+}
+
+// The dynamic section of a loaded object, read from its mapped image. The loader may or
+// may not have moved the string table's address by the load address; whichever lies in
+// the object's mapped range is the one.
+void ReadLoadedDynamic(const struct dl_phdr_info& kInfo, LoadedObject& kObject)
+{
+    ElfW(Addr) ulLow = ~static_cast<ElfW(Addr)>(0);
+    ElfW(Addr) ulHigh = 0;
+    const ElfW(Dyn)* pkDynamic = 0;
+    for (ElfW(Half) us = 0; us < kInfo.dlpi_phnum; ++us)
+    {
+        const ElfW(Phdr)& kHeader = kInfo.dlpi_phdr[us];
+        if (kHeader.p_type == PT_LOAD)
+        {
+            ulLow = std::min(ulLow, kHeader.p_vaddr);
+            ulHigh = std::max(ulHigh, kHeader.p_vaddr + kHeader.p_memsz);
+        }
+        else if (kHeader.p_type == PT_DYNAMIC)
+        {
+            pkDynamic = reinterpret_cast<const ElfW(Dyn)*>(kInfo.dlpi_addr + kHeader.p_vaddr);
+        }
+    }
+    if (!pkDynamic || ulLow >= ulHigh)
+        return;
+    ElfW(Addr) ulTable = 0;
+    ElfW(Xword) ulTableSize = 0;
+    ElfW(Xword) aulAt[3] = {0, 0, 0};  // soname, run path, older run path
+    bool abHas[3] = {false, false, false};
+    for (const ElfW(Dyn)* pkEntry = pkDynamic; pkEntry->d_tag != DT_NULL; ++pkEntry)
+    {
+        switch (pkEntry->d_tag)
+        {
+        case DT_STRTAB: ulTable = pkEntry->d_un.d_ptr; break;
+        case DT_STRSZ: ulTableSize = pkEntry->d_un.d_val; break;
+        case DT_SONAME:
+            aulAt[0] = pkEntry->d_un.d_val;
+            abHas[0] = true;
+            break;
+        case DT_RUNPATH:
+            aulAt[1] = pkEntry->d_un.d_val;
+            abHas[1] = true;
+            break;
+        case DT_RPATH:
+            aulAt[2] = pkEntry->d_un.d_val;
+            abHas[2] = true;
+            break;
+        case DT_FLAGS_1:
+            kObject.m_kImports.m_bNoDefaultLibraries =
+                (pkEntry->d_un.d_val & DF_1_NODEFLIB) != 0;
+            break;
+        default: break;
+        }
+    }
+    const ElfW(Addr) ulBase = kInfo.dlpi_addr;
+    if (!(ulTable >= ulBase + ulLow && ulTable < ulBase + ulHigh))
+        ulTable += ulBase;
+    if (!(ulTable >= ulBase + ulLow && ulTable + ulTableSize <= ulBase + ulHigh))
+        return;
+    const char* pcTable = reinterpret_cast<const char*>(ulTable);
+    const auto kText = [pcTable, ulTableSize](ElfW(Xword) ulAt) {
+        const void* pvEnd =
+            ulAt < ulTableSize ? memchr(pcTable + ulAt, '\0', ulTableSize - ulAt) : 0;
+        return pvEnd ? std::string(pcTable + ulAt) : std::string();
+    };
+    if (abHas[0])
+        kObject.m_kSoname = kText(aulAt[0]);
+    kObject.m_kImports.m_bHasRunPath = abHas[1];
+    if (abHas[1])
+        kObject.m_kImports.m_kRunPath = kText(aulAt[1]);
+    kObject.m_kImports.m_bHasRPath = abHas[2] && !abHas[1];
+    if (kObject.m_kImports.m_bHasRPath)
+        kObject.m_kImports.m_kRPath = kText(aulAt[2]);
+}
+
+// The objects loaded in the process, the program first; what each carries is kept
+// between loads, keyed by its name and load address.
+class LoadedObjects
+{
+public:
+    // Brings the list up to date with the process and marks the one that holds pvCode.
+    void Update(const void* pvCode)
+    {
+        m_kCurrent.clear();
+        m_pvCode = pvCode;
+        m_stCaller = 0;
+        dl_iterate_phdr(&LoadedObjects::Visit, this);
+        // Forget what is no longer loaded.
+        std::set<Key> kLive;
+        for (const LoadedObject* pkObject : m_kCurrent)
+            kLive.insert(KeyOf(*pkObject));
+        for (auto kAt = m_kKnown.begin(); kAt != m_kKnown.end();)
+            kAt = kLive.count(kAt->first) ? std::next(kAt) : m_kKnown.erase(kAt);
+    }
+
+    const std::vector<const LoadedObject*>& Current() const { return m_kCurrent; }
+
+    const LoadedObject* Program() const { return m_kCurrent.empty() ? 0 : m_kCurrent.front(); }
+
+    const LoadedObject* Caller() const
+    {
+        return m_stCaller < m_kCurrent.size() ? m_kCurrent[m_stCaller] : 0;
+    }
+
+    // Whether a library needed under kName is loaded already: by its soname, or for a
+    // name with a slash by the path it was loaded from.
+    bool HasName(const std::string& kName) const
+    {
+        const bool bPath = kName.find('/') != std::string::npos;
+        for (const LoadedObject* pkObject : m_kCurrent)
+        {
+            if (pkObject->m_kSoname == kName || (bPath && pkObject->m_kName == kName))
+                return true;
+        }
+        return false;
+    }
+
+    bool HasFile(const struct stat& kFile) const
+    {
+        for (const LoadedObject* pkObject : m_kCurrent)
+        {
+            if (pkObject->m_bHasFile && pkObject->m_uiDevice == kFile.st_dev &&
+                pkObject->m_uiInode == kFile.st_ino)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    typedef std::pair<std::string, ElfW(Addr)> Key;
+
+    static Key KeyOf(const LoadedObject& kObject)
+    {
+        return Key(kObject.m_kName, kObject.m_uiBase);
+    }
+
+    static int Visit(struct dl_phdr_info* pkInfo, size_t, void* pvThis)
+    {
+        LoadedObjects& kThis = *static_cast<LoadedObjects*>(pvThis);
+        const std::string kName = pkInfo->dlpi_name ? pkInfo->dlpi_name : "";
+        const bool bProgram = kThis.m_kCurrent.empty();
+        auto kAt = kThis.m_kKnown.find(Key(kName, pkInfo->dlpi_addr));
+        if (kAt == kThis.m_kKnown.end())
+        {
+            LoadedObject kObject;
+            kObject.m_kName = kName;
+            kObject.m_uiBase = pkInfo->dlpi_addr;
+            const std::string kFile = bProgram ? std::string("/proc/self/exe") : kName;
+            struct stat kState;
+            kObject.m_bHasFile = !kFile.empty() && stat(kFile.c_str(), &kState) == 0;
+            kObject.m_uiDevice = kObject.m_bHasFile ? kState.st_dev : 0;
+            kObject.m_uiInode = kObject.m_bHasFile ? kState.st_ino : 0;
+            if (bProgram)
+            {
+                char acPath[PATH_MAX];
+                const ssize_t sLength = readlink("/proc/self/exe", acPath, sizeof(acPath) - 1);
+                kObject.m_kOrigin = sLength > 0
+                    ? Folder(std::string(acPath, static_cast<size_t>(sLength)))
+                    : "";
+            }
+            else
+            {
+                kObject.m_kOrigin = Origin(kName);
+            }
+            ReadLoadedDynamic(*pkInfo, kObject);
+            kAt = kThis.m_kKnown.emplace(Key(kName, pkInfo->dlpi_addr), kObject).first;
+        }
+        if (!bProgram && kThis.m_stCaller == 0 && Holds(*pkInfo, kThis.m_pvCode))
+            kThis.m_stCaller = kThis.m_kCurrent.size();
+        kThis.m_kCurrent.push_back(&kAt->second);
+        return 0;
+    }
+
+    static bool Holds(const struct dl_phdr_info& kInfo, const void* pvCode)
+    {
+        const ElfW(Addr) ulCode = reinterpret_cast<ElfW(Addr)>(pvCode);
+        for (ElfW(Half) us = 0; us < kInfo.dlpi_phnum; ++us)
+        {
+            const ElfW(Phdr)& kHeader = kInfo.dlpi_phdr[us];
+            if (kHeader.p_type == PT_LOAD && ulCode >= kInfo.dlpi_addr + kHeader.p_vaddr &&
+                ulCode - (kInfo.dlpi_addr + kHeader.p_vaddr) < kHeader.p_memsz)
+                return true;
+        }
+        return false;
+    }
+
+    std::map<Key, LoadedObject> m_kKnown;
+    std::vector<const LoadedObject*> m_kCurrent;
+    const void* m_pvCode = 0;
+    size_t m_stCaller = 0;
+};
+
+// The loader's cache of library names (/etc/ld.so.cache, as ldconfig writes it): for
+// each name the first file of this build's kind that is no hardware-capability variant.
+// It is read again when the file changes.
+class LoaderCache
+{
+public:
+    // The cached file of kName, or null.
+    const std::string* Find(const std::string& kName)
+    {
+        Refresh();
+        auto kAt = m_kFiles.find(kName);
+        return kAt == m_kFiles.end() ? 0 : &kAt->second;
+    }
+
+private:
+    // The kind of library this build loads, as the cache marks it; other builds take
+    // any ELF library and leave the rest to the check of the file.
+    static bool OfThisBuild(int32_t iFlags)
+    {
+#if defined(__x86_64__) && defined(__LP64__)
+        const int32_t iOwn = 0x0303;
+#elif defined(__x86_64__)
+        const int32_t iOwn = 0x0803;
+#elif defined(__i386__)
+        const int32_t iOwn = 0x0003;
+#elif defined(__aarch64__)
+        const int32_t iOwn = 0x0a03;
+#else
+        const int32_t iOwn = -1;
+#endif
+        return iFlags == 1 || iFlags == iOwn || (iOwn < 0 && (iFlags & 0xff) == 3);
+    }
+
+    void Refresh()
+    {
+        struct stat kState;
+        if (stat(CACHE_FILE, &kState) != 0)
+        {
+            m_kFiles.clear();
+            m_bRead = false;
+            return;
+        }
+        if (m_bRead && SameFile(kState, m_kState))
+            return;
+        m_bRead = true;
+        m_kState = kState;
+        m_kFiles.clear();
+        const int iFile = open(CACHE_FILE, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (iFile < 0)
+            return;
+        std::string kBytes;
+        struct stat kOpened;
+        if (fstat(iFile, &kOpened) == 0 && S_ISREG(kOpened.st_mode))
+        {
+            kBytes.resize(static_cast<size_t>(kOpened.st_size));
+            CheckedFile kFile = {iFile, 0};
+            if (kBytes.empty() || !ReadCheckedFile(&kFile, 0, &kBytes[0], kBytes.size()))
+                kBytes.clear();
+        }
+        close(iFile);
+        Parse(kBytes);
+    }
+
+    // The format's new part (magic "glibc-ld.so.cache1.1"), found at the start or behind
+    // the entries of the old one.
+    void Parse(const std::string& kBytes)
+    {
+        static const char acOld[] = "ld.so-1.7.0";
+        static const char acNew[] = "glibc-ld.so.cache1.1";
+        size_t stStart = 0;
+        if (kBytes.compare(0, sizeof(acOld) - 1, acOld) == 0 && kBytes.size() >= 16)
+        {
+            uint32_t uiOld = 0;
+            memcpy(&uiOld, kBytes.data() + 12, 4);
+            stStart = (16 + 12 * static_cast<size_t>(uiOld) + 7) / 8 * 8;
+        }
+        const size_t stHeader = 48;
+        const size_t stEntry = 24;
+        if (stStart > kBytes.size() || kBytes.size() - stStart < stHeader ||
+            kBytes.compare(stStart, sizeof(acNew) - 1, acNew) != 0)
+            return;
+        const char* pcCache = kBytes.data() + stStart;
+        const size_t stSize = kBytes.size() - stStart;
+        uint32_t uiCount = 0;
+        memcpy(&uiCount, pcCache + 20, 4);
+        if (uiCount > (stSize - stHeader) / stEntry)
+            return;
+        const auto kText = [pcCache, stSize](uint32_t uiAt, std::string& kText) {
+            const void* pvEnd =
+                uiAt < stSize ? memchr(pcCache + uiAt, '\0', stSize - uiAt) : 0;
+            if (pvEnd)
+                kText.assign(pcCache + uiAt);
+            return pvEnd != 0;
+        };
+        for (uint32_t ui = 0; ui < uiCount; ++ui)
+        {
+            const char* pcEntry = pcCache + stHeader + stEntry * ui;
+            int32_t iFlags = 0;
+            uint32_t uiKey = 0;
+            uint32_t uiValue = 0;
+            uint64_t ulHardware = 0;
+            memcpy(&iFlags, pcEntry, 4);
+            memcpy(&uiKey, pcEntry + 4, 4);
+            memcpy(&uiValue, pcEntry + 8, 4);
+            memcpy(&ulHardware, pcEntry + 16, 8);
+            std::string kName;
+            std::string kFile;
+            if (ulHardware == 0 && OfThisBuild(iFlags) && kText(uiKey, kName) &&
+                kText(uiValue, kFile))
+                m_kFiles.emplace(kName, kFile);  // the first of a name stays
+        }
+    }
+
+    static constexpr const char* CACHE_FILE = "/etc/ld.so.cache";
+
+    bool m_bRead = false;
+    struct stat m_kState;
+    std::unordered_map<std::string, std::string> m_kFiles;
+};
+
+// The loader's default folders, which also mark the cache's entries that a library
+// without default folders may not take.
+const std::vector<std::string>& DefaultFolders()
+{
+    static const std::vector<std::string> kFolders = {
+#if defined(VO_LIBRARY_ARCHITECTURE)
+        "/lib/" VO_LIBRARY_ARCHITECTURE,
+        "/usr/lib/" VO_LIBRARY_ARCHITECTURE,
+        "/lib",
+        "/usr/lib",
+#elif defined(__LP64__)
+        "/lib64",
+        "/usr/lib64",
+#else
+        "/lib",
+        "/usr/lib",
+#endif
+    };
+    return kFolders;
+}
+
+// LD_LIBRARY_PATH as the loader read it when the process started; the loader ignores it
+// in a program that runs with more rights than its user.
+const std::string& StartupLibraryPath()
+{
+    static const std::string kPath = [] {
+        const char* pcPath = getauxval(AT_SECURE) ? 0 : getenv("LD_LIBRARY_PATH");
+        return std::string(pcPath ? pcPath : "");
+    }();
+    return kPath;
+}
+// Read as the library loads, before the program can change its environment.
+const std::string& s_kStartupLibraryPath = StartupLibraryPath();
+
+// The folders of a search path (separated by any of pcSeparators), with $ORIGIN and
+// $PLATFORM filled in; an empty folder in a list that is not empty is the current
+// directory. A folder written with another token is left out, and so is a folder with
+// $ORIGIN when the origin is unknown.
+void AddFolders(const std::string& kList, const char* pcSeparators, const std::string& kOrigin,
+    std::vector<std::string>& kFolders)
+{
+    if (kList.empty())
+        return;
+    const char* pcPlatform = reinterpret_cast<const char*>(getauxval(AT_PLATFORM));
+    size_t stStart = 0;
+    while (stStart <= kList.size())
+    {
+        size_t stEnd = kList.find_first_of(pcSeparators, stStart);
+        if (stEnd == std::string::npos)
+            stEnd = kList.size();
+        std::string kFolder = kList.substr(stStart, stEnd - stStart);
+        stStart = stEnd + 1;
+        bool bKnown = true;
+        for (size_t stAt = kFolder.find('$'); stAt != std::string::npos && bKnown;
+             stAt = kFolder.find('$', stAt))
+        {
+            const std::string kRest = kFolder.substr(stAt + 1);
+            std::string kValue;
+            size_t stLength = 0;
+            for (const char* pcToken : {"ORIGIN", "PLATFORM"})
+            {
+                const std::string kToken(pcToken);
+                const std::string kBraced = "{" + kToken + "}";
+                const bool bBraced = kRest.compare(0, kBraced.size(), kBraced) == 0;
+                const bool bBare = kRest.compare(0, kToken.size(), kToken) == 0 &&
+                    (kRest.size() == kToken.size() ||
+                        !(isalnum(static_cast<unsigned char>(kRest[kToken.size()])) ||
+                            kRest[kToken.size()] == '_'));
+                if (bBraced || bBare)
+                {
+                    stLength = 1 + (bBraced ? kBraced.size() : kToken.size());
+                    kValue = kToken == "ORIGIN" ? kOrigin : (pcPlatform ? pcPlatform : "");
+                    bKnown = !kValue.empty();
+                    break;
+                }
+            }
+            if (stLength == 0)
+                bKnown = false;
+            else
+            {
+                kFolder.replace(stAt, stLength, kValue);
+                stAt += kValue.size();
+            }
+        }
+        if (!bKnown)
+            continue;
+        while (kFolder.size() > 1 && kFolder.back() == '/')
+            kFolder.pop_back();
+        if (std::find(kFolders.begin(), kFolders.end(), kFolder) == kFolders.end())
+            kFolders.push_back(kFolder);
+        if (stEnd == kList.size())
+            break;
+    }
+}
+
+// One library of the import closure: the plugin itself or a file found for a name.
+struct ClosureEntry
+{
+    std::string m_kName;  // as the importer names it; empty for the plugin
+    std::string m_kPath;
+    std::string m_kOrigin;
+    VoElfImports m_kImports;
+    int m_iImporter;  // the entry that needs it; -1 for the plugin
+};
+
+// What the search for a needed library found.
+enum SearchResult
+{
+    SEARCH_LOADED,     // loaded already: the loader takes it as it is
+    SEARCH_FOUND,      // a file that passed the checks
+    SEARCH_FAULT,      // the file the loader would take does not pass them
+    SEARCH_NOT_FOUND,  // none: the loader fails by itself
+};
+
+// The state that loads share: what is loaded, the loader's cache.
+struct LoaderState
+{
+    std::mutex m_kLock;
+    LoadedObjects m_kLoaded;
+    LoaderCache m_kCache;
+};
+
+LoaderState& State()
+{
+    static LoaderState kState;
+    return kState;
+}
+
+// The files where the loader looks for kName, needed by kClosure[iImporter], in its
+// order.
+std::vector<std::string> Candidates(const std::string& kName,
+    const std::vector<ClosureEntry>& kClosure, int iImporter, LoaderState& kState)
+{
+    if (kName.find('/') != std::string::npos)
+        return std::vector<std::string>(1, kName);
+    const ClosureEntry& kImporter = kClosure[static_cast<size_t>(iImporter)];
+    std::vector<std::string> kFolders;
+    if (!kImporter.m_kImports.m_bHasRunPath)
+    {
+        // The older run paths of the importer and of each library that brought it in,
+        // up to the plugin, the engine library that loads it and the program.
+        for (int i = iImporter; i >= 0; i = kClosure[static_cast<size_t>(i)].m_iImporter)
+        {
+            const ClosureEntry& kEntry = kClosure[static_cast<size_t>(i)];
+            if (kEntry.m_kImports.m_bHasRPath)
+                AddFolders(kEntry.m_kImports.m_kRPath, ":", kEntry.m_kOrigin, kFolders);
+        }
+        for (const LoadedObject* pkObject :
+            {kState.m_kLoaded.Caller(), kState.m_kLoaded.Program()})
+        {
+            if (pkObject && pkObject->m_kImports.m_bHasRPath)
+                AddFolders(pkObject->m_kImports.m_kRPath, ":", pkObject->m_kOrigin, kFolders);
+        }
+    }
+    const LoadedObject* pkProgram = kState.m_kLoaded.Program();
+    AddFolders(s_kStartupLibraryPath, ":;", pkProgram ? pkProgram->m_kOrigin : "", kFolders);
+    if (kImporter.m_kImports.m_bHasRunPath)
+        AddFolders(kImporter.m_kImports.m_kRunPath, ":", kImporter.m_kOrigin, kFolders);
+    std::vector<std::string> kFiles;
+    for (const std::string& kFolder : kFolders)
+        kFiles.push_back(kFolder.empty() ? kName : kFolder + "/" + kName);
+    const bool bDefaults = !kImporter.m_kImports.m_bNoDefaultLibraries;
+    if (const std::string* pkCached = kState.m_kCache.Find(kName))
+    {
+        bool bTaken = true;
+        for (const std::string& kFolder : DefaultFolders())
+            bTaken = bTaken &&
+                (bDefaults || pkCached->compare(0, kFolder.size() + 1, kFolder + "/") != 0);
+        if (bTaken)
+            kFiles.push_back(*pkCached);
+    }
+    if (bDefaults)
+    {
+        for (const std::string& kFolder : DefaultFolders())
+            kFiles.push_back(kFolder + "/" + kName);
+    }
+    return kFiles;
+}
+
+// Searches for kName, needed by kClosure[iImporter], as the loader would, and checks the
+// file it would take. SEARCH_FOUND fills kFound; SEARCH_FAULT gives the file and its
+// fault in kFault; SEARCH_NOT_FOUND gives in kFault the files passed over for their class
+// or machine, if any.
+SearchResult Search(const std::string& kName, const std::vector<ClosureEntry>& kClosure,
+    int iImporter, LoaderState& kState, ClosureEntry& kFound, std::string& kFault)
+{
+    if (kState.m_kLoaded.HasName(kName))
+        return SEARCH_LOADED;
+    kFault.clear();
+    for (const std::string& kFile : Candidates(kName, kClosure, iImporter, kState))
+    {
+        // The loader goes on past a file that it cannot open, as it does past one of
+        // another class or machine.
+        const int iFile = open(kFile.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (iFile < 0)
+            continue;
+        struct stat kOpened;
+        if (fstat(iFile, &kOpened) != 0)
+        {
+            kFault = "\"" + kFile + "\": cannot read the file's details: " + strerror(errno);
+            close(iFile);
+            return SEARCH_FAULT;
+        }
+        if (kState.m_kLoaded.HasFile(kOpened))
+        {
+            close(iFile);
+            return SEARCH_LOADED;
+        }
+        std::string kReason;
+        const bool bSound =
+            CheckLibraryFile(iFile, kOpened, kFile, kFound.m_kImports, kReason);
+        close(iFile);
+        if (bSound)
+        {
+            kFound.m_kName = kName;
+            kFound.m_kPath = kFile;
+            kFound.m_kOrigin = Origin(kFile);
+            kFound.m_iImporter = iImporter;
+            return SEARCH_FOUND;
+        }
+        if (!kFound.m_kImports.m_bOtherTarget)
+        {
+            kFault = "\"" + kFile + "\": " + kReason;
+            return SEARCH_FAULT;
+        }
+        kFault += (kFault.empty() ? "\"" : "; \"") + kFile + "\": " + kReason;
+    }
+    return SEARCH_NOT_FOUND;
+}
+
+// Walks the libraries that the plugin kClosure[0] needs, and those that they need in
+// turn, breadth first as the loader maps them; a name is looked for once. True when no
+// file that the loader would map fails its checks; otherwise kReason names each that
+// does. kOtherTarget gives, for each import found nowhere but in files of another class
+// or machine, its name and what those files are.
+bool CheckImports(std::vector<ClosureEntry>& kClosure, std::string& kReason,
+    std::vector<std::pair<std::string, std::string>>& kOtherTarget)
+{
+    LoaderState& kState = State();
+    std::lock_guard<std::mutex> kGuard(kState.m_kLock);
+    kState.m_kLoaded.Update(reinterpret_cast<const void*>(&VoOpenSharedLibrary));
+    std::set<std::string> kSeen;
+    std::set<std::pair<dev_t, ino_t>> kFiles;
+    std::string kFaults;
+    for (size_t st = 0; st < kClosure.size(); ++st)
+    {
+        // Copied: the closure grows in the loop.
+        const std::vector<std::string> kNeeded = kClosure[st].m_kImports.m_kNeeded;
+        for (const std::string& kName : kNeeded)
+        {
+            if (!kSeen.insert(kName).second)
+                continue;
+            ClosureEntry kFound;
+            std::string kFault;
+            const SearchResult eResult =
+                Search(kName, kClosure, static_cast<int>(st), kState, kFound, kFault);
+            const std::string kWhich = "import " + kName +
+                (st == 0 ? std::string() : " of " + kClosure[st].m_kName) + ", ";
+            if (eResult == SEARCH_FAULT)
+                kFaults += (kFaults.empty() ? "" : "; ") + kWhich + kFault;
+            else if (eResult == SEARCH_NOT_FOUND && !kFault.empty())
+                kOtherTarget.emplace_back(kName, kWhich + kFault);
+            else if (eResult == SEARCH_FOUND)
+                kClosure.push_back(kFound);
+        }
+    }
+    kReason = kFaults;
+    return kFaults.empty();
 }
 }
 
@@ -160,7 +792,26 @@ VoSharedLibrary* VoOpenSharedLibrary(const char* pcFile, std::string& kReason)
         kReason = std::string("cannot open the file: ") + strerror(errno);
         return 0;
     }
-    if (!CheckLibraryFile(iFile, kPath, kReason))
+    std::vector<ClosureEntry> kClosure(1);
+    kClosure[0].m_kPath = kPath;
+    kClosure[0].m_kOrigin = Origin(kPath);
+    kClosure[0].m_iImporter = -1;
+    struct stat kOpened;
+    if (fstat(iFile, &kOpened) != 0)
+    {
+        kReason = std::string("cannot read the file's details: ") + strerror(errno);
+        close(iFile);
+        return 0;
+    }
+    if (!CheckLibraryFile(iFile, kOpened, kPath, kClosure[0].m_kImports, kReason))
+    {
+        close(iFile);
+        return 0;
+    }
+    // What it imports is checked the same way, in the files where the loader will find
+    // it, before the loader maps any of them.
+    std::vector<std::pair<std::string, std::string>> kOtherTarget;
+    if (!CheckImports(kClosure, kReason, kOtherTarget))
     {
         close(iFile);
         return 0;
@@ -172,10 +823,26 @@ VoSharedLibrary* VoOpenSharedLibrary(const char* pcFile, std::string& kReason)
     // loaded libraries by that name, so a later file opened under the same descriptor
     // number would get the library loaded before it. The name was confirmed to be the
     // checked file just now; only a replacement in the moment between that and the
-    // loader's own open goes unseen.
+    // loader's own open goes unseen, for the plugin and for each import.
     void* pvLibrary = dlopen(kPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!pvLibrary)
+    {
+        // The loader says of an import found only in files of another class or machine
+        // that it cannot be found: what was found is said instead.
         kReason = LastError("dlopen failed");
+        std::string kFound;
+        bool bNamed = false;
+        for (const auto& kImport : kOtherTarget)
+        {
+            kFound += (kFound.empty() ? "" : "; ") + kImport.second;
+            bNamed = bNamed ||
+                kReason.compare(0, kImport.first.size() + 2, kImport.first + ": ") == 0;
+        }
+        if (bNamed)
+            kReason = kFound;
+        else if (!kFound.empty())
+            kReason += "; " + kFound;
+    }
     close(iFile);
     return static_cast<VoSharedLibrary*>(pvLibrary);
 }
