@@ -56,17 +56,20 @@ VoElfTarget BuildTarget()
     return kTarget;
 }
 
-// An open file that the check reads; m_iError keeps the errno of a failed read (0 when
-// the file ended early).
+// An open file of m_ulSize bytes that the check reads; m_iError keeps the errno of a
+// failed read (0 when the file ended early). Its first block, which holds the headers
+// and most often the dynamic strings, is read once.
 struct CheckedFile
 {
     int m_iFile;
+    uint64_t m_ulSize;
     int m_iError;
+    size_t m_stStart;  // bytes of the first block read so far; 0 before the first read
+    unsigned char m_aucStart[4096];
 };
 
-bool ReadCheckedFile(void* pvFile, uint64_t ulOffset, void* pvTo, size_t stCount)
+bool ReadFileBytes(CheckedFile& kFile, uint64_t ulOffset, void* pvTo, size_t stCount)
 {
-    CheckedFile& kFile = *static_cast<CheckedFile*>(pvFile);
     char* pcTo = static_cast<char*>(pvTo);
     while (stCount > 0)
     {
@@ -82,6 +85,23 @@ bool ReadCheckedFile(void* pvFile, uint64_t ulOffset, void* pvTo, size_t stCount
         stCount -= static_cast<size_t>(sRead);
         ulOffset += static_cast<uint64_t>(sRead);
     }
+    return true;
+}
+
+bool ReadCheckedFile(void* pvFile, uint64_t ulOffset, void* pvTo, size_t stCount)
+{
+    CheckedFile& kFile = *static_cast<CheckedFile*>(pvFile);
+    const uint64_t ulStart = std::min<uint64_t>(kFile.m_ulSize, sizeof(kFile.m_aucStart));
+    if (ulOffset > ulStart || stCount > ulStart - ulOffset)
+        return ReadFileBytes(kFile, ulOffset, pvTo, stCount);
+    if (kFile.m_stStart == 0 && ulStart > 0)
+    {
+        if (!ReadFileBytes(kFile, 0, kFile.m_aucStart, static_cast<size_t>(ulStart)))
+            return false;
+        kFile.m_stStart = static_cast<size_t>(ulStart);
+    }
+    if (stCount > 0)
+        memcpy(pvTo, kFile.m_aucStart + ulOffset, stCount);
     return true;
 }
 
@@ -101,46 +121,130 @@ const char* FileKind(mode_t uiMode)
     return "a special file";
 }
 
-// Whether two states of a file are the same file, unchanged.
+// Whether two states of a file are the same file, unchanged (its change time moves with
+// every write to it).
 bool SameFile(const struct stat& kOne, const struct stat& kOther)
 {
     return kOne.st_dev == kOther.st_dev && kOne.st_ino == kOther.st_ino &&
         kOne.st_size == kOther.st_size && kOne.st_mtim.tv_sec == kOther.st_mtim.tv_sec &&
-        kOne.st_mtim.tv_nsec == kOther.st_mtim.tv_nsec;
+        kOne.st_mtim.tv_nsec == kOther.st_mtim.tv_nsec &&
+        kOne.st_ctim.tv_sec == kOther.st_ctim.tv_sec &&
+        kOne.st_ctim.tv_nsec == kOther.st_ctim.tv_nsec;
 }
 
-// Checks the library file at kPath through the descriptor iFile: a regular file, an ELF
-// shared library of this build whose loadable segments lie inside it, and still the file
-// at kPath afterwards. False with the reason when not. kImports receives what the
-// dynamic section says of the file's imports, and whether a refusal is for the file's
-// class or machine alone.
-bool CheckLibraryFile(int iFile, const struct stat& kOpened, const std::string& kPath,
-    VoElfImports& kImports, std::string& kReason)
+// What the check found of one library file: sound or not, why not, and its imports.
+struct Verdict
 {
-    kImports = VoElfImports();
+    bool m_bSound = false;
+    std::string m_kReason;
+    VoElfImports m_kImports;
+};
+
+// The verdicts on the regular files checked so far, each kept by its path while the
+// file there stays the same, so that a library imported by many plugins is read once.
+class KeptVerdicts
+{
+public:
+    const Verdict* Find(const std::string& kPath, const struct stat& kState) const
+    {
+        auto kAt = m_kVerdicts.find(kPath);
+        return kAt != m_kVerdicts.end() && SameFile(kAt->second.first, kState)
+            ? &kAt->second.second
+            : 0;
+    }
+
+    void Keep(const std::string& kPath, const struct stat& kState, const Verdict& kVerdict)
+    {
+        if (m_kVerdicts.size() >= MAX_KEPT)
+            m_kVerdicts.clear();
+        m_kVerdicts[kPath] = std::make_pair(kState, kVerdict);
+    }
+
+private:
+    static const size_t MAX_KEPT = 4096;
+    std::unordered_map<std::string, std::pair<struct stat, Verdict>> m_kVerdicts;
+};
+
+// What CheckFile found.
+enum FileCheck
+{
+    FILE_NOT_OPENED,  // the file cannot be opened: the loader passes it over in a search
+    FILE_SOUND,
+    FILE_FAULT
+};
+
+// Checks the library file at kPath: opened without blocking, a regular file, an ELF
+// shared library of this build whose loadable segments lie inside it, and still the file
+// at kPath afterwards. pkNamed, when given, is the state of the file at kPath just before
+// (its kept verdict then serves without opening the file). kState receives the state of
+// the file checked; kVerdict what was found: the reason of a fault, and what the dynamic
+// section says of the file's imports (and whether a refusal is for the file's class or
+// machine alone).
+FileCheck CheckFile(const std::string& kPath, const struct stat* pkNamed, KeptVerdicts& kKept,
+    struct stat& kState, Verdict& kVerdict)
+{
+    kVerdict = Verdict();
+    if (pkNamed)
+    {
+        kState = *pkNamed;
+        if (const Verdict* pkKept = kKept.Find(kPath, kState))
+        {
+            kVerdict = *pkKept;
+            return kVerdict.m_bSound ? FILE_SOUND : FILE_FAULT;
+        }
+    }
+    const int iFile = open(kPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (iFile < 0)
+    {
+        kVerdict.m_kReason = std::string("cannot open the file: ") + strerror(errno);
+        return FILE_NOT_OPENED;
+    }
+    struct stat kOpened;
+    if (fstat(iFile, &kOpened) != 0)
+    {
+        kVerdict.m_kReason = std::string("cannot read the file's details: ") + strerror(errno);
+        close(iFile);
+        return FILE_FAULT;
+    }
+    kState = kOpened;
     if (!S_ISREG(kOpened.st_mode))
     {
-        kReason = std::string(FileKind(kOpened.st_mode)) + ", not a regular file";
-        return false;
+        kVerdict.m_kReason = std::string(FileKind(kOpened.st_mode)) + ", not a regular file";
+        close(iFile);
+        return FILE_FAULT;
     }
-    CheckedFile kFile = {iFile, 0};
-    if (!VoCheckElfLibrary(static_cast<uint64_t>(kOpened.st_size), &ReadCheckedFile, &kFile,
-            BuildTarget(), kReason, &kImports))
+    if (!pkNamed)
     {
-        if (kFile.m_iError != 0)
-            kReason += std::string(": ") + strerror(kFile.m_iError);
-        return false;
+        if (const Verdict* pkKept = kKept.Find(kPath, kOpened))
+        {
+            kVerdict = *pkKept;
+            close(iFile);
+            return kVerdict.m_bSound ? FILE_SOUND : FILE_FAULT;
+        }
     }
-    // While the descriptor is open the checked file keeps its identity to itself.
-    struct stat kAfter;
+    CheckedFile kFile;
+    kFile.m_iFile = iFile;
+    kFile.m_ulSize = static_cast<uint64_t>(kOpened.st_size);
+    kFile.m_iError = 0;
+    kFile.m_stStart = 0;
+    kVerdict.m_bSound = VoCheckElfLibrary(kFile.m_ulSize, &ReadCheckedFile, &kFile,
+        BuildTarget(), kVerdict.m_kReason, &kVerdict.m_kImports);
+    close(iFile);
+    if (!kVerdict.m_bSound && kFile.m_iError != 0)
+        kVerdict.m_kReason += std::string(": ") + strerror(kFile.m_iError);
+    // The name still leads to the checked file, unchanged: the file was not replaced or
+    // written to while it was read.
     struct stat kNamed;
-    if (fstat(iFile, &kAfter) != 0 || !SameFile(kOpened, kAfter) ||
-        stat(kPath.c_str(), &kNamed) != 0 || !SameFile(kOpened, kNamed))
+    if (stat(kPath.c_str(), &kNamed) != 0 || !SameFile(kOpened, kNamed) ||
+        (pkNamed && !SameFile(*pkNamed, kOpened)))
     {
-        kReason = "the file changed or was replaced while it was checked";
-        return false;
+        kVerdict = Verdict();
+        kVerdict.m_kReason = "the file changed or was replaced while it was checked";
+        return FILE_FAULT;
     }
-    return true;
+    if (kFile.m_iError == 0)
+        kKept.Keep(kPath, kOpened, kVerdict);
+    return kVerdict.m_bSound ? FILE_SOUND : FILE_FAULT;
 }
 
 // Where the dynamic loader looks for a library that another one needs, and what it
@@ -432,8 +536,9 @@ private:
         if (fstat(iFile, &kOpened) == 0 && S_ISREG(kOpened.st_mode))
         {
             kBytes.resize(static_cast<size_t>(kOpened.st_size));
-            CheckedFile kFile = {iFile, 0};
-            if (kBytes.empty() || !ReadCheckedFile(&kFile, 0, &kBytes[0], kBytes.size()))
+            CheckedFile kFile;
+            kFile.m_iFile = iFile;
+            if (kBytes.empty() || !ReadFileBytes(kFile, 0, &kBytes[0], kBytes.size()))
                 kBytes.clear();
         }
         close(iFile);
@@ -617,6 +722,7 @@ struct LoaderState
     std::mutex m_kLock;
     LoadedObjects m_kLoaded;
     LoaderCache m_kCache;
+    KeptVerdicts m_kVerdicts;
 };
 
 LoaderState& State()
@@ -658,22 +764,31 @@ std::vector<std::string> Candidates(const std::string& kName,
     std::vector<std::string> kFiles;
     for (const std::string& kFolder : kFolders)
         kFiles.push_back(kFolder.empty() ? kName : kFolder + "/" + kName);
-    const bool bDefaults = !kImporter.m_kImports.m_bNoDefaultLibraries;
-    if (const std::string* pkCached = kState.m_kCache.Find(kName))
-    {
-        bool bTaken = true;
-        for (const std::string& kFolder : DefaultFolders())
-            bTaken = bTaken &&
-                (bDefaults || pkCached->compare(0, kFolder.size() + 1, kFolder + "/") != 0);
-        if (bTaken)
-            kFiles.push_back(*pkCached);
-    }
-    if (bDefaults)
+    // The cache is asked only when the search comes to it.
+    kFiles.push_back(std::string());
+    if (!kImporter.m_kImports.m_bNoDefaultLibraries)
     {
         for (const std::string& kFolder : DefaultFolders())
             kFiles.push_back(kFolder + "/" + kName);
     }
     return kFiles;
+}
+
+// The file that the loader's cache gives for kName, needed by kImporter, or null. A
+// library without default folders takes no file in them from the cache.
+const std::string* CachedFile(const std::string& kName, const ClosureEntry& kImporter,
+    LoaderState& kState)
+{
+    const std::string* pkCached = kState.m_kCache.Find(kName);
+    if (pkCached && kImporter.m_kImports.m_bNoDefaultLibraries)
+    {
+        for (const std::string& kFolder : DefaultFolders())
+        {
+            if (pkCached->compare(0, kFolder.size() + 1, kFolder + "/") == 0)
+                return 0;
+        }
+    }
+    return pkCached;
 }
 
 // Searches for kName, needed by kClosure[iImporter], as the loader would, and checks the
@@ -686,43 +801,44 @@ SearchResult Search(const std::string& kName, const std::vector<ClosureEntry>& k
     if (kState.m_kLoaded.HasName(kName))
         return SEARCH_LOADED;
     kFault.clear();
-    for (const std::string& kFile : Candidates(kName, kClosure, iImporter, kState))
+    const std::vector<std::string> kCandidates =
+        Candidates(kName, kClosure, iImporter, kState);
+    for (const std::string& kCandidate : kCandidates)
     {
-        // The loader goes on past a file that it cannot open, as it does past one of
-        // another class or machine.
-        const int iFile = open(kFile.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (iFile < 0)
+        const std::string* pkFile = &kCandidate;
+        if (kCandidate.empty())
+            pkFile = CachedFile(kName, kClosure[static_cast<size_t>(iImporter)], kState);
+        if (!pkFile)
             continue;
-        struct stat kOpened;
-        if (fstat(iFile, &kOpened) != 0)
-        {
-            kFault = "\"" + kFile + "\": cannot read the file's details: " + strerror(errno);
-            close(iFile);
-            return SEARCH_FAULT;
-        }
-        if (kState.m_kLoaded.HasFile(kOpened))
-        {
-            close(iFile);
+        const std::string& kFile = *pkFile;
+        // The loader goes on past a file that it cannot open, as it does past one of
+        // another class or machine. A file that is loaded already it takes as it is.
+        struct stat kNamed;
+        if (stat(kFile.c_str(), &kNamed) != 0)
+            continue;
+        if (kState.m_kLoaded.HasFile(kNamed))
             return SEARCH_LOADED;
-        }
-        std::string kReason;
-        const bool bSound =
-            CheckLibraryFile(iFile, kOpened, kFile, kFound.m_kImports, kReason);
-        close(iFile);
-        if (bSound)
+        struct stat kChecked;
+        Verdict kVerdict;
+        const FileCheck eCheck =
+            CheckFile(kFile, &kNamed, kState.m_kVerdicts, kChecked, kVerdict);
+        if (eCheck == FILE_NOT_OPENED)
+            continue;
+        if (eCheck == FILE_SOUND)
         {
             kFound.m_kName = kName;
             kFound.m_kPath = kFile;
             kFound.m_kOrigin = Origin(kFile);
+            kFound.m_kImports = kVerdict.m_kImports;
             kFound.m_iImporter = iImporter;
             return SEARCH_FOUND;
         }
-        if (!kFound.m_kImports.m_bOtherTarget)
+        if (!kVerdict.m_kImports.m_bOtherTarget)
         {
-            kFault = "\"" + kFile + "\": " + kReason;
+            kFault = "\"" + kFile + "\": " + kVerdict.m_kReason;
             return SEARCH_FAULT;
         }
-        kFault += (kFault.empty() ? "\"" : "; \"") + kFile + "\": " + kReason;
+        kFault += (kFault.empty() ? "\"" : "; \"") + kFile + "\": " + kVerdict.m_kReason;
     }
     return SEARCH_NOT_FOUND;
 }
@@ -732,14 +848,11 @@ SearchResult Search(const std::string& kName, const std::vector<ClosureEntry>& k
 // file that the loader would map fails its checks; otherwise kReason names each that
 // does. kOtherTarget gives, for each import found nowhere but in files of another class
 // or machine, its name and what those files are.
-bool CheckImports(std::vector<ClosureEntry>& kClosure, std::string& kReason,
-    std::vector<std::pair<std::string, std::string>>& kOtherTarget)
+bool CheckImports(std::vector<ClosureEntry>& kClosure, LoaderState& kState,
+    std::string& kReason, std::vector<std::pair<std::string, std::string>>& kOtherTarget)
 {
-    LoaderState& kState = State();
-    std::lock_guard<std::mutex> kGuard(kState.m_kLock);
     kState.m_kLoaded.Update(reinterpret_cast<const void*>(&VoOpenSharedLibrary));
     std::set<std::string> kSeen;
-    std::set<std::pair<dev_t, ino_t>> kFiles;
     std::string kFaults;
     for (size_t st = 0; st < kClosure.size(); ++st)
     {
@@ -786,35 +899,26 @@ VoSharedLibrary* VoOpenSharedLibrary(const char* pcFile, std::string& kReason)
     std::string kPath = VoNativePath(pcFile);
     if (kPath.find('/') == std::string::npos)
         kPath = "./" + kPath;
-    const int iFile = open(kPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (iFile < 0)
-    {
-        kReason = std::string("cannot open the file: ") + strerror(errno);
-        return 0;
-    }
     std::vector<ClosureEntry> kClosure(1);
     kClosure[0].m_kPath = kPath;
     kClosure[0].m_kOrigin = Origin(kPath);
     kClosure[0].m_iImporter = -1;
-    struct stat kOpened;
-    if (fstat(iFile, &kOpened) != 0)
-    {
-        kReason = std::string("cannot read the file's details: ") + strerror(errno);
-        close(iFile);
-        return 0;
-    }
-    if (!CheckLibraryFile(iFile, kOpened, kPath, kClosure[0].m_kImports, kReason))
-    {
-        close(iFile);
-        return 0;
-    }
-    // What it imports is checked the same way, in the files where the loader will find
-    // it, before the loader maps any of them.
     std::vector<std::pair<std::string, std::string>> kOtherTarget;
-    if (!CheckImports(kClosure, kReason, kOtherTarget))
     {
-        close(iFile);
-        return 0;
+        LoaderState& kState = State();
+        std::lock_guard<std::mutex> kGuard(kState.m_kLock);
+        struct stat kChecked;
+        Verdict kVerdict;
+        if (CheckFile(kPath, 0, kState.m_kVerdicts, kChecked, kVerdict) != FILE_SOUND)
+        {
+            kReason = kVerdict.m_kReason;
+            return 0;
+        }
+        kClosure[0].m_kImports = kVerdict.m_kImports;
+        // What it imports is checked the same way, in the files where the loader will
+        // find it, before the loader maps any of them.
+        if (!CheckImports(kClosure, kState, kReason, kOtherTarget))
+            return 0;
     }
 
     // The loader is handed the name, not the checked descriptor (as /proc/self/fd/N):
@@ -843,7 +947,6 @@ VoSharedLibrary* VoOpenSharedLibrary(const char* pcFile, std::string& kReason)
         else if (!kFound.empty())
             kReason += "; " + kFound;
     }
-    close(iFile);
     return static_cast<VoSharedLibrary*>(pvLibrary);
 }
 

@@ -17,6 +17,9 @@
 
 #include <gmock/gmock.h>
 
+#include <fstream>
+#include <functional>
+
 #include <string.h>
 #include <dlfcn.h>
 #include <stdlib.h>
@@ -389,5 +392,56 @@ TEST_F(VoPosixLoaderTest, LibraryPathOfTheProcessIsSearchedBeforeThePluginsRunPa
         ElementsAre("Cannot load the material library \"" + kFile + "\": import " +
             VO_SAMPLE_SHIPPED_IMPORT + ", \"" + kRoot + "/path/" + VO_SAMPLE_SHIPPED_IMPORT +
             "\": " + VoCutReason(VoLoadableSegments(kWeave), 4096)));
+}
+
+TEST_F(VoPosixLoaderTest, ImportChangedAfterALoadIsCheckedAgain)
+{
+    // What was found of a file is kept only while the file stays the same: written to
+    // in place (same size, same inode) or replaced, it is read again.
+    const std::string kWeave =
+        VoReadWholeFile(SampleLibrary("Fabric/" VO_SAMPLE_SHIPPED_IMPORT));
+    const std::vector<VoLoadableSegment> kSegments = VoLoadableSegments(kWeave);
+    VoWriteWholeFile(m_kTree.Native("plugin/m.dlm"),
+        VoReadWholeFile(SampleLibrary("Fabric/VoFabricMaterials.dlm")));
+    const fs::path kImport = m_kTree.Native("plugin/" VO_SAMPLE_SHIPPED_IMPORT);
+    const std::string kFile = m_kTree.Path("plugin/m.dlm");
+    const std::string kPrefix = "Cannot load the material library \"" + kFile +
+        "\": import " VO_SAMPLE_SHIPPED_IMPORT ", \"" + kImport.string() + "\": ";
+    struct Step
+    {
+        const char* m_pcWhat;
+        std::function<void()> m_kChange;
+        std::string m_kLog;  // empty: it loads
+    };
+    const Step akSteps[] = {
+        {"sound", [&] { VoWriteWholeFile(kImport, kWeave); }, ""},
+        {"its class byte written in place",
+            [&] {
+                std::fstream kOut(kImport, std::ios::in | std::ios::out | std::ios::binary);
+                kOut.seekp(EI_CLASS);
+                kOut.put(OfOtherClass(kWeave)[EI_CLASS]);
+            },
+            kPrefix + OtherClassReason(kWeave)},
+        {"sound again", [&] { VoWriteWholeFile(kImport, kWeave); }, ""},
+        {"replaced by a cut copy",
+            [&] {
+                const fs::path kCut = m_kTree.Native("cut.so");
+                VoWriteWholeFile(kCut, kWeave.substr(0, 4096));
+                fs::rename(kCut, kImport);
+            },
+            kPrefix + VoCutReason(kSegments, 4096)},
+    };
+    for (const Step& kStep : akSteps)
+    {
+        SCOPED_TRACE(kStep.m_pcWhat);
+        kStep.m_kChange();
+        ClearOutputs();
+        EXPECT_EQ(VoMaterialLibrary::LoadMaterialLibraryDLL(kFile.c_str()),
+            kStep.m_kLog.empty());
+        if (kStep.m_kLog.empty())
+            EXPECT_THAT(Logs(), IsEmpty());
+        else
+            EXPECT_THAT(Logs(), ElementsAre(kStep.m_kLog));
+    }
 }
 }
