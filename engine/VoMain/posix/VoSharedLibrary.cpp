@@ -174,10 +174,10 @@ enum FileCheck
 };
 
 // Checks the library file at kPath: opened without blocking, a regular file, an ELF
-// shared library of this build whose loadable segments lie inside it, and still the file
-// at kPath afterwards. pkNamed, when given, is the state of the file at kPath just before
+// shared library of this build whose loadable segments lie inside it. pkNamed, when given, is the state of the file at kPath just before
 // (its kept verdict then serves without opening the file). kState receives the state of
-// the file checked; kVerdict what was found: the reason of a fault, and what the dynamic
+// the file checked, which the caller confirms at the path again right before the loader
+// opens it; kVerdict what was found: the reason of a fault, and what the dynamic
 // section says of the file's imports (and whether a refusal is for the file's class or
 // machine alone).
 FileCheck CheckFile(const std::string& kPath, const struct stat* pkNamed, KeptVerdicts& kKept,
@@ -232,11 +232,8 @@ FileCheck CheckFile(const std::string& kPath, const struct stat* pkNamed, KeptVe
     close(iFile);
     if (!kVerdict.m_bSound && kFile.m_iError != 0)
         kVerdict.m_kReason += std::string(": ") + strerror(kFile.m_iError);
-    // The name still leads to the checked file, unchanged: the file was not replaced or
-    // written to while it was read.
-    struct stat kNamed;
-    if (stat(kPath.c_str(), &kNamed) != 0 || !SameFile(kOpened, kNamed) ||
-        (pkNamed && !SameFile(*pkNamed, kOpened)))
+    // The file opened was the one named, unchanged.
+    if (pkNamed && !SameFile(*pkNamed, kOpened))
     {
         kVerdict = Verdict();
         kVerdict.m_kReason = "the file changed or was replaced while it was checked";
@@ -704,7 +701,9 @@ struct ClosureEntry
     std::string m_kPath;
     std::string m_kOrigin;
     VoElfImports m_kImports;
-    int m_iImporter;  // the entry that needs it; -1 for the plugin
+    int m_iImporter;       // the entry that needs it; -1 for the plugin
+    struct stat m_kState;  // of the file checked
+    std::string m_kLabel;  // how a reason names it: "import NAME[ of IMPORTER], "PATH""
 };
 
 // What the search for a needed library found.
@@ -830,6 +829,7 @@ SearchResult Search(const std::string& kName, const std::vector<ClosureEntry>& k
             kFound.m_kPath = kFile;
             kFound.m_kOrigin = Origin(kFile);
             kFound.m_kImports = kVerdict.m_kImports;
+            kFound.m_kState = kChecked;
             kFound.m_iImporter = iImporter;
             return SEARCH_FOUND;
         }
@@ -873,7 +873,10 @@ bool CheckImports(std::vector<ClosureEntry>& kClosure, LoaderState& kState,
             else if (eResult == SEARCH_NOT_FOUND && !kFault.empty())
                 kOtherTarget.emplace_back(kName, kWhich + kFault);
             else if (eResult == SEARCH_FOUND)
+            {
+                kFound.m_kLabel = kWhich + "\"" + kFound.m_kPath + "\"";
                 kClosure.push_back(kFound);
+            }
         }
     }
     kReason = kFaults;
@@ -907,9 +910,9 @@ VoSharedLibrary* VoOpenSharedLibrary(const char* pcFile, std::string& kReason)
     {
         LoaderState& kState = State();
         std::lock_guard<std::mutex> kGuard(kState.m_kLock);
-        struct stat kChecked;
         Verdict kVerdict;
-        if (CheckFile(kPath, 0, kState.m_kVerdicts, kChecked, kVerdict) != FILE_SOUND)
+        if (CheckFile(kPath, 0, kState.m_kVerdicts, kClosure[0].m_kState, kVerdict) !=
+            FILE_SOUND)
         {
             kReason = kVerdict.m_kReason;
             return 0;
@@ -925,15 +928,41 @@ VoSharedLibrary* VoOpenSharedLibrary(const char* pcFile, std::string& kReason)
     // the loader takes a library's $ORIGIN from the name it was given, so the imports
     // that a plugin finds beside itself would be searched in /proc/self/fd, and it knows
     // loaded libraries by that name, so a later file opened under the same descriptor
-    // number would get the library loaded before it. The name was confirmed to be the
-    // checked file just now; only a replacement in the moment between that and the
-    // loader's own open goes unseen, for the plugin and for each import.
-    void* pvLibrary = dlopen(kPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // number would get the library loaded before it. Each name is confirmed to lead to
+    // the checked file, unchanged, right before the loader opens it; only a replacement
+    // in the moment between the two goes unseen. The imports are loaded first, each by
+    // the path of the file checked, the most deeply imported first: the loader then
+    // finds each loaded under the name that its importer needs (its soname) and does not
+    // open it again in the middle of loading the plugin. They are unloaded again once the
+    // plugin holds them, or has failed.
+    std::vector<void*> kImports;
+    void* pvLibrary = 0;
+    for (size_t st = kClosure.size(); st-- > 0;)
+    {
+        struct stat kNow;
+        if (stat(kClosure[st].m_kPath.c_str(), &kNow) != 0 ||
+            !SameFile(kNow, kClosure[st].m_kState))
+        {
+            kReason = (st ? kClosure[st].m_kLabel + ": " : std::string()) +
+                "the file changed or was replaced while it was checked";
+            for (void* pvImport : kImports)
+                dlclose(pvImport);
+            return 0;
+        }
+        void* pvLoaded = dlopen(kClosure[st].m_kPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (st == 0)
+            pvLibrary = pvLoaded;
+        else if (pvLoaded)
+            kImports.push_back(pvLoaded);
+    }
+    if (!pvLibrary)
+        kReason = LastError("dlopen failed");
+    for (void* pvImport : kImports)
+        dlclose(pvImport);
     if (!pvLibrary)
     {
         // The loader says of an import found only in files of another class or machine
         // that it cannot be found: what was found is said instead.
-        kReason = LastError("dlopen failed");
         std::string kFound;
         bool bNamed = false;
         for (const auto& kImport : kOtherTarget)
