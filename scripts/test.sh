@@ -4,24 +4,28 @@
 # valgrind memcheck; native with AddressSanitizer and UndefinedBehaviorSanitizer; the
 # threaded tests with ThreadSanitizer; and 32-bit Windows under wine where the cross
 # toolchain and wine are installed. Set VO_REQUIRE_WINDOWS=1 to make a missing toolchain
-# an error, VO_REQUIRE_MEMCHECK=1 likewise for a missing valgrind.
+# an error, VO_REQUIRE_MEMCHECK=1 likewise for a missing valgrind. VO_JOBS sets the
+# number of parallel build and test jobs (all processors by default).
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${VO_BUILD_DIR:-$top/build}
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${VO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # suite NAME [CMAKE OPTIONS...]; VO_TARGET and VO_TESTS narrow it to the targets it
-# names (separated by spaces) and the tests matching a CTest regular expression.
+# names (separated by spaces) and the tests matching a CTest regular expression. The
+# tests are switched on whatever the build folder's cache holds (the main job configures
+# build/native without them), and a suite that runs no test fails.
 suite() {
   local name=$1
   shift
   echo "==== $name ===="
-  cmake -S "$top" -B "$build/$name" -G Ninja "$@" >"$build/$name.configure.log" 2>&1 \
-    || { cat "$build/$name.configure.log"; return 1; }
+  cmake -S "$top" -B "$build/$name" -G Ninja -DVO_BUILD_TESTS=ON "$@" \
+    >"$build/$name.configure.log" 2>&1 || { cat "$build/$name.configure.log"; return 1; }
   # Unquoted: the list of targets splits into their names.
   cmake --build "$build/$name" -j "$jobs" ${VO_TARGET:+--target $VO_TARGET}
-  (cd "$build/$name" && ctest -j "$jobs" --output-on-failure ${VO_TESTS:+-R "$VO_TESTS"})
+  (cd "$build/$name" && ctest -j "$jobs" --output-on-failure --no-tests=error \
+    ${VO_TESTS:+-R "$VO_TESTS"})
 }
 
 mkdir -p "$build"
@@ -35,7 +39,7 @@ elif [ "${VO_REQUIRE_MEMCHECK:-0}" = 1 ]; then
   exit 1
 else
   echo "==== memcheck ===="
-  echo "SKIPPED: the memcheck suite needs valgrind (see README)."
+  echo "SKIPPED: the memcheck suite needs valgrind (see docs/testing.md)."
 fi
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 suite sanitize -DVO_SANITIZE=ON
 # Maps on two threads share the engine's item pool; lists on two threads break a
@@ -52,5 +56,5 @@ elif [ "${VO_REQUIRE_WINDOWS:-0}" = 1 ]; then
   exit 1
 else
   echo "==== win32 ===="
-  echo "SKIPPED: the 32-bit Windows suite needs g++-mingw-w64-i686 and wine (see README)."
+  echo "SKIPPED: the 32-bit Windows suite needs g++-mingw-w64-i686 and wine (see docs/testing.md)."
 fi
