@@ -258,6 +258,7 @@ struct LoadedObject
 {
     std::string m_kName;  // the path it was loaded from; empty for the program
     ElfW(Addr) m_uiBase;
+    unsigned int m_uiPass;  // the last update that found it loaded
     std::string m_kSoname;
     bool m_bHasFile;
     dev_t m_uiDevice;
@@ -372,13 +373,11 @@ public:
         m_kCurrent.clear();
         m_pvCode = pvCode;
         m_stCaller = 0;
+        ++m_uiPass;
         dl_iterate_phdr(&LoadedObjects::Visit, this);
         // Forget what is no longer loaded.
-        std::set<Key> kLive;
-        for (const LoadedObject* pkObject : m_kCurrent)
-            kLive.insert(KeyOf(*pkObject));
         for (auto kAt = m_kKnown.begin(); kAt != m_kKnown.end();)
-            kAt = kLive.count(kAt->first) ? std::next(kAt) : m_kKnown.erase(kAt);
+            kAt = kAt->second.m_uiPass == m_uiPass ? std::next(kAt) : m_kKnown.erase(kAt);
     }
 
     const std::vector<const LoadedObject*>& Current() const { return m_kCurrent; }
@@ -415,21 +414,21 @@ public:
     }
 
 private:
-    typedef std::pair<std::string, ElfW(Addr)> Key;
-
-    static Key KeyOf(const LoadedObject& kObject)
-    {
-        return Key(kObject.m_kName, kObject.m_uiBase);
-    }
-
+    // Known by load address, and by name while it stays loaded there.
     static int Visit(struct dl_phdr_info* pkInfo, size_t, void* pvThis)
     {
         LoadedObjects& kThis = *static_cast<LoadedObjects*>(pvThis);
-        const std::string kName = pkInfo->dlpi_name ? pkInfo->dlpi_name : "";
+        const char* pcName = pkInfo->dlpi_name ? pkInfo->dlpi_name : "";
         const bool bProgram = kThis.m_kCurrent.empty();
-        auto kAt = kThis.m_kKnown.find(Key(kName, pkInfo->dlpi_addr));
+        auto kAt = kThis.m_kKnown.find(pkInfo->dlpi_addr);
+        if (kAt != kThis.m_kKnown.end() && kAt->second.m_kName != pcName)
+        {
+            kThis.m_kKnown.erase(kAt);
+            kAt = kThis.m_kKnown.end();
+        }
         if (kAt == kThis.m_kKnown.end())
         {
+            const std::string kName = pcName;
             LoadedObject kObject;
             kObject.m_kName = kName;
             kObject.m_uiBase = pkInfo->dlpi_addr;
@@ -451,8 +450,9 @@ private:
                 kObject.m_kOrigin = Origin(kName);
             }
             ReadLoadedDynamic(*pkInfo, kObject);
-            kAt = kThis.m_kKnown.emplace(Key(kName, pkInfo->dlpi_addr), kObject).first;
+            kAt = kThis.m_kKnown.emplace(pkInfo->dlpi_addr, kObject).first;
         }
+        kAt->second.m_uiPass = kThis.m_uiPass;
         if (!bProgram && kThis.m_stCaller == 0 && Holds(*pkInfo, kThis.m_pvCode))
             kThis.m_stCaller = kThis.m_kCurrent.size();
         kThis.m_kCurrent.push_back(&kAt->second);
@@ -472,7 +472,8 @@ private:
         return false;
     }
 
-    std::map<Key, LoadedObject> m_kKnown;
+    std::map<ElfW(Addr), LoadedObject> m_kKnown;
+    unsigned int m_uiPass = 0;
     std::vector<const LoadedObject*> m_kCurrent;
     const void* m_pvCode = 0;
     size_t m_stCaller = 0;
