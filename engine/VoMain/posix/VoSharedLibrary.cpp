@@ -12,7 +12,6 @@
 #include <link.h>
 #include <map>
 #include <mutex>
-#include <set>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/auxv.h>
@@ -140,8 +139,8 @@ struct Verdict
     VoElfImports m_kImports;
 };
 
-// The verdicts on the regular files checked so far, each kept by its path while the
-// file there stays the same, so that a library imported by many plugins is read once.
+// The verdicts on the imports checked so far, each kept by its path while the file there
+// stays the same, so that a library imported by many plugins is read once.
 class KeptVerdicts
 {
 public:
@@ -174,10 +173,11 @@ enum FileCheck
 };
 
 // Checks the library file at kPath: opened without blocking, a regular file, an ELF
-// shared library of this build whose loadable segments lie inside it. pkNamed, when given, is the state of the file at kPath just before
-// (its kept verdict then serves without opening the file). kState receives the state of
-// the file checked, which the caller confirms at the path again right before the loader
-// opens it; kVerdict what was found: the reason of a fault, and what the dynamic
+// shared library of this build whose loadable segments lie inside it. pkNamed, given for
+// an import, is the state of the file at kPath just before: the verdict kept for that
+// file then serves without opening it, and a new one is kept. kState receives the state
+// of the file checked, which the caller confirms at the path again right before the
+// loader opens it; kVerdict what was found: the reason of a fault, and what the dynamic
 // section says of the file's imports (and whether a refusal is for the file's class or
 // machine alone).
 FileCheck CheckFile(const std::string& kPath, const struct stat* pkNamed, KeptVerdicts& kKept,
@@ -213,15 +213,6 @@ FileCheck CheckFile(const std::string& kPath, const struct stat* pkNamed, KeptVe
         close(iFile);
         return FILE_FAULT;
     }
-    if (!pkNamed)
-    {
-        if (const Verdict* pkKept = kKept.Find(kPath, kOpened))
-        {
-            kVerdict = *pkKept;
-            close(iFile);
-            return kVerdict.m_bSound ? FILE_SOUND : FILE_FAULT;
-        }
-    }
     CheckedFile kFile;
     kFile.m_iFile = iFile;
     kFile.m_ulSize = static_cast<uint64_t>(kOpened.st_size);
@@ -239,7 +230,7 @@ FileCheck CheckFile(const std::string& kPath, const struct stat* pkNamed, KeptVe
         kVerdict.m_kReason = "the file changed or was replaced while it was checked";
         return FILE_FAULT;
     }
-    if (kFile.m_iError == 0)
+    if (pkNamed && kFile.m_iError == 0)
         kKept.Keep(kPath, kOpened, kVerdict);
     return kVerdict.m_bSound ? FILE_SOUND : FILE_FAULT;
 }
@@ -829,7 +820,7 @@ SearchResult Search(const std::string& kName, const std::vector<ClosureEntry>& k
             kFound.m_kName = kName;
             kFound.m_kPath = kFile;
             kFound.m_kOrigin = Origin(kFile);
-            kFound.m_kImports = kVerdict.m_kImports;
+            kFound.m_kImports = std::move(kVerdict.m_kImports);
             kFound.m_kState = kChecked;
             kFound.m_iImporter = iImporter;
             return SEARCH_FOUND;
@@ -853,7 +844,7 @@ bool CheckImports(std::vector<ClosureEntry>& kClosure, LoaderState& kState,
     std::string& kReason, std::vector<std::pair<std::string, std::string>>& kOtherTarget)
 {
     kState.m_kLoaded.Update(reinterpret_cast<const void*>(&VoOpenSharedLibrary));
-    std::set<std::string> kSeen;
+    std::vector<std::string> kSeen;  // a handful of names: a list serves
     std::string kFaults;
     for (size_t st = 0; st < kClosure.size(); ++st)
     {
@@ -861,22 +852,25 @@ bool CheckImports(std::vector<ClosureEntry>& kClosure, LoaderState& kState,
         const std::vector<std::string> kNeeded = kClosure[st].m_kImports.m_kNeeded;
         for (const std::string& kName : kNeeded)
         {
-            if (!kSeen.insert(kName).second)
+            if (std::find(kSeen.begin(), kSeen.end(), kName) != kSeen.end())
                 continue;
+            kSeen.push_back(kName);
             ClosureEntry kFound;
             std::string kFault;
             const SearchResult eResult =
                 Search(kName, kClosure, static_cast<int>(st), kState, kFound, kFault);
+            if (eResult == SEARCH_LOADED || (eResult == SEARCH_NOT_FOUND && kFault.empty()))
+                continue;
             const std::string kWhich = "import " + kName +
                 (st == 0 ? std::string() : " of " + kClosure[st].m_kName) + ", ";
             if (eResult == SEARCH_FAULT)
                 kFaults += (kFaults.empty() ? "" : "; ") + kWhich + kFault;
-            else if (eResult == SEARCH_NOT_FOUND && !kFault.empty())
+            else if (eResult == SEARCH_NOT_FOUND)
                 kOtherTarget.emplace_back(kName, kWhich + kFault);
-            else if (eResult == SEARCH_FOUND)
+            else
             {
                 kFound.m_kLabel = kWhich + "\"" + kFound.m_kPath + "\"";
-                kClosure.push_back(kFound);
+                kClosure.push_back(std::move(kFound));
             }
         }
     }
@@ -918,7 +912,7 @@ VoSharedLibrary* VoOpenSharedLibrary(const char* pcFile, std::string& kReason)
             kReason = kVerdict.m_kReason;
             return 0;
         }
-        kClosure[0].m_kImports = kVerdict.m_kImports;
+        kClosure[0].m_kImports = std::move(kVerdict.m_kImports);
         // What it imports is checked the same way, in the files where the loader will
         // find it, before the loader maps any of them.
         if (!CheckImports(kClosure, kState, kReason, kOtherTarget))
