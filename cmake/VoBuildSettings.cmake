@@ -116,6 +116,11 @@ endif()
 
 set(VO_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
+# The Microsoft-ABI build (cmake/i686-pc-windows-msvc.cmake) makes its run-time first.
+if(VO_MSVC_ABI)
+  include(${CMAKE_CURRENT_LIST_DIR}/msvc/VoMsvcRuntime.cmake)
+endif()
+
 # The text by which each package configuration maps a host's build types to the
 # configurations installed (VoImportedConfigs.cmake).
 file(READ ${CMAKE_CURRENT_LIST_DIR}/VoImportedConfigs.cmake VO_IMPORTED_CONFIGS)

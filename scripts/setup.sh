@@ -5,7 +5,9 @@
 #   setup.sh test    that and everything the test suites, the fuzz targets and the static
 #                    checks need: GoogleTest sources, pkg-config, the 32-bit Windows cross
 #                    toolchain with wine, valgrind, clang 14 with its sanitizer and
-#                    libFuzzer runtimes, clang-format, clang-tidy and cppcheck
+#                    libFuzzer runtimes, clang-format, clang-tidy and cppcheck, and for
+#                    the Microsoft-ABI build lld 14, llvm 14's tools (llvm-dlltool,
+#                    llvm-rc, llvm-readobj), wine's headers and libc++'s headers
 # Without an argument it installs what "test" does.
 set -euo pipefail
 
@@ -35,6 +37,11 @@ if [ "$what" = test ]; then
   command -v clang-format-14 >/dev/null 2>&1 || need+=(clang-format-14)
   command -v clang-tidy-14 >/dev/null 2>&1 || need+=(clang-tidy-14)
   command -v cppcheck >/dev/null 2>&1 || need+=(cppcheck)
+  # The Microsoft-ABI build (cmake/i686-pc-windows-msvc.cmake).
+  command -v lld-link-14 >/dev/null 2>&1 || need+=(lld-14)
+  command -v llvm-dlltool-14 >/dev/null 2>&1 || need+=(llvm-14)
+  [ -f /usr/include/wine/wine/windows/windows.h ] || need+=(libwine-dev)
+  [ -f /usr/lib/llvm-14/include/c++/v1/vector ] || need+=(libc++-14-dev)
 fi
 
 if [ ${#need[@]} -eq 0 ]; then

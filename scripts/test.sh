@@ -5,7 +5,9 @@
 # threaded tests with ThreadSanitizer; and 32-bit Windows under wine where the cross
 # toolchain and wine are installed. Set VO_REQUIRE_WINDOWS=1 to make a missing toolchain
 # an error, VO_REQUIRE_MEMCHECK=1 likewise for a missing valgrind. VO_JOBS sets the
-# number of parallel build and test jobs (all processors by default).
+# number of parallel build and test jobs (all processors by default). A seventh suite,
+# msvc32, is the 32-bit Windows build with the Microsoft C++ ABI under wine
+# (VO_REQUIRE_MSVC=1 makes its missing tools an error).
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -57,4 +59,22 @@ elif [ "${VO_REQUIRE_WINDOWS:-0}" = 1 ]; then
 else
   echo "==== win32 ===="
   echo "SKIPPED: the 32-bit Windows suite needs g++-mingw-w64-i686 and wine (see docs/testing.md)."
+fi
+
+# The Microsoft-ABI build: clang 14 for i686-pc-windows-msvc with wine's and libc++'s
+# headers, linked by lld-link, its tests under wine.
+msvc_missing=""
+for tool in clang++-14 lld-link-14 llvm-dlltool-14 llvm-rc-14 llvm-readobj-14 wine; do
+  command -v "$tool" >/dev/null 2>&1 || msvc_missing="$msvc_missing $tool"
+done
+[ -f /usr/include/wine/wine/windows/windows.h ] || msvc_missing="$msvc_missing libwine-dev"
+[ -f /usr/lib/llvm-14/include/c++/v1/vector ] || msvc_missing="$msvc_missing libc++-14-dev"
+if [ -z "$msvc_missing" ]; then
+  suite msvc32 -DCMAKE_TOOLCHAIN_FILE="$top/cmake/i686-pc-windows-msvc.cmake"
+elif [ "${VO_REQUIRE_MSVC:-0}" = 1 ]; then
+  echo "The Microsoft-ABI suite is required, but these are missing:$msvc_missing." >&2
+  exit 1
+else
+  echo "==== msvc32 ===="
+  echo "SKIPPED: the Microsoft-ABI suite needs$msvc_missing (see docs)."
 fi

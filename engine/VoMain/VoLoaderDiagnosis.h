@@ -4,11 +4,43 @@
 // Internal to VoMain: what the Windows side of the shared-library seam needs to explain a
 // failed load, written as plain byte and text handling so that every build can test it.
 
-#include <istream>
-#include <set>
+#include <stddef.h>
 #include <stdint.h>
+
+#include <iosfwd>
+#include <set>
 #include <string>
 #include <vector>
+
+// The bytes of an image, read at any offset.
+class VoImageBytes
+{
+public:
+    virtual ~VoImageBytes();
+
+    // Reads stSize bytes at ulOffset into pvBuffer; false when they are not all there.
+    virtual bool Read(uint64_t ulOffset, void* pvBuffer, size_t stSize) = 0;
+
+    // The image's size in bytes; false when it cannot be told.
+    virtual bool Size(uint64_t& ulSize) = 0;
+};
+
+// The bytes of the file at pcPath; every read fails when it cannot be opened.
+class VoImageFile : public VoImageBytes
+{
+public:
+    explicit VoImageFile(const char* pcPath);
+    ~VoImageFile() override;
+
+    bool Read(uint64_t ulOffset, void* pvBuffer, size_t stSize) override;
+    bool Size(uint64_t& ulSize) override;
+
+    VoImageFile(const VoImageFile&) = delete;
+    VoImageFile& operator=(const VoImageFile&) = delete;
+
+private:
+    void* m_pkFile;  // the open FILE, or null
+};
 
 // Reads the names of the libraries that the PE image in kImage (a DLL or an executable,
 // 32 or 64 bits) imports at load time, in the order of its import table, into kNames.
@@ -16,7 +48,7 @@
 // readable import table, or the table runs out of the file before its end; kNames then
 // holds the names read before that point. Nothing beyond the image's bytes is read, and
 // a name longer than 259 characters counts as a broken table.
-bool VoReadPeImports(std::istream& kImage, std::vector<std::string>& kNames);
+bool VoReadPeImports(VoImageBytes& kImage, std::vector<std::string>& kNames);
 
 // One library that a PE image imports at load time, and what it takes from it.
 struct VoPeImport
@@ -30,7 +62,7 @@ struct VoPeImport
 // with the names and ordinals it imports (from its lookup table, or its address table
 // when it has none). False when the image or its import table is broken; kImports then
 // holds what was read before that point. A library's list ends after 65,536 entries.
-bool VoReadPeImportedFunctions(std::istream& kImage, std::vector<VoPeImport>& kImports);
+bool VoReadPeImportedFunctions(VoImageBytes& kImage, std::vector<VoPeImport>& kImports);
 
 // What a PE image exports: the names of its export table, and the ordinals (its base
 // plus an index) whose address is not null.
@@ -51,7 +83,7 @@ struct VoPeExports
 // Reads the export table of the PE image in kImage into kExports (empty when it has
 // none). False when the image or the table is broken, or holds more than 65,536 names
 // or addresses; kExports then holds nothing. A forwarded export counts as exported.
-bool VoReadPeExports(std::istream& kImage, VoPeExports& kExports);
+bool VoReadPeExports(VoImageBytes& kImage, VoPeExports& kExports);
 
 // What VoCheckPeImage finds of a file that a 32-bit x86 process is to load as a library.
 enum VoPeImageCheck
@@ -70,7 +102,14 @@ enum VoPeImageCheck
 // bytes inside the file. The first fault found in that order is the answer; the DLL flag
 // tells the two well-formed answers apart. Only headers are read, never beyond the
 // image's bytes; the code and data themselves are not judged.
+VoPeImageCheck VoCheckPeImage(VoImageBytes& kImage);
+
+// The readings of an image in a stream (VoLoaderDiagnosisStream.cpp; not in a build
+// without the standard library's streams).
+bool VoReadPeImports(std::istream& kImage, std::vector<std::string>& kNames);
 VoPeImageCheck VoCheckPeImage(std::istream& kImage);
+bool VoReadPeImportedFunctions(std::istream& kImage, std::vector<VoPeImport>& kImports);
+bool VoReadPeExports(std::istream& kImage, VoPeExports& kExports);
 
 // kMessage, a system message fetched with its inserts left in place, with every insert
 // filled: "%1" (with or without a "!format!" part) becomes pcInsert, any other numbered

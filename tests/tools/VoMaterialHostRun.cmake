@@ -414,7 +414,9 @@ elseif(CASE STREQUAL "left-out")
   string(JSON log_count LENGTH "${out}" log)
   expect_equal("number of log entries" "${log_count}" "6")
   # Each kind's search has one left-out entry in the files, without a path (the search
-  # gives none), its reason the search's log entry.
+  # gives none), its reason the search's log entry. The program pairs reasons with kinds
+  # by the prefixes of the finder's and the toolkit's log entries: a change of their
+  # wording leaves the reasons empty here.
   string(JSON file_count LENGTH "${out}" files)
   expect_equal("number of files" "${file_count}" "3")
   set(kinds "")
@@ -466,7 +468,22 @@ elseif(CASE STREQUAL "left-out")
     expect_member(leftOut files 0 result)
     string(JSON reason GET "${out}" files 0 reason)
     expect_holds("the reason of the left-out entry" "${reason}"
-      "back\\slash.dl9 is left out: its name holds a backslash")
+      "back<U+005C>slash.dl9 is left out: its name holds a backslash")
+
+    # A directory of such a name is searched through its parent's listing: empty, or
+    # without a library, it costs the load nothing but a log entry per search.
+    # CMake's own file commands take a backslash for a separator.
+    execute_process(COMMAND mkdir -p "${WORK_DIR}/eb/Lib/VC80/empty\\dir"
+      "${WORK_DIR}/eb/Lib/VC80/other\\dir")
+    execute_process(COMMAND touch "${WORK_DIR}/eb/Lib/VC80/other\\dir/readme.txt")
+    run(--json "${host_root}\\eb")
+    expect_status(0)
+    expect_member(ON loadFromDLL)
+    box_titles(titles)
+    expect_equal("box titles" "${titles}" "")
+    foreach(kind parser shader material)
+      expect_member(0 libraries ${kind} leftOut)
+    endforeach()
 
     # Permissions do not hold back root: then the program runs as an unprivileged user.
     set(runner "")
@@ -505,6 +522,11 @@ elseif(CASE STREQUAL "left-out")
         string(JSON reason GET "${out}" files ${i} reason)
         expect_holds("the reason of a left-out entry" "${reason}"
           "locked\\ is left out: it cannot be listed: Permission denied")
+      endforeach()
+      # Each box says in its own words that a directory could not be searched.
+      foreach(i RANGE 2)
+        string(JSON text GET "${out}" boxes ${i} text)
+        expect_holds("the box" "${text}" "Directories that could not be searched: 1")
       endforeach()
     endif()
   endif()

@@ -2,6 +2,7 @@
 // shows what happens. See VoGetHostUsage for the command line.
 
 #include "VoCountingLoader.h"
+#include "VoHostArguments.h"
 #include "VoHostLocation.h"
 #include "VoHostOptions.h"
 #include "VoHostPass.h"
@@ -295,11 +296,14 @@ int main(int argc, char** argv)
         VoJoinHostPath(kDefaults.m_kMaterialPath, VO_SAMPLE_SHADERS_FOLDER, cSeparator);
     kDefaults.m_kLookupNames = {VO_SAMPLE_LOOKUP_NAMES};
 
-    std::vector<std::string> kArguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    std::vector<std::string> kArguments;
     VoHostOptions kOptions;
     std::string kError;
     StandardOutput kOutput;
-    switch (VoParseHostOptions(kArguments, kDefaults, kOptions, kError))
+    const VoHostCommand eCommand = VoGetHostArguments(argc, argv, kArguments, kError)
+        ? VoParseHostOptions(kArguments, kDefaults, kOptions, kError)
+        : VO_HOST_USAGE_ERROR;
+    switch (eCommand)
     {
     case VO_HOST_HELP: kOutput.Write(VoGetHostUsage()); return kOutput.ReportFailure() ? 1 : 0;
     case VO_HOST_VERSION:

@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <set>
 #include <vector>
@@ -199,7 +198,7 @@ typedef std::vector<std::string> FaultNames[FAULT_COUNT];
 // An executable is no fault: the loader maps it as an import like a DLL.
 Fault ImageFault(const std::string& kFile)
 {
-    std::ifstream kImage(kFile.c_str(), std::ios::binary);
+    VoImageFile kImage(kFile.c_str());
     switch (VoCheckPeImage(kImage))
     {
     case VO_PE_32_BIT_DLL:
@@ -284,7 +283,7 @@ size_t ImportFaults(const std::string& kFile, const std::string& kImporter,
     const std::vector<SearchFolder>& kFolders, bool bInitFailed, bool bExports, int iDepth,
     SeenLibraries& kSeen, FaultNames& kFaults)
 {
-    std::ifstream kImage(kFile.c_str(), std::ios::binary);
+    VoImageFile kImage(kFile.c_str());
     std::vector<VoPeImport> kImports;
     // What a broken table still gave is worth checking.
     VoReadPeImportedFunctions(kImage, kImports);
@@ -329,7 +328,7 @@ size_t ImportFaults(const std::string& kFile, const std::string& kImporter,
         {
             if (bExports)
             {
-                std::ifstream kExporter(kFound.c_str(), std::ios::binary);
+                VoImageFile kExporter(kFound.c_str());
                 kSource.m_bRead = VoReadPeExports(kExporter, kSource.m_kExports);
                 MissingFunctions(kImport, kSource, kLabel, kFaults, stNamed);
             }
