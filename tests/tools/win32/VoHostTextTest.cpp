@@ -41,6 +41,17 @@ std::string VoSystemTextOf(const std::u32string& kPoints)
 
 namespace
 {
+TEST(VoHostTextTest, CodePageCharactersPassBesideVisibleControls)
+{
+    if (GetACP() != 1252)
+        GTEST_SKIP() << "the system's code page is " << GetACP() << ", not 1252";
+    // In code page 1252 the byte 0x9B is a character, not the C1 control CSI.
+    VoExpectVisibleTexts({
+        {"plain, as it is", "caf\xe9\x9b", "caf\xe9\x9b"},
+        {"with an escape", "caf\xe9\x9b\x1b", "caf\xc3\xa9\xe2\x80\xba\\x1b"},
+    });
+}
+
 TEST(VoHostTextTest, CodePageTextBecomesUtf8)
 {
     if (GetACP() != 1252)
