@@ -22,6 +22,8 @@
 // a machine whose load changes between rounds disturbs less than a ratio of medians.
 // Exit status 0 when the outputs agree, 1 when not, 2 when a program cannot run.
 
+#include "VoProcessTiming.h"
+
 #include <algorithm>
 #include <chrono>
 #include <dirent.h>
@@ -39,8 +41,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace
 {
@@ -108,11 +108,6 @@ bool BuildTree(const std::string& kRoot)
         }
     }
     return true;
-}
-
-int RemoveEntry(const char* pcPath, const struct stat*, int, struct FTW*)
-{
-    return remove(pcPath);
 }
 
 // ---- The raw walk ----
@@ -193,37 +188,6 @@ int RunRawWalk(const char* pcTree, const char* pcExtension)
 
 // ---- Running the three programs ----
 
-struct Program
-{
-    const char* m_pcName;
-    std::vector<std::string> m_kArguments;
-    std::vector<double> m_kMilliseconds;
-};
-
-// Runs kProgram with its standard output in pcOutput; false unless it ends with 0.
-bool Run(const Program& kProgram, const char* pcOutput, double& dMilliseconds)
-{
-    std::vector<char*> kArgv;
-    for (const std::string& kArgument : kProgram.m_kArguments)
-        kArgv.push_back(const_cast<char*>(kArgument.c_str()));
-    kArgv.push_back(0);
-    posix_spawn_file_actions_t kActions;
-    posix_spawn_file_actions_init(&kActions);
-    posix_spawn_file_actions_addopen(&kActions, 1, pcOutput, O_WRONLY | O_CREAT | O_TRUNC,
-        0644);
-    auto kStart = std::chrono::steady_clock::now();
-    pid_t iChild = 0;
-    int iError = posix_spawnp(&iChild, kArgv[0], &kActions, 0, kArgv.data(), environ);
-    int iStatus = 0;
-    if (iError == 0)
-        waitpid(iChild, &iStatus, 0);
-    dMilliseconds =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kStart)
-            .count();
-    posix_spawn_file_actions_destroy(&kActions);
-    return iError == 0 && WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0;
-}
-
 // Reads "path size time" lines.
 bool ReadOutput(const char* pcFile, FileSet& kFiles)
 {
@@ -284,22 +248,6 @@ bool Compare(const char* pcName, const FileSet& kOther, const FileSet& kFinder)
     return uiShown == 0;
 }
 
-double Median(std::vector<double> kValues)
-{
-    std::sort(kValues.begin(), kValues.end());
-    return kValues[kValues.size() / 2];
-}
-
-// The folder this program lies in, where VoFinderPrint is built too.
-std::string OwnDirectory()
-{
-    char acSelf[PATH_MAX];
-    ssize_t iLength = readlink("/proc/self/exe", acSelf, sizeof(acSelf) - 1);
-    if (iLength <= 0)
-        return ".";
-    std::string kSelf(acSelf, static_cast<size_t>(iLength));
-    return kSelf.substr(0, kSelf.rfind('/'));
-}
 }
 
 int main(int argc, char** argv)
@@ -315,34 +263,19 @@ int main(int argc, char** argv)
     std::string kRoot;
     std::string kExtension = ".dl9";
     bool bBuilt = argc == 1;
-    const char* pcTemp = getenv("TMPDIR");
-    std::string kTemp = pcTemp && *pcTemp ? pcTemp : "/tmp";
-    std::string kOutputs = kTemp + "/VoFinderBenchmark-out-XXXXXX";
-    std::vector<char> kOutputBuffer(kOutputs.begin(), kOutputs.end());
-    kOutputBuffer.push_back('\0');
-    if (!mkdtemp(kOutputBuffer.data()))
-    {
-        perror("mkdtemp");
+    std::string kOutputs;
+    if (!VoMakeTempFolder("VoFinderBenchmark-out-", kOutputs))
         return 2;
-    }
-    kOutputs = kOutputBuffer.data();
     if (bBuilt)
     {
-        std::string kTemplate = kTemp + "/VoFinderBenchmark-XXXXXX";
-        std::vector<char> kBuffer(kTemplate.begin(), kTemplate.end());
-        kBuffer.push_back('\0');
-        if (!mkdtemp(kBuffer.data()))
-        {
-            perror("mkdtemp");
+        if (!VoMakeTempFolder("VoFinderBenchmark-", kRoot))
             return 2;
-        }
-        kRoot = kBuffer.data();
         printf("building %u files in %u directories below %s\n",
             DIRECTORY_COUNT * FILES_PER_DIRECTORY, DIRECTORY_COUNT, kRoot.c_str());
         if (!BuildTree(kRoot))
         {
             perror("building the tree");
-            nftw(kRoot.c_str(), &RemoveEntry, 64, FTW_DEPTH | FTW_PHYS);
+            VoRemoveTree(kRoot.c_str());
             return 2;
         }
         // Writing the new tree back must not run into the timed walks.
@@ -356,7 +289,7 @@ int main(int argc, char** argv)
             kRoot.pop_back();
     }
 
-    std::string kSelf = OwnDirectory() + "/VoFinderBenchmark";
+    std::string kSelf = VoOwnDirectory() + "/VoFinderBenchmark";
     enum
     {
         C_WALK,
@@ -365,10 +298,10 @@ int main(int argc, char** argv)
         FIND,
         PROGRAMS
     };
-    Program akPrograms[PROGRAMS] = {
-        {"C walk", {OwnDirectory() + "/VoRawWalk", kRoot, kExtension}, {}},
+    VoTimedProgram akPrograms[PROGRAMS] = {
+        {"C walk", {VoOwnDirectory() + "/VoRawWalk", kRoot, kExtension}, {}},
         {"raw walk", {kSelf, "--raw-walk", kRoot, kExtension}, {}},
-        {"finder", {OwnDirectory() + "/VoFinderPrint", kRoot, kExtension}, {}},
+        {"finder", {VoOwnDirectory() + "/VoFinderPrint", kRoot, kExtension}, {}},
         {"find",
             {"find", kRoot, "-type", "f", "-iname", "*" + kExtension, "-printf",
                 "%p %s %T@\\n"},
@@ -380,7 +313,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < PROGRAMS && iResult == 0; ++i)
     {
         std::string kOutput = kOutputs + "/" + std::to_string(i);
-        if (!Run(akPrograms[i], kOutput.c_str(), dIgnored) ||
+        if (!VoRunTimed(akPrograms[i], kOutput.c_str(), dIgnored) ||
             !ReadOutput(kOutput.c_str(), akFiles[i]))
         {
             fprintf(stderr, "%s failed on %s\n", akPrograms[i].m_pcName, kRoot.c_str());
@@ -406,10 +339,10 @@ int main(int argc, char** argv)
     {
         for (unsigned int uiRound = 0; uiRound < WARM_UP_ROUNDS + ROUNDS; ++uiRound)
         {
-            for (Program& kProgram : akPrograms)
+            for (VoTimedProgram& kProgram : akPrograms)
             {
                 double dMilliseconds = 0.0;
-                Run(kProgram, "/dev/null", dMilliseconds);
+                VoRunTimed(kProgram, "/dev/null", dMilliseconds);
                 if (uiRound >= WARM_UP_ROUNDS)
                     kProgram.m_kMilliseconds.push_back(dMilliseconds);
             }
@@ -434,13 +367,14 @@ int main(int argc, char** argv)
         {
             printf("  %-9s %8.2f ms  %5.2f  %5.2f%s\n",
                 (std::string(akPrograms[i].m_pcName) + ":").c_str(),
-                Median(akPrograms[i].m_kMilliseconds), Median(akToC[i]), Median(akToRaw[i]),
+                VoMedian(akPrograms[i].m_kMilliseconds), VoMedian(akToC[i]),
+                VoMedian(akToRaw[i]),
                 i == FINDER ? "  (goal: 1.15 or less to the C walk)" : "");
         }
     }
 
     rmdir(kOutputs.c_str());
     if (bBuilt)
-        nftw(kRoot.c_str(), &RemoveEntry, 64, FTW_DEPTH | FTW_PHYS);
+        VoRemoveTree(kRoot.c_str());
     return iResult;
 }

@@ -59,6 +59,19 @@ Answer Check(const std::vector<uint8_t>& kBytes, const VoElfTarget& kTarget,
         kAnswer.m_kReason);
     VO_FUZZ_CHECK(kAnswer.m_bAccepted == kAnswer.m_kReason.empty());
     VO_FUZZ_CHECK(kAnswer.m_kReason.find('\n') == std::string::npos);
+    // With the imports read too, reads stay inside the file; a file refused without them
+    // is refused with them for the same reason, and one accepted with them is accepted
+    // without; the imports' names end inside the string table, without a NUL.
+    File kAgain = {kBytes, 0, stFailAfter};
+    VoElfImports kImports;
+    std::string kReason;
+    const bool bWithImports = VoCheckElfLibrary(kAgain.m_kBytes.size(), &ReadFile, &kAgain,
+        kTarget, kReason, &kImports);
+    VO_FUZZ_CHECK(bWithImports == kReason.empty());
+    VO_FUZZ_CHECK(!bWithImports || kAnswer.m_bAccepted);
+    VO_FUZZ_CHECK(kAnswer.m_bAccepted || kReason == kAnswer.m_kReason);
+    for (const std::string& kName : kImports.m_kNeeded)
+        VO_FUZZ_CHECK(kName.find('\0') == std::string::npos);
     return kAnswer;
 }
 

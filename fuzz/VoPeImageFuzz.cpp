@@ -234,5 +234,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pucData, size_t stSize)
     VO_FUZZ_CHECK(kCutNames.size() <= kNames.size() &&
         std::equal(kCutNames.begin(), kCutNames.end(), kNames.begin()));
     VO_FUZZ_CHECK(!bCutRead || (bRead && kCutNames == kNames));
+
+    // The imported functions name the same libraries, as far as their lists could be read,
+    // and never more; the export table is read inside the bytes too.
+    {
+        ByteBuffer kBuffer(pucData, stSize);
+        std::istream kImage(&kBuffer);
+        std::vector<VoPeImport> kImports;
+        const bool bFunctions = VoReadPeImportedFunctions(kImage, kImports);
+        VO_FUZZ_CHECK(kImports.size() <= kNames.size() && (!bFunctions || bRead));
+        for (size_t st = 0; st < kImports.size(); ++st)
+            VO_FUZZ_CHECK(kImports[st].m_kLibrary == kNames[st]);
+        if (bFunctions)
+            VO_FUZZ_CHECK(kImports.size() == kNames.size());
+        VoPeExports kExports;
+        if (!VoReadPeExports(kImage, kExports))
+            VO_FUZZ_CHECK(kExports.m_kNames.empty() && kExports.m_kAddressed.empty());
+    }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "VoElfCheck.h"
 
 #include <string.h>
+#include <vector>
 
 namespace
 {
@@ -11,21 +12,31 @@ const unsigned char ELF_MOST_FIRST = 2;
 const uint32_t ELF_VERSION = 1;
 const uint16_t ELF_TYPE_SHARED = 3;
 const uint32_t PROGRAM_LOAD = 1;
+const uint32_t PROGRAM_DYNAMIC = 2;
+const uint64_t DYNAMIC_NULL = 0;
+const uint64_t DYNAMIC_NEEDED = 1;
+const uint64_t DYNAMIC_STRING_TABLE = 5;
+const uint64_t DYNAMIC_STRING_SIZE = 10;
+const uint64_t DYNAMIC_RPATH = 15;
+const uint64_t DYNAMIC_RUNPATH = 29;
+const uint64_t DYNAMIC_FLAGS_1 = 0x6ffffffb;
+const uint64_t FLAG_1_NO_DEFAULT_LIBRARIES = 0x800;
 
 // Where the fields this check reads lie, for one class.
 struct Layout
 {
     size_t m_stHeaderSize;
-    size_t m_stProgramOffsetField;  // e_phoff
-    size_t m_stEntrySizeField;      // e_phentsize; e_phnum follows it
-    size_t m_stEntrySize;           // the only program header size the loader takes
-    size_t m_stSegmentOffsetField;  // p_offset in an entry
-    size_t m_stSegmentSizeField;    // p_filesz in an entry
-    size_t m_stWordSize;            // of offsets and sizes
+    size_t m_stProgramOffsetField;   // e_phoff
+    size_t m_stEntrySizeField;       // e_phentsize; e_phnum follows it
+    size_t m_stEntrySize;            // the only program header size the loader takes
+    size_t m_stSegmentOffsetField;   // p_offset in an entry
+    size_t m_stSegmentSizeField;     // p_filesz in an entry
+    size_t m_stWordSize;             // of offsets and sizes
+    size_t m_stSegmentAddressField;  // p_vaddr in an entry
 };
 
-const Layout LAYOUT_32 = {52, 28, 42, 32, 4, 16, 4};
-const Layout LAYOUT_64 = {64, 32, 54, 56, 8, 32, 8};
+const Layout LAYOUT_32 = {52, 28, 42, 32, 4, 16, 4, 8};
+const Layout LAYOUT_64 = {64, 32, 54, 56, 8, 32, 8, 16};
 
 // Program headers read at a time, and the largest entry.
 const size_t ENTRIES_PER_READ = 64;
@@ -89,11 +100,146 @@ std::string CannotRead(uint64_t ulOffset, uint64_t ulCount)
     return "cannot read the file's bytes " + std::to_string(ulOffset) + " to " +
         std::to_string(ulOffset + ulCount);
 }
+
+// A loadable segment's bytes in the file, and where they are mapped.
+struct Loadable
+{
+    uint64_t m_ulAddress;
+    uint64_t m_ulOffset;
+    uint64_t m_ulSize;
+};
+
+// The file offset of the mapped address ulAddress with ulCount bytes behind it, all
+// inside one loadable segment's bytes from the file; false when they are not.
+bool MappedOffset(const std::vector<Loadable>& kLoadables, uint64_t ulAddress,
+    uint64_t ulCount, uint64_t& ulOffset)
+{
+    for (const Loadable& kLoadable : kLoadables)
+    {
+        if (ulAddress >= kLoadable.m_ulAddress &&
+            Inside(ulAddress - kLoadable.m_ulAddress, ulCount, kLoadable.m_ulSize))
+        {
+            ulOffset = kLoadable.m_ulOffset + (ulAddress - kLoadable.m_ulAddress);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Dynamic entries read at a time.
+const size_t DYNAMIC_PER_READ = 64;
+
+// Reads the dynamic section (ulSize bytes at ulOffset, inside the file) into kImports:
+// the needed libraries, the run paths and the flags that decide where the loader
+// searches. False with the reason when the section or its strings cannot be read.
+bool ReadDynamic(uint64_t ulOffset, uint64_t ulSize, const std::vector<Loadable>& kLoadables,
+    const Layout& kLayout, bool bMostFirst, VoElfReadFunction pfnRead, void* pvFile,
+    VoElfImports& kImports, std::string& kReason)
+{
+    const size_t stEntrySize = 2 * kLayout.m_stWordSize;
+    std::vector<uint64_t> kNeeded;
+    uint64_t ulRunPath = 0;
+    uint64_t ulRPath = 0;
+    uint64_t ulTable = 0;
+    uint64_t ulTableSize = 0;
+    bool bTable = false;
+    unsigned char aucEntries[DYNAMIC_PER_READ * 16];
+    const uint64_t ulCount = ulSize / stEntrySize;
+    bool bEnd = false;
+    for (uint64_t ulFirst = 0; ulFirst < ulCount && !bEnd; ulFirst += DYNAMIC_PER_READ)
+    {
+        const size_t stCount = static_cast<size_t>(
+            ulCount - ulFirst < DYNAMIC_PER_READ ? ulCount - ulFirst : DYNAMIC_PER_READ);
+        const uint64_t ulAt = ulOffset + ulFirst * stEntrySize;
+        if (!pfnRead(pvFile, ulAt, aucEntries, stCount * stEntrySize))
+        {
+            kReason = CannotRead(ulAt, stCount * stEntrySize);
+            return false;
+        }
+        for (size_t st = 0; st < stCount && !bEnd; ++st)
+        {
+            const unsigned char* pucEntry = aucEntries + st * stEntrySize;
+            const uint64_t ulTag = ReadValue(pucEntry, kLayout.m_stWordSize, bMostFirst);
+            const uint64_t ulValue =
+                ReadValue(pucEntry + kLayout.m_stWordSize, kLayout.m_stWordSize, bMostFirst);
+            switch (ulTag)
+            {
+            case DYNAMIC_NULL: bEnd = true; break;
+            case DYNAMIC_NEEDED: kNeeded.push_back(ulValue); break;
+            case DYNAMIC_STRING_TABLE:
+                ulTable = ulValue;
+                bTable = true;
+                break;
+            case DYNAMIC_STRING_SIZE: ulTableSize = ulValue; break;
+            case DYNAMIC_RPATH:
+                ulRPath = ulValue;
+                kImports.m_bHasRPath = true;
+                break;
+            case DYNAMIC_RUNPATH:
+                ulRunPath = ulValue;
+                kImports.m_bHasRunPath = true;
+                break;
+            case DYNAMIC_FLAGS_1:
+                kImports.m_bNoDefaultLibraries = (ulValue & FLAG_1_NO_DEFAULT_LIBRARIES) != 0;
+                break;
+            default: break;
+            }
+        }
+    }
+    if (kNeeded.empty() && !kImports.m_bHasRunPath && !kImports.m_bHasRPath)
+        return true;
+    uint64_t ulTableOffset = 0;
+    if (!bTable || !MappedOffset(kLoadables, ulTable, ulTableSize, ulTableOffset))
+    {
+        kReason = "the dynamic section's string table (" + std::to_string(ulTableSize) +
+            " bytes at address " + std::to_string(ulTable) +
+            ") lies outside the loadable segments";
+        return false;
+    }
+    std::string kTable(static_cast<size_t>(ulTableSize), '\0');
+    if (ulTableSize > 0 &&
+        !pfnRead(pvFile, ulTableOffset, &kTable[0], static_cast<size_t>(ulTableSize)))
+    {
+        kReason = CannotRead(ulTableOffset, ulTableSize);
+        return false;
+    }
+    // A string must end inside the table.
+    const auto kString = [&kTable, &kReason](uint64_t ulAt, std::string& kText) {
+        const size_t stEnd = ulAt < kTable.size()
+            ? kTable.find('\0', static_cast<size_t>(ulAt))
+            : std::string::npos;
+        if (stEnd == std::string::npos)
+        {
+            kReason = "the dynamic section names a string at " + std::to_string(ulAt) +
+                " that does not end inside its string table (" +
+                std::to_string(kTable.size()) + " bytes)";
+            return false;
+        }
+        kText = kTable.substr(static_cast<size_t>(ulAt), stEnd - static_cast<size_t>(ulAt));
+        return true;
+    };
+    for (uint64_t ulName : kNeeded)
+    {
+        std::string kName;
+        if (!kString(ulName, kName))
+            return false;
+        kImports.m_kNeeded.push_back(kName);
+    }
+    if (kImports.m_bHasRunPath && !kString(ulRunPath, kImports.m_kRunPath))
+        return false;
+    if (kImports.m_bHasRunPath)
+        kImports.m_bHasRPath = false;
+    else if (kImports.m_bHasRPath && !kString(ulRPath, kImports.m_kRPath))
+        return false;
+    return true;
+}
 }
 
 bool VoCheckElfLibrary(uint64_t ulFileSize, VoElfReadFunction pfnRead, void* pvFile,
-    const VoElfTarget& kTarget, std::string& kReason)
+    const VoElfTarget& kTarget, std::string& kReason, VoElfImports* pkImports)
 {
+    if (pkImports)
+        *pkImports = VoElfImports();
     // The identification first: magic number and class, which sets the header's size.
     unsigned char aucHeader[64];
     const size_t stStart =
@@ -144,6 +290,8 @@ bool VoCheckElfLibrary(uint64_t ulFileSize, VoElfReadFunction pfnRead, void* pvF
     }
     if (ucClass != kTarget.m_ucClass)
     {
+        if (pkImports)
+            pkImports->m_bOtherTarget = true;
         kReason = std::string("a ") + ClassName(ucClass) + " ELF file; this program loads " +
             ClassName(kTarget.m_ucClass) + " libraries";
         return false;
@@ -164,6 +312,8 @@ bool VoCheckElfLibrary(uint64_t ulFileSize, VoElfReadFunction pfnRead, void* pvF
     const uint16_t usMachine = static_cast<uint16_t>(ReadValue(aucHeader + 18, 2, bMostFirst));
     if (kTarget.m_usMachine != 0 && usMachine != kTarget.m_usMachine)
     {
+        if (pkImports)
+            pkImports->m_bOtherTarget = true;
         kReason = "built for another machine: ELF machine " + std::to_string(usMachine) +
             ", this program's is " + std::to_string(kTarget.m_usMachine);
         return false;
@@ -202,6 +352,10 @@ bool VoCheckElfLibrary(uint64_t ulFileSize, VoElfReadFunction pfnRead, void* pvF
     // Every loadable segment's bytes lie inside the file.
     unsigned char aucEntries[ENTRIES_PER_READ * MAX_ENTRY_SIZE];
     size_t stLoadable = 0;
+    std::vector<Loadable> kLoadables;
+    bool bDynamic = false;
+    uint64_t ulDynamicOffset = 0;
+    uint64_t ulDynamicSize = 0;
     for (size_t stFirst = 0; stFirst < stEntryCount; stFirst += ENTRIES_PER_READ)
     {
         const size_t stCount = stEntryCount - stFirst < ENTRIES_PER_READ
@@ -216,7 +370,16 @@ bool VoCheckElfLibrary(uint64_t ulFileSize, VoElfReadFunction pfnRead, void* pvF
         for (size_t st = 0; st < stCount; ++st)
         {
             const unsigned char* pucEntry = aucEntries + st * stEntrySize;
-            if (ReadValue(pucEntry, 4, bMostFirst) != PROGRAM_LOAD)
+            const uint64_t ulType = ReadValue(pucEntry, 4, bMostFirst);
+            if (ulType == PROGRAM_DYNAMIC && !bDynamic)
+            {
+                bDynamic = true;
+                ulDynamicOffset = ReadValue(pucEntry + kLayout.m_stSegmentOffsetField,
+                    kLayout.m_stWordSize, bMostFirst);
+                ulDynamicSize = ReadValue(pucEntry + kLayout.m_stSegmentSizeField,
+                    kLayout.m_stWordSize, bMostFirst);
+            }
+            if (ulType != PROGRAM_LOAD)
                 continue;
             ++stLoadable;
             const uint64_t ulSegmentOffset =
@@ -232,6 +395,9 @@ bool VoCheckElfLibrary(uint64_t ulFileSize, VoElfReadFunction pfnRead, void* pvF
                     std::to_string(ulFileSize) + " bytes)";
                 return false;
             }
+            kLoadables.push_back(Loadable{ReadValue(pucEntry + kLayout.m_stSegmentAddressField,
+                                              kLayout.m_stWordSize, bMostFirst),
+                ulSegmentOffset, ulSegmentSize});
         }
     }
     if (stLoadable == 0)
@@ -239,7 +405,17 @@ bool VoCheckElfLibrary(uint64_t ulFileSize, VoElfReadFunction pfnRead, void* pvF
         kReason = "no loadable segment";
         return false;
     }
-    return true;
+    if (!pkImports || !bDynamic)
+        return true;
+    if (!Inside(ulDynamicOffset, ulDynamicSize, ulFileSize))
+    {
+        kReason = "truncated: the dynamic section (" + std::to_string(ulDynamicSize) +
+            " bytes at offset " + std::to_string(ulDynamicOffset) +
+            ") ends past the end of the file (" + std::to_string(ulFileSize) + " bytes)";
+        return false;
+    }
+    return ReadDynamic(ulDynamicOffset, ulDynamicSize, kLoadables, kLayout, bMostFirst,
+        pfnRead, pvFile, *pkImports, kReason);
 }
 
 bool VoCheckElfLibrary(const void* pvBytes, size_t stSize, const VoElfTarget& kTarget,

@@ -13,6 +13,11 @@ const size_t MAX_NAME_LENGTH = 259;
 // on through a large file ends here.
 const size_t MAX_IMPORT_COUNT = 4096;
 
+// The most functions read of one imported library, and of names or addresses of an
+// export table: a table that runs on through a large file ends there.
+const size_t MAX_IMPORTED_PER_LIBRARY = 65536;
+const uint32_t MAX_EXPORT_COUNT = 65536;
+
 const uint32_t PE_SIGNATURE = 0x00004550;  // "PE\0\0"
 const uint16_t MACHINE_I386 = 0x14c;
 const uint16_t EXECUTABLE_IMAGE = 0x0002;  // file header characteristics
@@ -21,6 +26,7 @@ const uint64_t PE32_FIXED_SIZE = 96;  // the optional header up to its data dire
 const uint32_t DATA_DIRECTORY_SLOTS = 16;
 const uint16_t PE32_MAGIC = 0x10b;
 const uint16_t PE32_PLUS_MAGIC = 0x20b;
+const uint32_t EXPORT_DIRECTORY = 0;
 const uint32_t IMPORT_DIRECTORY = 1;
 const size_t FILE_HEADER_SIZE = 20;
 const size_t SECTION_HEADER_SIZE = 40;
@@ -109,12 +115,22 @@ bool FileOffset(const std::vector<Section>& kSections, uint32_t uiHeaderSize,
     }
     return false;
 }
-}
 
-bool VoReadPeImports(VoImageBytes& kImage, std::vector<std::string>& kNames)
+// Where one of an image's tables lies: its data directory entry, and what maps its
+// addresses to file offsets.
+struct TableLocation
 {
-    kNames.clear();
-    ImageReader kReader(kImage);
+    bool m_b64 = false;
+    uint32_t m_uiHeaderSize = 0;
+    uint32_t m_uiAddress = 0;  // 0: the image has no such table
+    uint32_t m_uiSize = 0;
+    std::vector<Section> m_kSections;  // read only when the table exists
+};
+
+// Reads the headers of the PE image up to data directory uiIndex, and its section table
+// when that directory names a table. False when the image is broken before that point.
+bool ReadTableLocation(ImageReader& kReader, uint32_t uiIndex, TableLocation& kTable)
+{
     uint16_t usMagic = 0;
     uint32_t uiPeOffset = 0;
     uint32_t uiSignature = 0;
@@ -130,11 +146,10 @@ bool VoReadPeImports(VoImageBytes& kImage, std::vector<std::string>& kNames)
     uint16_t usSectionCount = 0;
     uint16_t usOptionalSize = 0;
     uint16_t usOptionalMagic = 0;
-    uint32_t uiHeaderSize = 0;
     if (!kReader.Read16(ulFileHeader + 2, usSectionCount) ||
         !kReader.Read16(ulFileHeader + 16, usOptionalSize) ||
         !kReader.Read16(ulOptionalHeader, usOptionalMagic) ||
-        !kReader.Read32(ulOptionalHeader + 60, uiHeaderSize))
+        !kReader.Read32(ulOptionalHeader + 60, kTable.m_uiHeaderSize))
     {
         return false;
     }
@@ -146,19 +161,19 @@ bool VoReadPeImports(VoImageBytes& kImage, std::vector<std::string>& kNames)
         ulDirectoryCount = 108;
     else
         return false;
+    kTable.m_b64 = usOptionalMagic == PE32_PLUS_MAGIC;
     uint32_t uiDirectoryCount = 0;
-    uint32_t uiImportAddress = 0;
-    const uint64_t ulImportEntry = ulDirectoryCount + 4 + 8 * IMPORT_DIRECTORY;
+    const uint64_t ulEntry = ulDirectoryCount + 4 + 8 * static_cast<uint64_t>(uiIndex);
     if (!kReader.Read32(ulOptionalHeader + ulDirectoryCount, uiDirectoryCount) ||
-        uiDirectoryCount <= IMPORT_DIRECTORY || ulImportEntry + 8 > usOptionalSize ||
-        !kReader.Read32(ulOptionalHeader + ulImportEntry, uiImportAddress))
+        uiDirectoryCount <= uiIndex || ulEntry + 8 > usOptionalSize ||
+        !kReader.Read32(ulOptionalHeader + ulEntry, kTable.m_uiAddress) ||
+        !kReader.Read32(ulOptionalHeader + ulEntry + 4, kTable.m_uiSize))
     {
         return false;
     }
-    if (uiImportAddress == 0)
-        return true;  // imports nothing
+    if (kTable.m_uiAddress == 0)
+        return true;  // no such table
 
-    std::vector<Section> kSections;
     const uint64_t ulSectionTable = ulOptionalHeader + usOptionalSize;
     for (uint16_t us = 0; us < usSectionCount; ++us)
     {
@@ -170,11 +185,34 @@ bool VoReadPeImports(VoImageBytes& kImage, std::vector<std::string>& kNames)
         {
             return false;
         }
-        kSections.push_back(kSection);
+        kTable.m_kSections.push_back(kSection);
     }
+    return true;
+}
 
+// The NUL-terminated name at the mapped address uiAddress.
+bool ReadMappedName(ImageReader& kReader, const TableLocation& kTable, uint32_t uiAddress,
+    std::string& kName)
+{
+    uint64_t ulName = 0;
+    return FileOffset(kTable.m_kSections, kTable.m_uiHeaderSize, uiAddress, ulName) &&
+        kReader.ReadName(ulName, kName);
+}
+
+// Hands each import descriptor (its file offset) with the library it names to
+// kVisit, in the table's order, until the closing entry; false when the table is broken
+// or kVisit answers false.
+template <typename Visit>
+bool ReadImportDescriptors(ImageReader& kReader, Visit kVisit)
+{
+    TableLocation kTable;
+    if (!ReadTableLocation(kReader, IMPORT_DIRECTORY, kTable))
+        return false;
+    if (kTable.m_uiAddress == 0)
+        return true;  // imports nothing
     uint64_t ulDescriptor = 0;
-    if (!FileOffset(kSections, uiHeaderSize, uiImportAddress, ulDescriptor))
+    if (!FileOffset(kTable.m_kSections, kTable.m_uiHeaderSize, kTable.m_uiAddress,
+            ulDescriptor))
         return false;
     for (size_t st = 0; st < MAX_IMPORT_COUNT; ++st, ulDescriptor += IMPORT_DESCRIPTOR_SIZE)
     {
@@ -187,17 +225,130 @@ bool VoReadPeImports(VoImageBytes& kImage, std::vector<std::string>& kNames)
         if (bEnd)
             return true;
         uint32_t uiNameAddress = 0;
-        uint64_t ulName = 0;
         std::string kName;
         if (!kReader.Read32(ulDescriptor + 12, uiNameAddress) ||
-            !FileOffset(kSections, uiHeaderSize, uiNameAddress, ulName) ||
-            !kReader.ReadName(ulName, kName))
+            !ReadMappedName(kReader, kTable, uiNameAddress, kName) ||
+            !kVisit(kTable, ulDescriptor, kName))
         {
             return false;
         }
-        kNames.push_back(kName);
     }
     return false;
+}
+}
+
+bool VoReadPeImports(VoImageBytes& kImage, std::vector<std::string>& kNames)
+{
+    kNames.clear();
+    ImageReader kReader(kImage);
+    return ReadImportDescriptors(kReader,
+        [&kNames](const TableLocation&, uint64_t, const std::string& kName) {
+            kNames.push_back(kName);
+            return true;
+        });
+}
+
+bool VoReadPeImportedFunctions(VoImageBytes& kImage, std::vector<VoPeImport>& kImports)
+{
+    kImports.clear();
+    ImageReader kReader(kImage);
+    return ReadImportDescriptors(kReader,
+        [&kImports, &kReader](const TableLocation& kTable, uint64_t ulDescriptor,
+            const std::string& kName) {
+            kImports.push_back(VoPeImport{kName, {}, {}});
+            VoPeImport& kImport = kImports.back();
+            // The lookup table, or the address table that the loader fills when there is
+            // none.
+            uint32_t uiLookup = 0;
+            uint32_t uiAddresses = 0;
+            if (!kReader.Read32(ulDescriptor, uiLookup) ||
+                !kReader.Read32(ulDescriptor + 16, uiAddresses))
+                return false;
+            uint64_t ulEntry = 0;
+            if (!FileOffset(kTable.m_kSections, kTable.m_uiHeaderSize,
+                    uiLookup ? uiLookup : uiAddresses, ulEntry))
+                return false;
+            const size_t stEntrySize = kTable.m_b64 ? 8 : 4;
+            for (size_t st = 0; st < MAX_IMPORTED_PER_LIBRARY; ++st, ulEntry += stEntrySize)
+            {
+                uint32_t uiLow = 0;
+                uint32_t uiHigh = 0;
+                if (!kReader.Read32(ulEntry, uiLow) ||
+                    (kTable.m_b64 && !kReader.Read32(ulEntry + 4, uiHigh)))
+                    return false;
+                if (uiLow == 0 && uiHigh == 0)
+                    return true;
+                const bool bOrdinal =
+                    kTable.m_b64 ? (uiHigh & 0x80000000u) != 0 : (uiLow & 0x80000000u) != 0;
+                if (bOrdinal)
+                {
+                    kImport.m_kOrdinals.push_back(static_cast<uint16_t>(uiLow & 0xffff));
+                    continue;
+                }
+                // A hint of two bytes, then the name.
+                std::string kFunction;
+                if (uiHigh != 0 || uiLow > 0x7ffffffdu ||
+                    !ReadMappedName(kReader, kTable, uiLow + 2, kFunction))
+                    return false;
+                kImport.m_kNames.push_back(kFunction);
+            }
+            return false;
+        });
+}
+
+bool VoReadPeExports(VoImageBytes& kImage, VoPeExports& kExports)
+{
+    kExports = VoPeExports();
+    ImageReader kReader(kImage);
+    TableLocation kTable;
+    if (!ReadTableLocation(kReader, EXPORT_DIRECTORY, kTable))
+        return false;
+    if (kTable.m_uiAddress == 0)
+        return true;  // exports nothing
+    uint64_t ulDirectory = 0;
+    uint32_t uiBase = 0;
+    uint32_t uiFunctionCount = 0;
+    uint32_t uiNameCount = 0;
+    uint32_t uiFunctions = 0;
+    uint32_t uiNames = 0;
+    if (!FileOffset(kTable.m_kSections, kTable.m_uiHeaderSize, kTable.m_uiAddress,
+            ulDirectory) ||
+        !kReader.Read32(ulDirectory + 16, uiBase) ||
+        !kReader.Read32(ulDirectory + 20, uiFunctionCount) ||
+        !kReader.Read32(ulDirectory + 24, uiNameCount) ||
+        !kReader.Read32(ulDirectory + 28, uiFunctions) ||
+        !kReader.Read32(ulDirectory + 32, uiNames) || uiFunctionCount > MAX_EXPORT_COUNT ||
+        uiNameCount > MAX_EXPORT_COUNT)
+    {
+        return false;
+    }
+    VoPeExports kRead;
+    kRead.m_uiBase = uiBase;
+    uint64_t ulAt = 0;
+    if (uiFunctionCount > 0 &&
+        !FileOffset(kTable.m_kSections, kTable.m_uiHeaderSize, uiFunctions, ulAt))
+        return false;
+    for (uint32_t ui = 0; ui < uiFunctionCount; ++ui)
+    {
+        uint32_t uiAddress = 0;
+        if (!kReader.Read32(ulAt + 4 * static_cast<uint64_t>(ui), uiAddress))
+            return false;
+        kRead.m_kAddressed.push_back(uiAddress != 0);
+    }
+    if (uiNameCount > 0 &&
+        !FileOffset(kTable.m_kSections, kTable.m_uiHeaderSize, uiNames, ulAt))
+        return false;
+    for (uint32_t ui = 0; ui < uiNameCount; ++ui)
+    {
+        uint32_t uiName = 0;
+        std::string kName;
+        if (!kReader.Read32(ulAt + 4 * static_cast<uint64_t>(ui), uiName) ||
+            !ReadMappedName(kReader, kTable, uiName, kName))
+            return false;
+        kRead.m_kNames.insert(kName);
+    }
+    kExports = kRead;
+    return true;
 }
 
 VoPeImageCheck VoCheckPeImage(VoImageBytes& kImage)

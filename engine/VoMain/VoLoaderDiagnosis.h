@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include <iosfwd>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,41 @@ private:
 // a name longer than 259 characters counts as a broken table.
 bool VoReadPeImports(VoImageBytes& kImage, std::vector<std::string>& kNames);
 
+// One library that a PE image imports at load time, and what it takes from it.
+struct VoPeImport
+{
+    std::string m_kLibrary;
+    std::vector<std::string> m_kNames;  // imported by name, in the table's order
+    std::vector<uint16_t> m_kOrdinals;  // imported by ordinal
+};
+
+// Reads the libraries that the PE image in kImage imports, as VoReadPeImports does, each
+// with the names and ordinals it imports (from its lookup table, or its address table
+// when it has none). False when the image or its import table is broken; kImports then
+// holds what was read before that point. A library's list ends after 65,536 entries.
+bool VoReadPeImportedFunctions(VoImageBytes& kImage, std::vector<VoPeImport>& kImports);
+
+// What a PE image exports: the names of its export table, and the ordinals (its base
+// plus an index) whose address is not null.
+struct VoPeExports
+{
+    std::set<std::string> m_kNames;
+    uint32_t m_uiBase = 0;
+    std::vector<bool> m_kAddressed;  // by ordinal minus base
+
+    bool HasName(const std::string& kName) const { return m_kNames.count(kName) != 0; }
+    bool HasOrdinal(uint32_t uiOrdinal) const
+    {
+        return uiOrdinal >= m_uiBase && uiOrdinal - m_uiBase < m_kAddressed.size() &&
+            m_kAddressed[uiOrdinal - m_uiBase];
+    }
+};
+
+// Reads the export table of the PE image in kImage into kExports (empty when it has
+// none). False when the image or the table is broken, or holds more than 65,536 names
+// or addresses; kExports then holds nothing. A forwarded export counts as exported.
+bool VoReadPeExports(VoImageBytes& kImage, VoPeExports& kExports);
+
 // What VoCheckPeImage finds of a file that a 32-bit x86 process is to load as a library.
 enum VoPeImageCheck
 {
@@ -68,10 +104,12 @@ enum VoPeImageCheck
 // image's bytes; the code and data themselves are not judged.
 VoPeImageCheck VoCheckPeImage(VoImageBytes& kImage);
 
-// The two readings of an image in a stream (VoLoaderDiagnosisStream.cpp; not in a build
+// The readings of an image in a stream (VoLoaderDiagnosisStream.cpp; not in a build
 // without the standard library's streams).
 bool VoReadPeImports(std::istream& kImage, std::vector<std::string>& kNames);
 VoPeImageCheck VoCheckPeImage(std::istream& kImage);
+bool VoReadPeImportedFunctions(std::istream& kImage, std::vector<VoPeImport>& kImports);
+bool VoReadPeExports(std::istream& kImage, VoPeExports& kExports);
 
 // kMessage, a system message fetched with its inserts left in place, with every insert
 // filled: "%1" (with or without a "!format!" part) becomes pcInsert, any other numbered

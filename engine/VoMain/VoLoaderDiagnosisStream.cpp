@@ -47,3 +47,15 @@ VoPeImageCheck VoCheckPeImage(std::istream& kImage)
     StreamBytes kBytes(kImage);
     return VoCheckPeImage(kBytes);
 }
+
+bool VoReadPeImportedFunctions(std::istream& kImage, std::vector<VoPeImport>& kImports)
+{
+    StreamBytes kBytes(kImage);
+    return VoReadPeImportedFunctions(kBytes, kImports);
+}
+
+bool VoReadPeExports(std::istream& kImage, VoPeExports& kExports)
+{
+    StreamBytes kBytes(kImage);
+    return VoReadPeExports(kBytes, kExports);
+}

@@ -19,8 +19,11 @@ struct VoSharedLibrary;
 // table, as is the file itself when it is no 32-bit x86 image or cut short. On POSIX the
 // file is opened without blocking and must be a regular file and an ELF shared library of
 // this build whose loadable segments lie inside it (VoCheckElfLibrary) before the dynamic
-// loader gets it; the library's run path decides where its imports are searched, and the
-// dynamic loader's text names a missing one.
+// loader gets it. So must each library it imports, directly or through another, that is
+// not loaded yet, in the file where the dynamic loader would find it (its run paths,
+// LD_LIBRARY_PATH, the loader's cache and default folders); a fault names the import
+// ("import NAME[ of IMPORTER], "FILE": fault"). The dynamic loader's text names a missing
+// import, or what was found of it when only files of another class or machine were.
 VoSharedLibrary* VoOpenSharedLibrary(const char* pcFile, std::string& kReason);
 
 // The address that pkLibrary exports under pcName; null, with the system's own reason in

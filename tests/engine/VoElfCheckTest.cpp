@@ -63,6 +63,30 @@ public:
 
     size_t DataStart() const { return m_stDataStart; }
 
+    // Maps every loadable segment at the address of its offset, as a linker lays out a
+    // small library, so that an address in the dynamic section is its offset too.
+    void MapAtOffsets()
+    {
+        for (size_t st = 0; st < 2; ++st)
+            Put((m_b64 ? 64 + 56 * st + 16 : 52 + 32 * st + 8), st == 0 ? 0 : m_stDataStart,
+                m_b64 ? 8 : 4);
+    }
+
+    // The dynamic section's entries (tag, value), written at its start; the strings they
+    // name lie in a table from DataStart() on.
+    void SetDynamic(const std::vector<std::pair<uint64_t, uint64_t>>& kEntries)
+    {
+        const size_t stWord = m_b64 ? 8 : 4;
+        SetSegment(2, 2, m_stDataStart + 128, 2 * stWord * kEntries.size());
+        for (size_t st = 0; st < kEntries.size(); ++st)
+        {
+            Put(m_stDataStart + 128 + 2 * stWord * st, kEntries[st].first, stWord);
+            Put(m_stDataStart + 128 + 2 * stWord * st + stWord, kEntries[st].second, stWord);
+        }
+    }
+
+    bool Is64() const { return m_b64; }
+
     void Put(size_t stOffset, uint64_t ulValue, size_t stSize)
     {
         for (size_t st = 0; st < stSize; ++st)
@@ -99,6 +123,15 @@ std::string Check(const std::string& kBytes, const VoElfTarget& kTarget)
     const bool bAccepted = VoCheckElfLibrary(kBytes.data(), kBytes.size(), kTarget, kReason);
     EXPECT_EQ(bAccepted, kReason.empty()) << "a refusal needs a reason, an acceptance none";
     return bAccepted ? std::string() : kReason;
+}
+
+bool ReadImage(void* pvFile, uint64_t ulOffset, void* pvTo, size_t stCount)
+{
+    const std::string& kBytes = *static_cast<const std::string*>(pvFile);
+    if (ulOffset > kBytes.size() || stCount > kBytes.size() - ulOffset)
+        return false;
+    kBytes.copy(static_cast<char*>(pvTo), stCount, static_cast<size_t>(ulOffset));
+    return true;
 }
 
 ElfImage Image64()
@@ -370,5 +403,133 @@ TEST(VoElfCheckTest, FileThatCannotBeReadIsRefusedWithTheBytesItMissed)
         kReason));
     EXPECT_EQ(kReason, "cannot read the file's bytes 64 to 232");
     EXPECT_THAT(kReader.m_kAsked, ::testing::ElementsAre("0+64", "64+168"));
+}
+
+TEST(VoElfCheckTest, DynamicSectionGivesTheNeededLibrariesAndWhereTheyAreSearched)
+{
+    // The string table at DataStart(): "\0libA.so\0libB.so\0$ORIGIN\0/opt\0".
+    const std::string kStrings("\0libA.so\0libB.so\0$ORIGIN\0/opt\0", 30);
+    const uint64_t NEEDED = 1, TABLE = 5, TABLE_SIZE = 10, RPATH = 15, RUNPATH = 29,
+                   FLAGS_1 = 0x6ffffffb;
+    using Entries = std::vector<std::pair<uint64_t, uint64_t>>;
+    struct Case
+    {
+        const char* m_pcWhat;
+        unsigned char m_ucClass;
+        unsigned char m_ucByteOrder;
+        Entries m_kEntries;  // the table's address and size are added at the end
+        std::string m_kReason;
+        std::vector<std::string> m_kNeeded;
+        const char* m_pcRunPath;  // null: none
+        const char* m_pcRPath;
+        bool m_bNoDefaults;
+    };
+    const Case akCases[] = {
+        {"needed with a run path", CLASS_64, LEAST_FIRST,
+            {{NEEDED, 1}, {NEEDED, 9}, {RUNPATH, 17}}, "", {"libA.so", "libB.so"}, "$ORIGIN",
+            nullptr, false},
+        {"32 bits, most significant byte first", CLASS_32, MOST_FIRST,
+            {{NEEDED, 9}, {RPATH, 25}}, "", {"libB.so"}, nullptr, "/opt", false},
+        {"the older run path is ignored beside a run path", CLASS_64, LEAST_FIRST,
+            {{RPATH, 25}, {RUNPATH, 17}}, "", {}, "$ORIGIN", nullptr, false},
+        {"without default folders", CLASS_64, LEAST_FIRST, {{NEEDED, 1}, {FLAGS_1, 0x801}}, "",
+            {"libA.so"}, nullptr, nullptr, true},
+        {"nothing after the end entry", CLASS_64, LEAST_FIRST,
+            {{NEEDED, 1}, {0, 0}, {NEEDED, 9}}, "", {"libA.so"}, nullptr, nullptr, false},
+        {"a name past the table", CLASS_64, LEAST_FIRST, {{NEEDED, 30}},
+            "the dynamic section names a string at 30 that does not end inside its string "
+            "table (30 bytes)",
+            {}, nullptr, nullptr, false},
+    };
+    for (const Case& kCase : akCases)
+    {
+        SCOPED_TRACE(kCase.m_pcWhat);
+        const uint16_t usMachine = kCase.m_ucClass == CLASS_64 ? MACHINE_X86_64 : MACHINE_PPC;
+        ElfImage kImage(kCase.m_ucClass, kCase.m_ucByteOrder, usMachine);
+        kImage.MapAtOffsets();
+        Entries kEntries = kCase.m_kEntries;
+        if (kEntries.size() < 3 || kEntries[1].first != 0)
+        {
+            kEntries.push_back({TABLE, kImage.DataStart()});
+            kEntries.push_back({TABLE_SIZE, kStrings.size()});
+        }
+        else
+        {
+            kEntries.insert(kEntries.begin(), {TABLE_SIZE, kStrings.size()});
+            kEntries.insert(kEntries.begin(), {TABLE, kImage.DataStart()});
+        }
+        kImage.SetDynamic(kEntries);
+        kImage.m_kBytes.replace(kImage.DataStart(), kStrings.size(), kStrings);
+        const VoElfTarget kTarget = {kCase.m_ucClass, kCase.m_ucByteOrder, usMachine};
+        VoElfImports kImports;
+        std::string kReason;
+        EXPECT_EQ(VoCheckElfLibrary(kImage.m_kBytes.size(), &ReadImage, &kImage.m_kBytes,
+                      kTarget, kReason, &kImports),
+            kCase.m_kReason.empty());
+        EXPECT_EQ(kReason, kCase.m_kReason);
+        if (!kCase.m_kReason.empty())
+            continue;
+        EXPECT_THAT(kImports.m_kNeeded, ::testing::ElementsAreArray(kCase.m_kNeeded));
+        EXPECT_EQ(kImports.m_bHasRunPath, kCase.m_pcRunPath != nullptr);
+        EXPECT_EQ(kImports.m_kRunPath, kCase.m_pcRunPath ? kCase.m_pcRunPath : "");
+        EXPECT_EQ(kImports.m_bHasRPath, kCase.m_pcRPath != nullptr);
+        EXPECT_EQ(kImports.m_kRPath, kCase.m_pcRPath ? kCase.m_pcRPath : "");
+        EXPECT_EQ(kImports.m_bNoDefaultLibraries, kCase.m_bNoDefaults);
+        EXPECT_FALSE(kImports.m_bOtherTarget);
+    }
+}
+
+TEST(VoElfCheckTest, ImportsOutsideTheLoadableBytesOrOfAnotherTargetAreTold)
+{
+    struct Case
+    {
+        const char* m_pcWhat;
+        std::function<void(ElfImage&)> m_kChange;
+        VoElfTarget m_kTarget;
+        bool m_bOtherTarget;
+        std::string m_kReasonStart;
+    };
+    const Case akCases[] = {
+        {"string table outside the loadable segments",
+            [](ElfImage& kImage) {
+                kImage.SetDynamic({{1, 1}, {5, 0x100000}, {10, 8}});
+            },
+            TARGET_64, false,
+            "the dynamic section's string table (8 bytes at address 1048576)"},
+        {"no string table",
+            [](ElfImage& kImage) {
+                kImage.SetDynamic({{1, 1}});
+            },
+            TARGET_64, false, "the dynamic section's string table (0 bytes at address 0)"},
+        {"dynamic section past the end",
+            [](ElfImage& kImage) {
+                kImage.SetSegment(2, PROGRAM_DYNAMIC, kImage.DataStart() + 128, 512);
+            },
+            TARGET_64, false, "truncated: the dynamic section (512 bytes at offset"},
+        {"the other class", [](ElfImage&) {}, {CLASS_32, LEAST_FIRST, MACHINE_X86_64}, true,
+            "a 64-bit ELF file"},
+        {"another machine", [](ElfImage&) {}, {CLASS_64, LEAST_FIRST, MACHINE_PPC}, true,
+            "built for another machine"},
+        {"another byte order", [](ElfImage&) {}, {CLASS_64, MOST_FIRST, MACHINE_X86_64}, false,
+            "a little-endian ELF file"},
+    };
+    for (const Case& kCase : akCases)
+    {
+        SCOPED_TRACE(kCase.m_pcWhat);
+        ElfImage kImage = Image64();
+        kImage.MapAtOffsets();
+        kCase.m_kChange(kImage);
+        VoElfImports kImports;
+        std::string kReason;
+        EXPECT_FALSE(VoCheckElfLibrary(kImage.m_kBytes.size(), &ReadImage, &kImage.m_kBytes,
+            kCase.m_kTarget, kReason, &kImports));
+        EXPECT_THAT(kReason, ::testing::StartsWith(kCase.m_kReasonStart));
+        EXPECT_EQ(kImports.m_bOtherTarget, kCase.m_bOtherTarget);
+        // Without the dynamic section asked for, the file's own faults are the same.
+        std::string kPlain;
+        VoCheckElfLibrary(kImage.m_kBytes.size(), &ReadImage, &kImage.m_kBytes,
+            kCase.m_kTarget, kPlain);
+        EXPECT_EQ(kPlain.empty(), kReason.find("dynamic section") != std::string::npos);
+    }
 }
 }

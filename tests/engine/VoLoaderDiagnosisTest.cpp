@@ -71,6 +71,19 @@ public:
         }
     }
 
+    // Writes kText and its NUL at the mapped address uiAddress of the section.
+    void PutText(uint32_t uiAddress, const std::string& kText)
+    {
+        m_kBytes.replace(uiAddress - SECTION_ADDRESS + SECTION_OFFSET, kText.size() + 1,
+            std::string(kText.c_str(), kText.size() + 1));
+    }
+
+    // The offset in the file of the mapped address uiAddress of the section.
+    static uint32_t At(uint32_t uiAddress)
+    {
+        return uiAddress - SECTION_ADDRESS + SECTION_OFFSET;
+    }
+
     void Put16(uint32_t uiOffset, uint16_t usValue)
     {
         for (int i = 0; i < 2; ++i)
@@ -373,5 +386,146 @@ TEST(VoLoaderDiagnosisTest, MessageInsertsAreFilledWithTheFile)
         EXPECT_EQ(VoFillMessageInserts(kCase.m_pcMessage, "C:\\a.dl9"), kCase.m_pcFilled);
     }
     EXPECT_EQ(VoFillMessageInserts("for %1.", 0), "for .");
+}
+
+TEST(VoLoaderDiagnosisTest, ImportedFunctionsAreReadByNameAndOrdinalForEachLibrary)
+{
+    // The first library's lookup table at 0x1080 takes "FuncA" (a hint and the name at
+    // 0x1200), ordinal 7 and "FuncB" (at 0x1210); the second library's at 0x10f0 is
+    // empty.
+    const auto kTable = [](ImageBuilder& kImage, bool b64Bits) {
+        kImage.PutText(0x1202, "FuncA");
+        kImage.PutText(0x1212, "FuncB");
+        const uint32_t uiEntry = b64Bits ? 8 : 4;
+        const uint32_t uiTable = ImageBuilder::At(0x1080);
+        kImage.Put32(uiTable, 0x1200);
+        kImage.Put32(uiTable + uiEntry, b64Bits ? 7 : 0x80000007u);
+        if (b64Bits)
+            kImage.Put32(uiTable + uiEntry + 4, 0x80000000u);
+        kImage.Put32(uiTable + 2 * uiEntry, 0x1210);
+        // The second library's lookup table, empty.
+        kImage.Put32(ImageBuilder::SECTION_OFFSET + 20, 0x10f0);
+    };
+    struct Case
+    {
+        const char* m_pcWhat;
+        bool m_b64Bits;
+        std::function<void(ImageBuilder&)> m_kChange;
+        bool m_bRead;
+        std::vector<std::string> m_kNames;  // of the first library
+        std::vector<uint16_t> m_kOrdinals;
+    };
+    const Case akCases[] = {
+        {"32 bits", false, [&](ImageBuilder& kImage) { kTable(kImage, false); }, true,
+            {"FuncA", "FuncB"}, {7}},
+        {"64 bits", true, [&](ImageBuilder& kImage) { kTable(kImage, true); }, true,
+            {"FuncA", "FuncB"}, {7}},
+        {"no lookup table: the address table is read", false,
+            [&](ImageBuilder& kImage) {
+                kTable(kImage, false);
+                kImage.Put32(ImageBuilder::SECTION_OFFSET, 0);
+                kImage.Put32(ImageBuilder::SECTION_OFFSET + 16, 0x1080);
+            },
+            true, {"FuncA", "FuncB"}, {7}},
+        {"a name outside every section", false,
+            [&](ImageBuilder& kImage) {
+                kTable(kImage, false);
+                kImage.Put32(ImageBuilder::At(0x1088), 0x9000);
+            },
+            false, {"FuncA"}, {7}},
+        {"a lookup table outside every section", false,
+            [](ImageBuilder& kImage) { kImage.Put32(ImageBuilder::SECTION_OFFSET, 0x9000); },
+            false, {}, {}},
+    };
+    for (const Case& kCase : akCases)
+    {
+        SCOPED_TRACE(kCase.m_pcWhat);
+        ImageBuilder kImage(kCase.m_b64Bits, {"a.dll", "b.dll"});
+        kCase.m_kChange(kImage);
+        std::istringstream kStream(kImage.m_kBytes);
+        std::vector<VoPeImport> kImports;
+        EXPECT_EQ(VoReadPeImportedFunctions(kStream, kImports), kCase.m_bRead);
+        ASSERT_FALSE(kImports.empty());
+        EXPECT_EQ(kImports[0].m_kLibrary, "a.dll");
+        EXPECT_THAT(kImports[0].m_kNames, ElementsAreArray(kCase.m_kNames));
+        EXPECT_THAT(kImports[0].m_kOrdinals, ElementsAreArray(kCase.m_kOrdinals));
+        if (kCase.m_bRead)
+        {
+            ASSERT_EQ(kImports.size(), 2u);
+            EXPECT_EQ(kImports[1].m_kLibrary, "b.dll");
+            EXPECT_THAT(kImports[1].m_kNames, IsEmpty());
+        }
+        // The library names are those of the import table.
+        std::istringstream kAgain(kImage.m_kBytes);
+        std::vector<std::string> kNames;
+        VoReadPeImports(kAgain, kNames);
+        EXPECT_EQ(kNames.front(), "a.dll");
+    }
+}
+
+TEST(VoLoaderDiagnosisTest, ExportTableGivesItsNamesAndTheOrdinalsWithAnAddress)
+{
+    // The export directory at 0x1300: base 5, three addresses at 0x1340 (the second
+    // null), two names at 0x1350 pointing to "Alpha" and "Beta".
+    const auto kExports = [](ImageBuilder& kImage) {
+        const uint32_t uiDirectoryEntry = kImage.m_uiImportEntry - 8;
+        kImage.Put32(uiDirectoryEntry, 0x1300);
+        kImage.Put32(uiDirectoryEntry + 4, 0x80);
+        const uint32_t uiDirectory = ImageBuilder::At(0x1300);
+        kImage.Put32(uiDirectory + 16, 5);
+        kImage.Put32(uiDirectory + 20, 3);
+        kImage.Put32(uiDirectory + 24, 2);
+        kImage.Put32(uiDirectory + 28, 0x1340);
+        kImage.Put32(uiDirectory + 32, 0x1350);
+        kImage.Put32(ImageBuilder::At(0x1340), 0x1000);
+        kImage.Put32(ImageBuilder::At(0x1348), 0x1010);
+        kImage.Put32(ImageBuilder::At(0x1350), 0x1360);
+        kImage.Put32(ImageBuilder::At(0x1354), 0x1366);
+        kImage.PutText(0x1360, "Alpha");
+        kImage.PutText(0x1366, "Beta");
+    };
+    struct Case
+    {
+        const char* m_pcWhat;
+        std::function<void(ImageBuilder&)> m_kChange;
+        bool m_bRead;
+        std::vector<std::string> m_kNames;
+        std::vector<uint32_t> m_kOrdinals;  // those of 3 to 9 that it exports
+    };
+    const Case akCases[] = {
+        {"a table", kExports, true, {"Alpha", "Beta"}, {5, 7}},
+        {"no table", [](ImageBuilder&) {}, true, {}, {}},
+        {"a name outside every section",
+            [&](ImageBuilder& kImage) {
+                kExports(kImage);
+                kImage.Put32(ImageBuilder::At(0x1354), 0x9000);
+            },
+            false, {}, {}},
+        {"more addresses than any image has",
+            [&](ImageBuilder& kImage) {
+                kExports(kImage);
+                kImage.Put32(ImageBuilder::At(0x1300) + 20, 0x7fffffff);
+            },
+            false, {}, {}},
+    };
+    for (const Case& kCase : akCases)
+    {
+        SCOPED_TRACE(kCase.m_pcWhat);
+        ImageBuilder kImage(false, {"a.dll"});
+        kCase.m_kChange(kImage);
+        std::istringstream kStream(kImage.m_kBytes);
+        VoPeExports kRead;
+        EXPECT_EQ(VoReadPeExports(kStream, kRead), kCase.m_bRead);
+        EXPECT_THAT(kRead.m_kNames, ElementsAreArray(kCase.m_kNames));
+        EXPECT_EQ(kRead.HasName("Alpha"), !kCase.m_kNames.empty());
+        EXPECT_FALSE(kRead.HasName("alpha"));
+        std::vector<uint32_t> kOrdinals;
+        for (uint32_t ui = 3; ui <= 9; ++ui)
+        {
+            if (kRead.HasOrdinal(ui))
+                kOrdinals.push_back(ui);
+        }
+        EXPECT_THAT(kOrdinals, ElementsAreArray(kCase.m_kOrdinals));
+    }
 }
 }

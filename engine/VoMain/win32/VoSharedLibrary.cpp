@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -181,14 +182,16 @@ enum Fault
     NOT_32_BIT,
     CUT_SHORT,
     NOT_VALID,
+    NOT_EXPORTED,
     INIT_FAILED,
     FAULT_COUNT
 };
 
 const char* const apcFaultTexts[FAULT_COUNT] = {"missing", "not a 32-bit x86 DLL",
-    "not a valid DLL (cut short)", "not a valid DLL", "initialisation failed"};
+    "not a valid DLL (cut short)", "not a valid DLL", "not exported", "initialisation failed"};
 
-// The libraries named for each fault, "NAME" or "NAME (imported by IMPORTER)".
+// The libraries named for each fault, "NAME" or "NAME (imported by IMPORTER)"; for a
+// function that a library does not export, "FUNCTION in NAME" or "ordinal N in NAME".
 typedef std::vector<std::string> FaultNames[FAULT_COUNT];
 
 // The fault of a file that the loader would map as a 32-bit DLL; FAULT_COUNT for none.
@@ -222,27 +225,91 @@ bool FailsToInitialise(const std::string& kFile)
     return GetLastError() == ERROR_DLL_INIT_FAILED;
 }
 
+// What a library exports, as ImportFaults learns it: from the loaded module, or from its
+// file's export table.
+struct ExportSource
+{
+    HMODULE m_hModule;  // loaded already: asked with GetProcAddress
+    bool m_bRead;       // else whether m_kExports was read from the file
+    VoPeExports m_kExports;
+};
+
+// Adds to kFaults each function of kImport that kSource does not export, naming the
+// library as kLibrary.
+void MissingFunctions(const VoPeImport& kImport, const ExportSource& kSource,
+    const std::string& kLibrary, FaultNames& kFaults, size_t& stNamed)
+{
+    if (!kSource.m_hModule && !kSource.m_bRead)
+        return;
+    for (const std::string& kFunction : kImport.m_kNames)
+    {
+        const bool bThere = kSource.m_hModule
+            ? GetProcAddress(kSource.m_hModule, kFunction.c_str()) != 0
+            : kSource.m_kExports.HasName(kFunction);
+        if (!bThere)
+        {
+            kFaults[NOT_EXPORTED].push_back(kFunction + " in " + kLibrary);
+            ++stNamed;
+        }
+    }
+    for (uint16_t usOrdinal : kImport.m_kOrdinals)
+    {
+        const bool bThere = kSource.m_hModule
+            ? GetProcAddress(kSource.m_hModule, MAKEINTRESOURCEA(usOrdinal)) != 0
+            : kSource.m_kExports.HasOrdinal(usOrdinal);
+        if (!bThere)
+        {
+            kFaults[NOT_EXPORTED].push_back(
+                "ordinal " + std::to_string(usOrdinal) + " in " + kLibrary);
+            ++stNamed;
+        }
+    }
+}
+
+// What ImportFaults has learnt of each library, by its name in lower case.
+typedef std::map<std::string, ExportSource> SeenLibraries;
+
 // Names the imports of kFile that the loader cannot load, with their fault, in kFaults
 // ("NAME", or "NAME (imported by IMPORTER)" below the first level): an import found
 // nowhere, one that is no well-formed 32-bit DLL (the first file of its name where the
 // loader searches is the one it takes), and with bInitFailed, one that fails to
-// initialise when loaded alone while what it imports gave no fault. A library found
-// outside the system's folders is followed into its own imports. API set names and
-// libraries the process has loaded already count as loadable. Answers how many it named.
+// initialise when loaded alone while what it imports gave no fault. With bExports, each
+// function that a library is asked for and does not export is named as well: a loaded
+// one is asked with GetProcAddress, a file outside the system's folders is read. A
+// library found outside the system's folders is followed into its own imports. API set
+// names and libraries the process has loaded already count as loadable. Answers how
+// many it named.
 size_t ImportFaults(const std::string& kFile, const std::string& kImporter,
-    const std::vector<SearchFolder>& kFolders, bool bInitFailed, int iDepth,
-    std::set<std::string>& kSeen, FaultNames& kFaults)
+    const std::vector<SearchFolder>& kFolders, bool bInitFailed, bool bExports, int iDepth,
+    SeenLibraries& kSeen, FaultNames& kFaults)
 {
     VoImageFile kImage(kFile.c_str());
-    std::vector<std::string> kNames;
-    VoReadPeImports(kImage, kNames);  // what a broken table still gave is worth checking
+    std::vector<VoPeImport> kImports;
+    // What a broken table still gave is worth checking.
+    VoReadPeImportedFunctions(kImage, kImports);
     size_t stNamed = 0;
-    for (const std::string& kName : kNames)
+    for (const VoPeImport& kImport : kImports)
     {
+        const std::string& kName = kImport.m_kLibrary;
+        const std::string kLabel =
+            kImporter.empty() ? kName : kName + " (imported by " + kImporter + ")";
         std::string kLower = Lower(kName);
-        if (!kSeen.insert(kLower).second || kLower.compare(0, 4, "api-") == 0 ||
-            kLower.compare(0, 4, "ext-") == 0 || GetModuleHandleA(kName.c_str()))
+        if (kLower.compare(0, 4, "api-") == 0 || kLower.compare(0, 4, "ext-") == 0)
+            continue;
+        auto kKnown = kSeen.find(kLower);
+        if (kKnown != kSeen.end())
         {
+            if (bExports)
+                MissingFunctions(kImport, kKnown->second, kLabel, kFaults, stNamed);
+            continue;
+        }
+        ExportSource& kSource = kSeen[kLower];
+        kSource.m_hModule = GetModuleHandleA(kName.c_str());
+        kSource.m_bRead = false;
+        if (kSource.m_hModule)
+        {
+            if (bExports)
+                MissingFunctions(kImport, kSource, kLabel, kFaults, stNamed);
             continue;
         }
         const SearchFolder* pkFound = 0;
@@ -259,9 +326,15 @@ size_t ImportFaults(const std::string& kFile, const std::string& kImporter,
         Fault eFault = pkFound ? ImageFault(kFound) : MISSING;
         if (eFault == FAULT_COUNT && !pkFound->m_bSystem)
         {
+            if (bExports)
+            {
+                VoImageFile kExporter(kFound.c_str());
+                kSource.m_bRead = VoReadPeExports(kExporter, kSource.m_kExports);
+                MissingFunctions(kImport, kSource, kLabel, kFaults, stNamed);
+            }
             size_t stBelow = iDepth < MAX_IMPORT_DEPTH
-                ? ImportFaults(kFound, kName, kFolders, bInitFailed, iDepth + 1, kSeen,
-                      kFaults)
+                ? ImportFaults(kFound, kName, kFolders, bInitFailed, bExports, iDepth + 1,
+                      kSeen, kFaults)
                 : 0;
             stNamed += stBelow;
             if (bInitFailed && stBelow == 0 && FailsToInitialise(kFound))
@@ -269,12 +342,23 @@ size_t ImportFaults(const std::string& kFile, const std::string& kImporter,
         }
         if (eFault != FAULT_COUNT)
         {
-            kFaults[eFault].push_back(
-                kImporter.empty() ? kName : kName + " (imported by " + kImporter + ")");
+            kFaults[eFault].push_back(kLabel);
             ++stNamed;
         }
     }
     return stNamed;
+}
+
+// kReason followed by the faults, each kind after "; " and its text, names joined by
+// ", ".
+void AddFaults(const FaultNames& kFaults, std::string& kReason)
+{
+    for (int i = 0; i < FAULT_COUNT; ++i)
+    {
+        for (size_t st = 0; st < kFaults[i].size(); ++st)
+            kReason +=
+                (st ? ", " : std::string("; ") + apcFaultTexts[i] + ": ") + kFaults[i][st];
+    }
 }
 }
 
@@ -291,6 +375,23 @@ VoSharedLibrary* VoOpenSharedLibrary(const char* pcFile, std::string& kReason)
     // that the diagnosis below loads alone: no system dialog about them.
     DWORD dwOldMode = 0;
     SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &dwOldMode);
+    // Every function that the library and the libraries it brings in import must be
+    // exported where the loader will take it from. The system's loader refuses a library
+    // that imports one that is not (error 127); wine loads it with a stub in its place
+    // that ends the process at its first call.
+    const std::vector<SearchFolder> kFolders = SearchFolders(Folder(kFile));
+    {
+        FaultNames kFaults;
+        SeenLibraries kSeen;
+        ImportFaults(kFile, "", kFolders, false, true, 1, kSeen, kFaults);
+        if (!kFaults[NOT_EXPORTED].empty())
+        {
+            SetThreadErrorMode(dwOldMode, 0);
+            kReason = SystemReason(ERROR_PROC_NOT_FOUND, pcFile);
+            AddFaults(kFaults, kReason);
+            return 0;
+        }
+    }
     HMODULE hModule = LoadLibraryExA(kFile.c_str(), 0, LOAD_WITH_ALTERED_SEARCH_PATH);
     DWORD dwError = GetLastError();
     if (hModule)
@@ -302,10 +403,11 @@ VoSharedLibrary* VoOpenSharedLibrary(const char* pcFile, std::string& kReason)
     kReason = SystemReason(dwError, pcFile);
     // The system names no module that it could not find or load: the import table does.
     // A bad format is the file's own when the file is no 32-bit DLL or cut short (the
-    // system's text says only that the format is bad), else it is an import's.
+    // system's text says only that the format is bad), else it is an import's. An
+    // initialisation that failed with no import to blame is the library's own.
     FaultNames kFaults;
     if ((dwError == ERROR_MOD_NOT_FOUND || dwError == ERROR_BAD_EXE_FORMAT ||
-            dwError == ERROR_DLL_INIT_FAILED) &&
+            dwError == ERROR_DLL_INIT_FAILED || dwError == ERROR_PROC_NOT_FOUND) &&
         IsFile(kFile))
     {
         Fault eOwnFault = ImageFault(kFile);
@@ -316,18 +418,16 @@ VoSharedLibrary* VoOpenSharedLibrary(const char* pcFile, std::string& kReason)
         }
         else
         {
-            std::set<std::string> kSeen;
-            ImportFaults(kFile, "", SearchFolders(Folder(kFile)),
-                dwError == ERROR_DLL_INIT_FAILED, 1, kSeen, kFaults);
+            SeenLibraries kSeen;
+            const size_t stNamed =
+                ImportFaults(kFile, "", kFolders, dwError == ERROR_DLL_INIT_FAILED,
+                    dwError == ERROR_PROC_NOT_FOUND, 1, kSeen, kFaults);
+            if (dwError == ERROR_DLL_INIT_FAILED && stNamed == 0)
+                kFaults[INIT_FAILED].push_back(FileName(kFile));
         }
     }
     SetThreadErrorMode(dwOldMode, 0);
-    for (int i = 0; i < FAULT_COUNT; ++i)
-    {
-        for (size_t st = 0; st < kFaults[i].size(); ++st)
-            kReason +=
-                (st ? ", " : std::string("; ") + apcFaultTexts[i] + ": ") + kFaults[i][st];
-    }
+    AddFaults(kFaults, kReason);
     return 0;
 }
 

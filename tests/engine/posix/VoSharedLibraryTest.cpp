@@ -17,8 +17,12 @@
 
 #include <gmock/gmock.h>
 
+#include <fstream>
+#include <functional>
+
 #include <string.h>
 #include <dlfcn.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +61,40 @@ protected:
 
     VoTempTree m_kTree;
 };
+
+// kBytes, an ELF file of this build, made one of the other class or of another machine.
+std::string OfOtherClass(std::string kBytes)
+{
+    kBytes.at(EI_CLASS) = kBytes.at(EI_CLASS) == ELFCLASS64 ? ELFCLASS32 : ELFCLASS64;
+    return kBytes;
+}
+
+const uint16_t OTHER_MACHINE = EM_S390;
+
+std::string OfOtherMachine(std::string kBytes)
+{
+    ElfW(Ehdr) kHeader;
+    memcpy(&kHeader, kBytes.data(), sizeof(kHeader));
+    kHeader.e_machine = OTHER_MACHINE;
+    memcpy(&kBytes[0], &kHeader, sizeof(kHeader));
+    return kBytes;
+}
+
+// What the check says of a file of the other class, or of another machine.
+std::string OtherClassReason(const std::string& kBytes)
+{
+    const bool b64 = kBytes.at(EI_CLASS) == ELFCLASS64;
+    return std::string("a ") + (b64 ? "32-bit" : "64-bit") + " ELF file; this program loads " +
+        (b64 ? "64-bit" : "32-bit") + " libraries";
+}
+
+std::string OtherMachineReason(const std::string& kBytes)
+{
+    ElfW(Ehdr) kHeader;
+    memcpy(&kHeader, kBytes.data(), sizeof(kHeader));
+    return "built for another machine: ELF machine " + std::to_string(OTHER_MACHINE) +
+        ", this program's is " + std::to_string(kHeader.e_machine);
+}
 
 TEST_F(VoPosixLoaderTest, EveryCutOfARealPluginBeforeItsLastLoadableByteIsRefused)
 {
@@ -216,5 +254,194 @@ TEST_F(VoPosixLoaderTest, FileWithoutASlashIsTheOneInTheCurrentDirectory)
     EXPECT_TRUE(bLoaded) << kName;
     EXPECT_THAT(Logs(), IsEmpty());
     EXPECT_EQ(Offered(0), "Stone,Granite");
+}
+}
+
+namespace
+{
+// The fabric plugin with what it imports, in a folder of its own: the loader finds its
+// import through the plugin's run path ($ORIGIN), and what that import imports in the
+// same folder.
+TEST_F(VoPosixLoaderTest, ImportsAreCheckedInTheFilesTheLoaderWouldMapBeforeItMapsThem)
+{
+    const std::string kPlugin = VoReadWholeFile(SampleLibrary("Fabric/VoFabricMaterials.dlm"));
+    const std::string kWeave =
+        VoReadWholeFile(SampleLibrary("Fabric/" VO_SAMPLE_SHIPPED_IMPORT));
+    // The metal plugin imports the unshipped library through $ORIGIN too: under the
+    // shipped import's name it brings in a second level.
+    const std::string kMetal = VoReadWholeFile(SampleLibrary("VoMetalMaterials.dlm"));
+    const std::vector<VoLoadableSegment> kSegments = VoLoadableSegments(kWeave);
+    ASSERT_GE(kSegments.size(), 2u);
+    const uint64_t ulLastEnd = kSegments.back().End();
+    ASSERT_EQ(ulLastEnd, VoLoadableEnd(kSegments));
+    const std::string kWeaveName = VO_SAMPLE_SHIPPED_IMPORT;
+    const std::string kFinishName = VO_SAMPLE_MISSING_IMPORT;
+    struct File
+    {
+        std::string m_kName;
+        std::string m_kBytes;  // "FIFO" makes a FIFO
+    };
+    struct Case
+    {
+        const char* m_pcWhat;
+        std::vector<File> m_kFiles;  // beside the plugin m.dlm
+        std::string m_kFault;        // the import's name and fault; empty when it loads
+    };
+    const std::string kDirect = "import " + kWeaveName + ", \"";
+    const std::string kBelow = "import " + kFinishName + " of " + kWeaveName + ", \"";
+    const auto kCut = [&kWeave](uint64_t ulSize) { return kWeave.substr(0, ulSize); };
+    const Case akCases[] = {
+        {"sound import", {{kWeaveName, kWeave}}, ""},
+        {"cut inside its last loadable segment", {{kWeaveName, kCut(ulLastEnd - 1)}},
+            kDirect + "@" + kWeaveName + "\": " + VoCutReason(kSegments, ulLastEnd - 1)},
+        {"cut to 4,096 bytes", {{kWeaveName, kCut(4096)}},
+            kDirect + "@" + kWeaveName + "\": " + VoCutReason(kSegments, 4096)},
+        {"cut to 1,500 bytes", {{kWeaveName, kCut(1500)}},
+            kDirect + "@" + kWeaveName + "\": " + VoCutReason(kSegments, 1500)},
+        {"a FIFO", {{kWeaveName, "FIFO"}},
+            kDirect + "@" + kWeaveName + "\": a FIFO, not a regular file"},
+        {"of the other class", {{kWeaveName, OfOtherClass(kWeave)}},
+            kDirect + "@" + kWeaveName + "\": " + OtherClassReason(kWeave)},
+        {"of another machine", {{kWeaveName, OfOtherMachine(kWeave)}},
+            kDirect + "@" + kWeaveName + "\": " + OtherMachineReason(kWeave)},
+        {"import of the import cut", {{kWeaveName, kMetal}, {kFinishName, kCut(4096)}},
+            kBelow + "@" + kFinishName + "\": " + VoCutReason(kSegments, 4096)},
+        {"import of the import a FIFO", {{kWeaveName, kMetal}, {kFinishName, "FIFO"}},
+            kBelow + "@" + kFinishName + "\": a FIFO, not a regular file"},
+        {"import of the import of the other class",
+            {{kWeaveName, kMetal}, {kFinishName, OfOtherClass(kWeave)}},
+            kBelow + "@" + kFinishName + "\": " + OtherClassReason(kWeave)},
+    };
+    for (const Case& kCase : akCases)
+    {
+        SCOPED_TRACE(kCase.m_pcWhat);
+        VoTempTree kTree;
+        const std::string kFolder = kTree.Native("plugin").string();
+        VoWriteWholeFile(kTree.Native("plugin/m.dlm"), kPlugin);
+        for (const File& kFile : kCase.m_kFiles)
+        {
+            if (kFile.m_kBytes == "FIFO")
+                ASSERT_EQ(mkfifo(kTree.Native("plugin/" + kFile.m_kName).c_str(), 0644), 0);
+            else
+                VoWriteWholeFile(kTree.Native("plugin/" + kFile.m_kName), kFile.m_kBytes);
+        }
+        const std::string kFile = kTree.Path("plugin/m.dlm");
+        ClearOutputs();
+        const bool bLoaded = VoMaterialLibrary::LoadMaterialLibraryDLL(kFile.c_str());
+        EXPECT_EQ(bLoaded, kCase.m_kFault.empty());
+        if (kCase.m_kFault.empty())
+        {
+            EXPECT_THAT(Logs(), IsEmpty());
+            continue;
+        }
+        std::string kFault = kCase.m_kFault;
+        kFault.replace(kFault.find('@'), 1, kFolder + "/");
+        EXPECT_THAT(Logs(),
+            ElementsAre("Cannot load the material library \"" + kFile + "\": " + kFault));
+    }
+    EXPECT_EQ(VoMaterialLibrary::GetMaterialLibraryCount(), 1u);
+}
+
+TEST_F(VoPosixLoaderTest, ImportLoadedAlreadyUnderItsNameIsNotLookedForAgain)
+{
+    // The loader takes a library that carries the needed name as its soname as it is:
+    // the FIFO beside the plugin is never opened.
+    void* pvWeave = dlopen(SampleLibrary("Fabric/" VO_SAMPLE_SHIPPED_IMPORT).c_str(),
+        RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(pvWeave, nullptr) << dlerror();
+    VoWriteWholeFile(m_kTree.Native("plugin/m.dlm"),
+        VoReadWholeFile(SampleLibrary("Fabric/VoFabricMaterials.dlm")));
+    ASSERT_EQ(mkfifo(m_kTree.Native("plugin/" VO_SAMPLE_SHIPPED_IMPORT).c_str(), 0644), 0);
+    const bool bLoaded =
+        VoMaterialLibrary::LoadMaterialLibraryDLL(m_kTree.Path("plugin/m.dlm").c_str());
+    dlclose(pvWeave);
+    EXPECT_TRUE(bLoaded);
+    EXPECT_THAT(Logs(), IsEmpty());
+    EXPECT_EQ(Offered(0), "Linen,Silk");
+}
+
+// The loader searches LD_LIBRARY_PATH, as it was when the process started, before a
+// plugin's run path: this test runs itself again with a folder there that holds a cut
+// copy of the import, while the plugin's own folder holds a sound one.
+TEST_F(VoPosixLoaderTest, LibraryPathOfTheProcessIsSearchedBeforeThePluginsRunPath)
+{
+    const char* pcTree = getenv("VO_LIBRARY_PATH_TREE");
+    if (!pcTree)
+    {
+        const std::string kWeave =
+            VoReadWholeFile(SampleLibrary("Fabric/" VO_SAMPLE_SHIPPED_IMPORT));
+        VoWriteWholeFile(m_kTree.Native("plugin/m.dlm"),
+            VoReadWholeFile(SampleLibrary("Fabric/VoFabricMaterials.dlm")));
+        VoWriteWholeFile(m_kTree.Native("plugin/" VO_SAMPLE_SHIPPED_IMPORT), kWeave);
+        VoWriteWholeFile(m_kTree.Native("path/" VO_SAMPLE_SHIPPED_IMPORT),
+            kWeave.substr(0, 4096));
+        const fs::path kSelf = fs::read_symlink("/proc/self/exe");
+        const std::string kCommand = "LD_LIBRARY_PATH='" + m_kTree.Native("path").string() +
+            "' VO_LIBRARY_PATH_TREE='" + m_kTree.Root() + "' '" + kSelf.string() +
+            "' --gtest_filter=VoPosixLoaderTest.LibraryPathOfTheProcessIsSearchedBeforeThe"
+            "PluginsRunPath >/dev/null";
+        EXPECT_EQ(std::system(kCommand.c_str()), 0);
+        return;
+    }
+    const std::string kRoot = pcTree;
+    const std::string kFile = kRoot + "/plugin/m.dlm";
+    const std::string kWeave =
+        VoReadWholeFile(SampleLibrary("Fabric/" VO_SAMPLE_SHIPPED_IMPORT));
+    EXPECT_FALSE(VoMaterialLibrary::LoadMaterialLibraryDLL(kFile.c_str()));
+    EXPECT_THAT(Logs(),
+        ElementsAre("Cannot load the material library \"" + kFile + "\": import " +
+            VO_SAMPLE_SHIPPED_IMPORT + ", \"" + kRoot + "/path/" + VO_SAMPLE_SHIPPED_IMPORT +
+            "\": " + VoCutReason(VoLoadableSegments(kWeave), 4096)));
+}
+
+TEST_F(VoPosixLoaderTest, ImportChangedAfterALoadIsCheckedAgain)
+{
+    // What was found of a file is kept only while the file stays the same: written to
+    // in place (same size, same inode) or replaced, it is read again.
+    const std::string kWeave =
+        VoReadWholeFile(SampleLibrary("Fabric/" VO_SAMPLE_SHIPPED_IMPORT));
+    const std::vector<VoLoadableSegment> kSegments = VoLoadableSegments(kWeave);
+    VoWriteWholeFile(m_kTree.Native("plugin/m.dlm"),
+        VoReadWholeFile(SampleLibrary("Fabric/VoFabricMaterials.dlm")));
+    const fs::path kImport = m_kTree.Native("plugin/" VO_SAMPLE_SHIPPED_IMPORT);
+    const std::string kFile = m_kTree.Path("plugin/m.dlm");
+    const std::string kPrefix = "Cannot load the material library \"" + kFile +
+        "\": import " VO_SAMPLE_SHIPPED_IMPORT ", \"" + kImport.string() + "\": ";
+    struct Step
+    {
+        const char* m_pcWhat;
+        std::function<void()> m_kChange;
+        std::string m_kLog;  // empty: it loads
+    };
+    const Step akSteps[] = {
+        {"sound", [&] { VoWriteWholeFile(kImport, kWeave); }, ""},
+        {"its class byte written in place",
+            [&] {
+                std::fstream kOut(kImport, std::ios::in | std::ios::out | std::ios::binary);
+                kOut.seekp(EI_CLASS);
+                kOut.put(OfOtherClass(kWeave)[EI_CLASS]);
+            },
+            kPrefix + OtherClassReason(kWeave)},
+        {"sound again", [&] { VoWriteWholeFile(kImport, kWeave); }, ""},
+        {"replaced by a cut copy",
+            [&] {
+                const fs::path kCut = m_kTree.Native("cut.so");
+                VoWriteWholeFile(kCut, kWeave.substr(0, 4096));
+                fs::rename(kCut, kImport);
+            },
+            kPrefix + VoCutReason(kSegments, 4096)},
+    };
+    for (const Step& kStep : akSteps)
+    {
+        SCOPED_TRACE(kStep.m_pcWhat);
+        kStep.m_kChange();
+        ClearOutputs();
+        EXPECT_EQ(VoMaterialLibrary::LoadMaterialLibraryDLL(kFile.c_str()),
+            kStep.m_kLog.empty());
+        if (kStep.m_kLog.empty())
+            EXPECT_THAT(Logs(), IsEmpty());
+        else
+            EXPECT_THAT(Logs(), ElementsAre(kStep.m_kLog));
+    }
 }
 }

@@ -62,13 +62,18 @@ protected:
 TEST_F(VoSharedLibraryTest, ImportThatIsThereButCannotBeLoadedIsNamedWithItsFault)
 {
     const fs::path kLibraries = fs::path(VO_SAMPLE_MATERIAL_PATH) / "Lib" / "VC80";
-    // The fabric library imports VoFabricWeave.dll; the metal library, copied under that
-    // name, imports VoMetalFinish.dll in turn. The failing library exports what both need.
+    // The fabric library imports VoFabricWeave.dll; the relay library, copied under that
+    // name, exports what the fabric library takes from it and imports it in turn from
+    // VoMetalFinish.dll. The failing library exports what both need.
     const std::string kFabric = ReadFile(kLibraries / "Fabric" / "VoFabricMaterials.dlm");
     const std::string kWeave = ReadFile(kLibraries / "Fabric" / VO_SAMPLE_SHIPPED_IMPORT);
-    const std::string kMetal = ReadFile(kLibraries / "VoMetalMaterials.dlm");
+    const std::string kRelay = ReadFile(VO_RELAY_LIBRARY);
     const std::string kFailingInit = ReadFile(VO_FAILING_INIT_LIBRARY);
-    ASSERT_FALSE(kFabric.empty() || kWeave.empty() || kMetal.empty() || kFailingInit.empty());
+    // The stone library exports its entry point alone, not what the importers take.
+    const std::string kStone = ReadFile(kLibraries / "VoStoneMaterials.dlm");
+    ASSERT_FALSE(kFabric.empty() || kWeave.empty() || kRelay.empty() || kFailingInit.empty() ||
+        kStone.empty());
+    const std::string kFunction = "VoSampleDependencyDescriptions";
     const std::string kWeaveName = VO_SAMPLE_SHIPPED_IMPORT;
     const std::string kFinishName = VO_SAMPLE_MISSING_IMPORT;
     const std::string kBelow = kFinishName + " (imported by " + kWeaveName + ")";
@@ -85,6 +90,8 @@ TEST_F(VoSharedLibraryTest, ImportThatIsThereButCannotBeLoadedIsNamedWithItsFaul
     };
     const Case akCases[] = {
         {"sound import", {{"m.dlm", kFabric}, {kWeaveName, kWeave}}, ""},
+        {"sound import of the import",
+            {{"m.dlm", kFabric}, {kWeaveName, kRelay}, {kFinishName, kWeave}}, ""},
         {"64-bit import", {{"m.dlm", kFabric}, {kWeaveName, As64Bits(kWeave)}},
             "(error 126); not a 32-bit x86 DLL: " + kWeaveName},
         {"import cut short", {{"m.dlm", kFabric}, {kWeaveName, CutShort(kWeave)}},
@@ -94,14 +101,22 @@ TEST_F(VoSharedLibraryTest, ImportThatIsThereButCannotBeLoadedIsNamedWithItsFaul
         {"import whose initialisation fails", {{"m.dlm", kFabric}, {kWeaveName, kFailingInit}},
             "(error 1114); initialisation failed: " + kWeaveName},
         {"64-bit import of the import",
-            {{"m.dlm", kFabric}, {kWeaveName, kMetal}, {kFinishName, As64Bits(kWeave)}},
+            {{"m.dlm", kFabric}, {kWeaveName, kRelay}, {kFinishName, As64Bits(kWeave)}},
             "(error 126); not a 32-bit x86 DLL: " + kBelow},
         {"import of the import cut short",
-            {{"m.dlm", kFabric}, {kWeaveName, kMetal}, {kFinishName, CutShort(kWeave)}},
+            {{"m.dlm", kFabric}, {kWeaveName, kRelay}, {kFinishName, CutShort(kWeave)}},
             "(error 126); not a valid DLL (cut short): " + kBelow},
         {"import of the import whose initialisation fails",
-            {{"m.dlm", kFabric}, {kWeaveName, kMetal}, {kFinishName, kFailingInit}},
+            {{"m.dlm", kFabric}, {kWeaveName, kRelay}, {kFinishName, kFailingInit}},
             "(error 1114); initialisation failed: " + kBelow},
+        {"import that does not export what the plugin imports",
+            {{"m.dlm", kFabric}, {kWeaveName, kStone}},
+            "(error 127); not exported: " + kFunction + " in " + kWeaveName},
+        {"import of the import that does not export what the import imports",
+            {{"m.dlm", kFabric}, {kWeaveName, kRelay}, {kFinishName, kStone}},
+            "(error 127); not exported: " + kFunction + " in " + kBelow},
+        {"plugin whose own initialisation fails", {{"m.dlm", kFailingInit}},
+            "(error 1114); initialisation failed: m.dlm"},
         {"64-bit plugin", {{"m.dlm", As64Bits(kFabric)}, {kWeaveName, kWeave}},
             "(error 193); not a 32-bit x86 DLL: m.dlm"},
         {"plugin cut short", {{"m.dlm", CutShort(kFabric)}, {kWeaveName, kWeave}},
@@ -127,6 +142,6 @@ TEST_F(VoSharedLibraryTest, ImportThatIsThereButCannotBeLoadedIsNamedWithItsFaul
                 AllOf(StartsWith("Cannot load the material library \"" + kPlugin + "\": "),
                     EndsWith(kCase.m_kReasonEnd))));
     }
-    EXPECT_EQ(VoMaterialLibrary::GetMaterialLibraryCount(), 1u);
+    EXPECT_EQ(VoMaterialLibrary::GetMaterialLibraryCount(), 2u);
 }
 }
