@@ -25,6 +25,10 @@ public:
     // The host program of this build, beside the test program.
     static std::string HostProgram();
 
+    // Before Start: standard error goes to the file kPath (made if needed, appended to)
+    // instead of the pipe, as a shell's 2>> does.
+    void SetErrorFile(const std::string& kPath) { m_kErrorFile = kPath; }
+
     // Starts kProgram with kArguments and the environment variables kEnvironment set (an
     // empty value removes one). False with kError when it cannot be started.
     bool Start(const std::string& kProgram, const std::vector<std::string>& kArguments,
@@ -51,6 +55,7 @@ private:
     void ReadOutput();
 
     Platform* m_pkPlatform;
+    std::string m_kErrorFile;  // empty: standard error goes to the pipe
     std::thread m_kReader;
     std::mutex m_kMutex;
     std::condition_variable m_kArrived;

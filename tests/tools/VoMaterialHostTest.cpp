@@ -105,6 +105,20 @@ TEST_F(VoMaterialHostTest, CommandLinesThatRun)
     }
 }
 
+TEST_F(VoMaterialHostTest, IgnorePatternsAreKeptInOrder)
+{
+    VoHostOptions kOptions;
+    std::string kError;
+    ASSERT_EQ(Parse({"--watch", "--ignore", "*.tmp", "--ignore=Lib/VC80/Scratch", "--ignore",
+                        "--json"},
+                  kOptions, kError),
+        VO_HOST_RUN)
+        << kError;
+    EXPECT_EQ(kOptions.m_kIgnorePatterns,
+        (std::vector<std::string>{"*.tmp", "Lib/VC80/Scratch", "--json"}));
+    EXPECT_FALSE(kOptions.m_bJson);
+}
+
 TEST_F(VoMaterialHostTest, AppStringsSplitAtTheFirstEqualsSign)
 {
     VoHostOptions kOptions;
@@ -153,6 +167,9 @@ TEST_F(VoMaterialHostTest, UsageErrorsSayWhatIsWrong)
         {{"--append-subdir", g_kMaterials},
             "--append-subdir needs a material directory (--material-dir DIR)"},
         {{"--app-string"}, "--app-string needs a value"},
+        {{"--ignore"}, "--ignore needs a value"},
+        {{"--ignore="}, "--ignore needs a pattern that is not empty"},
+        {{"--ignor", "x"}, "unknown option --ignor; did you mean --ignore?"},
         {{"--app-string", "Stone"},
             "--app-string needs NAME=TEXT with a name that is not empty, not Stone"},
         {{"--app-string", "=grey"},

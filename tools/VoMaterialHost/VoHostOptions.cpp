@@ -69,6 +69,23 @@ bool TakeValue(const Option& kOption, const std::vector<std::string>& kArguments
     return true;
 }
 
+// A repeatable option's value, which must not be empty (pcWhat names it in the message),
+// appended to kValues.
+bool TakeListed(const Option& kOption, const std::vector<std::string>& kArguments, size_t& st,
+    const char* pcWhat, std::vector<std::string>& kValues, std::string& kError)
+{
+    std::string kValue;
+    if (!TakeValue(kOption, kArguments, st, kValue, kError))
+        return false;
+    if (kValue.empty())
+    {
+        kError = kOption.m_kName + " needs " + pcWhat + " that is not empty";
+        return false;
+    }
+    kValues.push_back(kValue);
+    return true;
+}
+
 // The switch an option without a value sets; null for an option that is not one.
 bool* FindSwitch(const std::string& kName, VoHostOptions& kOptions)
 {
@@ -272,15 +289,9 @@ VoHostCommand VoParseHostOptions(const std::vector<std::string>& kArguments,
         }
         else if (kName == "--find")
         {
-            std::string kLookupName;
-            if (!TakeValue(kOption, kArguments, st, kLookupName, kError))
+            if (!TakeListed(kOption, kArguments, st, "a name", kOptions.m_kLookupNames,
+                    kError))
                 return VO_HOST_USAGE_ERROR;
-            if (kLookupName.empty())
-            {
-                kError = "--find needs a name that is not empty";
-                return VO_HOST_USAGE_ERROR;
-            }
-            kOptions.m_kLookupNames.push_back(kLookupName);
         }
         else if (kName == "--app-string")
         {
@@ -306,6 +317,12 @@ VoHostCommand VoParseHostOptions(const std::vector<std::string>& kArguments,
                 kError = "--junit needs a file name that is not empty";
                 return VO_HOST_USAGE_ERROR;
             }
+        }
+        else if (kName == "--ignore")
+        {
+            if (!TakeListed(kOption, kArguments, st, "a pattern", kOptions.m_kIgnorePatterns,
+                    kError))
+                return VO_HOST_USAGE_ERROR;
         }
         else if (kName == "--watch-pass" || kName == "--watch-state")
         {
@@ -392,6 +409,9 @@ const char* VoGetHostUsage()
            "                      program directories and load again (in a new process)\n"
            "                      after each change, reporting what changed; Ctrl-C ends\n"
            "                      it with status 0 once the current pass is done\n"
+           "  --ignore PATTERN    leave what the glob PATTERN matches (relative to the\n"
+           "                      material path, '/' between names) out of the watch\n"
+           "                      (repeatable)\n"
            "  -h, --help          print this help\n"
            "  --version           print the version\n"
            "  --                  end of the options\n"

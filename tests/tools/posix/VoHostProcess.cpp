@@ -104,12 +104,27 @@ bool VoHostProcess::Start(const std::string& kProgram,
         kError = std::string("pipe: ") + strerror(errno);
         return false;
     }
+    int iErrorFile = aiPipe[1];
+    if (!m_kErrorFile.empty())
+    {
+        iErrorFile =
+            open(m_kErrorFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (iErrorFile < 0)
+        {
+            kError = m_kErrorFile + ": " + strerror(errno);
+            close(aiPipe[0]);
+            close(aiPipe[1]);
+            return false;
+        }
+    }
     pid_t iPid = fork();
     if (iPid < 0)
     {
         kError = std::string("fork: ") + strerror(errno);
         close(aiPipe[0]);
         close(aiPipe[1]);
+        if (iErrorFile != aiPipe[1])
+            close(iErrorFile);
         return false;
     }
     if (iPid == 0)
@@ -117,11 +132,13 @@ bool VoHostProcess::Start(const std::string& kProgram,
         setpgid(0, 0);
         signal(SIGINT, SIG_DFL);
         dup2(aiPipe[1], 1);
-        dup2(aiPipe[1], 2);
+        dup2(iErrorFile, 2);
         execve(kArgv[0], kArgv.data(), kEnvp.data());
         _exit(127);
     }
     setpgid(iPid, iPid);
+    if (iErrorFile != aiPipe[1])
+        close(iErrorFile);
     close(aiPipe[1]);
     m_pkPlatform->m_iPid = iPid;
     m_pkPlatform->m_iOutput = aiPipe[0];

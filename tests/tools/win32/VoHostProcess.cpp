@@ -163,6 +163,19 @@ bool VoHostProcess::Start(const std::string& kProgram,
         return false;
     }
     SetHandleInformation(kPlatform.m_hOutput, HANDLE_FLAG_INHERIT, 0);
+    HANDLE hErrorWrite = hOutputWrite;
+    if (!m_kErrorFile.empty())
+    {
+        hErrorWrite = CreateFileW(Wide(m_kErrorFile).c_str(), FILE_APPEND_DATA,
+            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &kInherited, OPEN_ALWAYS,
+            FILE_ATTRIBUTE_NORMAL, 0);
+        if (hErrorWrite == INVALID_HANDLE_VALUE)
+        {
+            kError = LastError("CreateFileW of the error file");
+            CloseHandle(hOutputWrite);
+            return false;
+        }
+    }
 
     std::wstring kLine = VoQuoteArgument(Wide(kProgram));
     for (const std::string& kArgument : kArguments)
@@ -183,7 +196,7 @@ bool VoHostProcess::Start(const std::string& kProgram,
     kStartup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
     kStartup.StartupInfo.hStdInput = 0;
     kStartup.StartupInfo.hStdOutput = hOutputWrite;
-    kStartup.StartupInfo.hStdError = hOutputWrite;
+    kStartup.StartupInfo.hStdError = hErrorWrite;
     kStartup.lpAttributeList = kPlatform.Attributes();
     PROCESS_INFORMATION kProcess;
     ZeroMemory(&kProcess, sizeof(kProcess));
@@ -195,6 +208,8 @@ bool VoHostProcess::Start(const std::string& kProgram,
         SetEnvironmentVariableA(kSet.first.c_str(),
             kSet.second.empty() ? 0 : kSet.second.c_str());
     CloseHandle(hOutputWrite);
+    if (hErrorWrite != hOutputWrite)
+        CloseHandle(hErrorWrite);
     if (!bStarted)
         return false;
     CloseHandle(kProcess.hThread);

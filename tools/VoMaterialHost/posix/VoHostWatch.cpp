@@ -6,12 +6,14 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <map>
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,11 +61,25 @@ int WaitForInput(int iFile, unsigned int uiMilliseconds)
     }
 }
 
+// What one inotify watch descriptor watches: a directory of the tree, or a directory
+// above a missing root, where only the entry of kName counts.
+struct WatchedDirectory
+{
+    std::filesystem::path m_kDirectory;
+    std::filesystem::path m_kName;  // empty: every entry
+};
+
 class InotifyWaiter : public VoHostChangeWaiter
 {
 public:
-    explicit InotifyWaiter(int iFile) : m_iFile(iFile) {}
+    InotifyWaiter(int iFile, const VoHostWatchFilter* pkFilter)
+        : m_iFile(iFile),
+          m_pkFilter(pkFilter)
+    {
+    }
     ~InotifyWaiter() override { close(m_iFile); }
+
+    std::map<int, WatchedDirectory> m_kWatched;  // by watch descriptor
 
     Result Wait(unsigned int uiMilliseconds) override
     {
@@ -72,22 +88,31 @@ public:
             return INTERRUPTED;
         if (iReady == 0)
             return QUIET;
-        // Every event counts as a change; the queue is emptied so that one burst of
-        // events wakes the wait once.
+        // The queue is emptied so that one burst of events wakes the wait once; the
+        // events that are left aside do not count.
         alignas(struct inotify_event) char acEvents[16384];
         bool bRead = false;
+        bool bChanged = false;
         for (;;)
         {
             ssize_t iRead = read(m_iFile, acEvents, sizeof(acEvents));
             if (iRead > 0)
             {
                 bRead = true;
+                for (ssize_t iAt = 0;
+                     iAt + static_cast<ssize_t>(sizeof(inotify_event)) <= iRead;)
+                {
+                    const inotify_event* pkEvent =
+                        reinterpret_cast<const inotify_event*>(acEvents + iAt);
+                    bChanged = Counts(*pkEvent) || bChanged;
+                    iAt += static_cast<ssize_t>(sizeof(inotify_event) + pkEvent->len);
+                }
                 continue;
             }
             if (iRead < 0 && errno == EINTR)
                 continue;
             if (iRead < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && bRead)
-                return CHANGED;
+                return bChanged ? CHANGED : QUIET;
             fprintf(stderr, "VoMaterialHost: reading the change notification failed: %s\n",
                 iRead < 0 ? strerror(errno) : "no event");
             return FAILED;
@@ -95,7 +120,24 @@ public:
     }
 
 private:
+    // Whether an event is a change that is not left aside.
+    bool Counts(const inotify_event& kEvent) const
+    {
+        if (kEvent.mask & IN_Q_OVERFLOW)
+            return true;  // events were lost
+        auto kWatched = m_kWatched.find(kEvent.wd);
+        if (kWatched == m_kWatched.end())
+            return false;  // a watch removed, or of a directory gone
+        if (kEvent.len == 0 || kEvent.name[0] == '\0')
+            return true;  // the directory itself went or moved
+        const std::filesystem::path kName(kEvent.name);
+        if (!kWatched->second.m_kName.empty() && kName != kWatched->second.m_kName)
+            return false;
+        return !m_pkFilter || !m_pkFilter->Ignores(kWatched->second.m_kDirectory / kName);
+    }
+
     int m_iFile;
+    const VoHostWatchFilter* m_pkFilter;
 };
 }
 
@@ -181,23 +223,60 @@ std::unique_ptr<VoHostChangeWaiter> VoCreateHostNotifier(const VoHostWatchSet& k
         kError = std::string("inotify: ") + strerror(errno);
         return 0;
     }
+    std::unique_ptr<InotifyWaiter> pkWaiter(new InotifyWaiter(iFile, kSet.m_pkFilter));
     const uint32_t uiMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE |
         IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-    std::vector<std::filesystem::path> kDirectories = kSet.m_kDirectories;
-    kDirectories.insert(kDirectories.end(), kSet.m_kAncestors.begin(),
-        kSet.m_kAncestors.end());
-    for (const std::filesystem::path& kDirectory : kDirectories)
+    std::vector<WatchedDirectory> kDirectories;
+    for (const std::filesystem::path& kDirectory : kSet.m_kDirectories)
+        kDirectories.push_back(WatchedDirectory{kDirectory, std::filesystem::path()});
+    for (const VoHostWatchAncestor& kAncestor : kSet.m_kAncestors)
+        kDirectories.push_back(WatchedDirectory{kAncestor.m_kDirectory, kAncestor.m_kName});
+    for (const WatchedDirectory& kDirectory : kDirectories)
     {
         // A directory gone since the set was made is seen in its parent's watch.
-        if (inotify_add_watch(iFile, kDirectory.c_str(), uiMask) < 0 && errno != ENOENT &&
-            errno != ENOTDIR)
+        const int iWatch = inotify_add_watch(iFile, kDirectory.m_kDirectory.c_str(), uiMask);
+        if (iWatch < 0 && errno != ENOENT && errno != ENOTDIR)
         {
-            kError = "inotify cannot watch " + kDirectory.string() + ": " + strerror(errno);
-            close(iFile);
+            kError = "inotify cannot watch " + kDirectory.m_kDirectory.string() + ": " +
+                strerror(errno);
             return 0;
         }
+        if (iWatch >= 0)
+        {
+            // One directory seen twice (by a link) shares its descriptor: every entry
+            // then counts.
+            auto kInserted = pkWaiter->m_kWatched.emplace(iWatch, kDirectory);
+            if (!kInserted.second)
+                kInserted.first->second.m_kName.clear();
+        }
     }
-    return std::unique_ptr<VoHostChangeWaiter>(new InotifyWaiter(iFile));
+    return std::unique_ptr<VoHostChangeWaiter>(pkWaiter.release());
+}
+
+bool VoGetHostFileIdentity(const std::filesystem::path& kPath, VoHostFileIdentity& kIdentity)
+{
+    struct stat kStatus;
+    if (lstat(kPath.c_str(), &kStatus) != 0)
+        return false;
+    kIdentity.m_ullDevice = static_cast<unsigned long long>(kStatus.st_dev);
+    kIdentity.m_ullFile = static_cast<unsigned long long>(kStatus.st_ino);
+    return true;
+}
+
+std::vector<VoHostFileIdentity> VoGetHostOutputIdentities()
+{
+    std::vector<VoHostFileIdentity> kIdentities;
+    for (int iFile : {STDOUT_FILENO, STDERR_FILENO})
+    {
+        struct stat kStatus;
+        if (fstat(iFile, &kStatus) == 0 && S_ISREG(kStatus.st_mode))
+        {
+            kIdentities.push_back(
+                VoHostFileIdentity{static_cast<unsigned long long>(kStatus.st_dev),
+                    static_cast<unsigned long long>(kStatus.st_ino)});
+        }
+    }
+    return kIdentities;
 }
 
 bool VoMakeHostStateFile(std::string& kPath, std::string& kError)

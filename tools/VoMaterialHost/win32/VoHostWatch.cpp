@@ -90,9 +90,11 @@ public:
     {
         if (m_hDirectory != INVALID_HANDLE_VALUE)
         {
+            // A request in flight is cancelled and waited for before its buffer goes.
             CancelIo(m_hDirectory);
             DWORD dwIgnored = 0;
-            GetOverlappedResult(m_hDirectory, &m_kOverlapped, &dwIgnored, TRUE);
+            if (m_bIssued)
+                GetOverlappedResult(m_hDirectory, &m_kOverlapped, &dwIgnored, TRUE);
             CloseHandle(m_hDirectory);
         }
         if (m_kOverlapped.hEvent)
@@ -102,10 +104,16 @@ public:
     // Opens the directory, ties it to hPort under ulKey and asks for its first changes.
     // The event is kept although completions come through the port: the destructor waits
     // on it for the cancelled request.
-    bool Open(const std::filesystem::path& kDirectory, HANDLE hPort, ULONG_PTR ulKey,
-        std::string& kError)
+    // kName, when not empty, is the one entry whose changes count; bMissing when it does
+    // not exist and its return is awaited.
+    bool Open(const std::filesystem::path& kDirectory, const std::filesystem::path& kName,
+        bool bMissing, HANDLE hPort, ULONG_PTR ulKey, std::string& kError)
     {
+        m_bMissing = bMissing;
+        m_kDirectory = kDirectory;
         m_kFolded = Folded(kDirectory);
+        m_kName = kName.empty() ? std::wstring() : Folded(kName);
+        m_kNameAsGiven = kName;
         m_hDirectory = CreateFileW(kDirectory.c_str(), FILE_LIST_DIRECTORY,
             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0, OPEN_EXISTING,
             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, 0);
@@ -123,6 +131,7 @@ public:
     bool Issue(std::string& kError)
     {
         ResetEvent(m_kOverlapped.hEvent);
+        m_bIssued = false;
         const DWORD dwFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME |
             FILE_NOTIFY_CHANGE_ATTRIBUTES | FILE_NOTIFY_CHANGE_SIZE |
             FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_CREATION;
@@ -133,11 +142,14 @@ public:
             kError = "ReadDirectoryChangesW: " + SystemMessage(GetLastError());
             return false;
         }
+        m_bIssued = true;
         return true;
     }
 
-    // After the event: whether a change lies outside kExcluded (a lost queue counts).
-    bool Collect(const std::wstring& kExcluded, std::string& kError)
+    // After the event: whether a change lies outside kExcluded and is not left aside by
+    // pkFilter (a lost queue counts).
+    bool Collect(const std::wstring& kExcluded, const VoHostWatchFilter* pkFilter,
+        std::string& kError)
     {
         DWORD dwBytes = 0;
         if (!GetOverlappedResult(m_hDirectory, &m_kOverlapped, &dwBytes, FALSE))
@@ -157,6 +169,8 @@ public:
             bool bExcluded = !kExcluded.empty() &&
                 kFull.compare(0, kExcluded.size(), kExcluded) == 0 &&
                 (kFull.size() == kExcluded.size() || kFull[kExcluded.size()] == L'\\');
+            bExcluded = bExcluded || (!m_kName.empty() && !IsAwaitedEntry(kName)) ||
+                (pkFilter && pkFilter->Ignores(m_kDirectory / kName));
             bChanged = bChanged || !bExcluded;
             if (pkInfo->NextEntryOffset == 0)
                 break;
@@ -169,8 +183,26 @@ public:
     bool m_bChanged = false;
 
 private:
+    // Whether a change of the entry kName counts where only one entry is awaited: its
+    // own, or while it is missing any that finds it back as a directory (wine was seen
+    // to report a directory's rename by its old name only).
+    bool IsAwaitedEntry(const std::wstring& kName) const
+    {
+        if (Folded(kName) == m_kName)
+            return true;
+        if (!m_bMissing)
+            return false;
+        std::error_code kError;
+        return std::filesystem::is_directory(m_kDirectory / m_kNameAsGiven, kError);
+    }
+
+    bool m_bIssued = false;  // a request is in flight
+    bool m_bMissing = false;
     HANDLE m_hDirectory;
+    std::filesystem::path m_kDirectory;
     std::wstring m_kFolded;
+    std::wstring m_kName;  // folded; empty: every entry counts
+    std::filesystem::path m_kNameAsGiven;
     OVERLAPPED m_kOverlapped;
     std::vector<DWORD> m_akBuffer;  // DWORD-aligned, as the call needs
 };
@@ -178,8 +210,10 @@ private:
 class NotificationWaiter : public VoHostChangeWaiter
 {
 public:
-    explicit NotificationWaiter(const std::filesystem::path& kExcluded)
+    NotificationWaiter(const std::filesystem::path& kExcluded,
+        const VoHostWatchFilter* pkFilter)
         : m_kExcluded(kExcluded.empty() ? std::wstring() : Folded(kExcluded)),
+          m_pkFilter(pkFilter),
           m_hPort(CreateIoCompletionPort(INVALID_HANDLE_VALUE, 0, 0, 1))
     {
     }
@@ -237,7 +271,7 @@ public:
             }
             DirectoryWatch& kWatch = *m_kWatches[ulKey];
             std::string kError;
-            if (!kWatch.Collect(m_kExcluded, kError))
+            if (!kWatch.Collect(m_kExcluded, m_pkFilter, kError))
             {
                 fprintf(stderr, "VoMaterialHost: the change notification failed: %s\n",
                     kError.c_str());
@@ -252,6 +286,7 @@ private:
     static const DWORD INTERRUPT_CHECK_MS = 100;
 
     std::wstring m_kExcluded;
+    const VoHostWatchFilter* m_pkFilter;
     HANDLE m_hPort;
 };
 }
@@ -375,7 +410,8 @@ std::unique_ptr<VoHostChangeWaiter> VoCreateHostNotifier(const VoHostWatchSet& k
         kError = "Ctrl-C is not being caught";
         return 0;
     }
-    std::unique_ptr<NotificationWaiter> pkWaiter(new NotificationWaiter(kSet.m_kExcluded));
+    std::unique_ptr<NotificationWaiter> pkWaiter(
+        new NotificationWaiter(kSet.m_kExcluded, kSet.m_pkFilter));
     if (!pkWaiter->GetPort())
     {
         kError = "no I/O completion port: " + SystemMessage(GetLastError());
@@ -383,18 +419,79 @@ std::unique_ptr<VoHostChangeWaiter> VoCreateHostNotifier(const VoHostWatchSet& k
     }
     // Each directory by itself, as on other systems: wine's watch of a whole tree was
     // seen to miss changes below its top.
-    std::vector<std::filesystem::path> kDirectories = kSet.m_kDirectories;
+    std::vector<VoHostWatchAncestor> kDirectories;
+    for (const std::filesystem::path& kDirectory : kSet.m_kDirectories)
+        kDirectories.push_back(VoHostWatchAncestor{kDirectory, std::filesystem::path()});
     kDirectories.insert(kDirectories.end(), kSet.m_kAncestors.begin(),
         kSet.m_kAncestors.end());
-    for (const auto& kDirectory : kDirectories)
+    for (const VoHostWatchAncestor& kDirectory : kDirectories)
     {
         std::unique_ptr<DirectoryWatch> pkWatch(new DirectoryWatch);
-        if (!pkWatch->Open(kDirectory, pkWaiter->GetPort(), pkWaiter->m_kWatches.size(),
+        if (!pkWatch->Open(kDirectory.m_kDirectory, kDirectory.m_kName,
+                !kDirectory.m_kName.empty(), pkWaiter->GetPort(), pkWaiter->m_kWatches.size(),
                 kError))
             return 0;
         pkWaiter->m_kWatches.push_back(std::move(pkWatch));
     }
+    // A directory opened for its watch may be renamed or deleted (it is shared for
+    // deletion), but its own watch does not say so: the folder above says it by name,
+    // where that folder can be watched.
+    for (std::filesystem::path kRoot : kSet.m_kRoots)
+    {
+        if (kRoot.filename().empty())
+            kRoot = kRoot.parent_path();
+        const std::filesystem::path kAbove = kRoot.parent_path();
+        if (kRoot.filename().empty() || kAbove.empty() || kAbove == kRoot)
+            continue;
+        std::unique_ptr<DirectoryWatch> pkWatch(new DirectoryWatch);
+        std::string kIgnored;
+        if (pkWatch->Open(kAbove, kRoot.filename(), false, pkWaiter->GetPort(),
+                pkWaiter->m_kWatches.size(), kIgnored))
+            pkWaiter->m_kWatches.push_back(std::move(pkWatch));
+    }
     return std::unique_ptr<VoHostChangeWaiter>(pkWaiter.release());
+}
+
+namespace
+{
+bool IdentityOf(HANDLE hFile, VoHostFileIdentity& kIdentity)
+{
+    BY_HANDLE_FILE_INFORMATION kInformation;
+    if (!GetFileInformationByHandle(hFile, &kInformation))
+        return false;
+    kIdentity.m_ullDevice = kInformation.dwVolumeSerialNumber;
+    kIdentity.m_ullFile =
+        (static_cast<unsigned long long>(kInformation.nFileIndexHigh) << 32) |
+        kInformation.nFileIndexLow;
+    return true;
+}
+}
+
+bool VoGetHostFileIdentity(const std::filesystem::path& kPath, VoHostFileIdentity& kIdentity)
+{
+    // Opened for no access with every sharing, so that no writer is disturbed.
+    HANDLE hFile =
+        CreateFileW(kPath.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, 0);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return false;
+    const bool bKnown = IdentityOf(hFile, kIdentity);
+    CloseHandle(hFile);
+    return bKnown;
+}
+
+std::vector<VoHostFileIdentity> VoGetHostOutputIdentities()
+{
+    std::vector<VoHostFileIdentity> kIdentities;
+    for (DWORD dwWhich : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE})
+    {
+        HANDLE hFile = GetStdHandle(dwWhich);
+        VoHostFileIdentity kIdentity;
+        if (hFile && hFile != INVALID_HANDLE_VALUE && GetFileType(hFile) == FILE_TYPE_DISK &&
+            IdentityOf(hFile, kIdentity))
+            kIdentities.push_back(kIdentity);
+    }
+    return kIdentities;
 }
 
 bool VoMakeHostStateFile(std::string& kPath, std::string& kError)
