@@ -35,6 +35,8 @@ if [ "$what" = test ]; then
   command -v clang-format-14 >/dev/null 2>&1 || need+=(clang-format-14)
   command -v clang-tidy-14 >/dev/null 2>&1 || need+=(clang-tidy-14)
   command -v cppcheck >/dev/null 2>&1 || need+=(cppcheck)
+  # The watch latency benchmark compares the host's --watch with entr.
+  command -v entr >/dev/null 2>&1 || need+=(entr)
 fi
 
 if [ ${#need[@]} -eq 0 ]; then

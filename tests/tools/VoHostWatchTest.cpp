@@ -10,7 +10,9 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -202,6 +204,18 @@ protected:
     }
 
     void ExpectOwnOutputStartsNoPass(const std::string& kPoll);
+
+    // A watch of a tree without libraries, looking Water up, after its first pass.
+    void StartOnAnEmptyTree()
+    {
+        m_kTree.Dir("Lib/VC80");
+        m_kTree.Dir("Shaders");
+        Start({"--watch", "--json", "--find", "Water"});
+        EXPECT_EQ(Pass()["pass"].m_kText, "1");
+        std::vector<std::string> kLines;
+        ASSERT_TRUE(LinesUntil("pass 1 done", kLines));
+    }
+    void ExpectAHangingPassStopped(bool bSecondInterrupt);
 
     VoTempTree m_kTree;
     std::string m_kRoot;  // the material path below the tree; empty: the tree itself
@@ -439,6 +453,142 @@ TEST(VoHostWatchGlobTest, MatchesNamesAnywhereAndPathsFromTheMaterialPath)
         EXPECT_EQ(VoMatchHostGlob(kCase.m_pcPattern, kCase.m_pcPath), kCase.m_bMatches)
             << kCase.m_pcPattern << " against " << kCase.m_pcPath;
     }
+}
+
+// A pass that hangs (in a library whose loading never ends): the first Ctrl-C lets it
+// run and says so; the second, or a stop (SIGTERM; Ctrl-Break on Windows), ends the pass
+// and the watch with the status that shells give, and the state file's folder is gone.
+void VoHostWatchTest::ExpectAHangingPassStopped(bool bSecondInterrupt)
+{
+    m_kTree.Dir("Lib/VC80");
+    m_kTree.Dir("Shaders");
+    VoTempTree kTemporary;
+    Start({"--watch", "--json", "--find", "Stone"},
+        {{"TMPDIR", kTemporary.Root()}, {"TMP", kTemporary.Root()},
+            {"TEMP", kTemporary.Root()}});
+    EXPECT_EQ(Pass()["pass"].m_kText, "1");
+    EXPECT_FALSE(fs::is_empty(kTemporary.Native(""))) << "the state file is elsewhere";
+    Place(VO_HANGING_LIBRARY, "Lib/VC80/Hang.dlm");
+    std::vector<std::string> kLines;
+    ASSERT_TRUE(LinesUntil("VoHangingLibrary: loading hangs", kLines));
+    std::string kError;
+    int iExpected = VoHostProcess::StopStatus();
+    if (bSecondInterrupt)
+    {
+        ASSERT_TRUE(m_kHost.Interrupt(kError)) << kError;
+        ASSERT_TRUE(LinesUntil("interrupted; the watch ends after this pass", kLines));
+        ASSERT_TRUE(m_kHost.Interrupt(kError)) << kError;
+        iExpected = 130;
+    }
+    else
+    {
+        const int iSent = m_kHost.Stop(kError);
+        if (iSent == 0)
+            GTEST_SKIP() << "this system does not send the stop: " << kError;
+        ASSERT_EQ(iSent, 1) << kError;
+    }
+    EXPECT_EQ(m_kHost.Wait(WAIT_MS, kError), iExpected) << kError;
+    EXPECT_TRUE(m_kHost.WaitForOutputEnd(WAIT_MS)) << "the pass still runs";
+    std::string kLine;
+    while (m_kHost.ReadLine(kLine, WAIT_MS))
+        kLines.push_back(kLine);
+    EXPECT_EQ(kLines.back(),
+        "VoMaterialHost: stopped; the watch ends with status " + std::to_string(iExpected));
+    EXPECT_TRUE(fs::is_empty(kTemporary.Native(""))) << "the state file is left behind";
+}
+
+TEST_F(VoHostWatchTest, SecondInterruptEndsAHangingPassAndTheWatch)
+{
+    ExpectAHangingPassStopped(true);
+}
+
+TEST_F(VoHostWatchTest, StopEndsAHangingPassAndTheWatch)
+{
+    ExpectAHangingPassStopped(false);
+}
+
+// A library written slowly, in chunks into a file kept open, gives one pass once the
+// writer closes it, with the whole library: no pass sees it half written.
+TEST_F(VoHostWatchTest, APassWaitsForTheWriterOfAChangedFile)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOnAnEmptyTree());
+    std::ifstream kSource(SampleLibrary("Water/VoWaterMaterials.dlm"), std::ios::binary);
+    const std::string kLibrary((std::istreambuf_iterator<char>(kSource)),
+        std::istreambuf_iterator<char>());
+    {
+        // The pauses pace the writer (longer than a quiet interval); nothing is asserted
+        // about time.
+        std::ofstream kOut(m_kTree.Native("Lib/VC80/Water.dlm"), std::ios::binary);
+        const size_t stChunk = kLibrary.size() / 5 + 1;
+        for (size_t stAt = 0; stAt < kLibrary.size(); stAt += stChunk)
+        {
+            kOut.write(kLibrary.data() + stAt,
+                static_cast<std::streamsize>(std::min(stChunk, kLibrary.size() - stAt)));
+            kOut.flush();
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        }
+    }
+    VoTestJson kPass = Pass();
+    EXPECT_EQ(kPass["pass"].m_kText, "2");
+    EXPECT_THAT(Changes(kPass), ::testing::Contains("material Water.dlm none -> loaded"));
+    InterruptAndExpectEnd();
+}
+
+// A file written in the tree every few milliseconds, for ever, does not hold the passes
+// back: a library's change still gets its pass.
+TEST_F(VoHostWatchTest, ChangesThatNeverSettleStillGiveAPass)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOnAnEmptyTree());
+    struct Log
+    {
+        explicit Log(const fs::path& kPath)
+            : m_kWriter([this, kPath] {
+                  while (!m_bStop)
+                  {
+                      std::ofstream(kPath, std::ios::app) << "a line of the build's log\n";
+                      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                  }
+              })
+        {
+        }
+        ~Log()
+        {
+            m_bStop = true;
+            m_kWriter.join();
+        }
+        std::atomic<bool> m_bStop{false};
+        std::thread m_kWriter;
+    } kLog(m_kTree.Native("Lib/VC80/build.log"));
+    Place(SampleLibrary("Water/VoWaterMaterials.dlm"), "Lib/VC80/Water.dlm");
+    VoTestJson kPass = Pass();
+    EXPECT_THAT(Changes(kPass), ::testing::Contains("material Water.dlm none -> loaded"));
+}
+
+// A compiler writing a library into the tree gives one pass, with the library as built:
+// the pass after it sees only the next change.
+TEST_F(VoHostWatchTest, ACompilerWritingALibraryGivesOnePass)
+{
+    const std::string kCompiler = VO_TEST_COMPILER;
+    if (kCompiler.empty())
+        GTEST_SKIP() << "this build's tests have no compiler to run";
+    // Megabytes of data, so that the linker writes for a while.
+    std::ofstream(m_kStage.Native("x.cpp"))
+        << "extern const char g_acBulk[8 << 20] = {1};\nextern \"C\" int VoX() { return 1; }\n";
+    ASSERT_NO_FATAL_FAILURE(StartOnAnEmptyTree());
+    const std::string kCommand = "\"" + kCompiler + "\" -shared -fPIC -o \"" +
+        m_kTree.Native("Lib/VC80/X.dlm").string() + "\" \"" +
+        m_kStage.Native("x.cpp").string() + "\"";
+    ASSERT_EQ(std::system(kCommand.c_str()), 0) << kCommand;
+    VoTestJson kPass = Pass();
+    EXPECT_EQ(kPass["pass"].m_kText, "2");
+    EXPECT_THAT(Changes(kPass), ElementsAre("material X.dlm none -> failed"));
+    SettleBeforeTheNextChange();
+    Place(SampleLibrary("Water/VoWaterMaterials.dlm"), "Lib/VC80/Water.dlm");
+    kPass = Pass();
+    EXPECT_EQ(kPass["pass"].m_kText, "3");
+    EXPECT_THAT(Changes(kPass), ::testing::Contains("material Water.dlm none -> loaded"));
+    EXPECT_THAT(Changes(kPass), ::testing::Not(::testing::Contains(HasSubstr("X.dlm"))));
+    InterruptAndExpectEnd();
 }
 
 TEST_F(VoHostWatchTest, PollsWhenAskedAndPrintsChangesAsText)

@@ -7,6 +7,7 @@
 #include <VoWin32FileFinder.h>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 #include <stdio.h>
 #include <stdlib.h>
@@ -202,8 +203,9 @@ public:
             if (uiWaited >= uiMilliseconds)
                 return QUIET;
             unsigned int uiStep = std::min(m_uiInterval, uiMilliseconds - uiWaited);
-            if (!VoHostSleep(uiStep))
-                return INTERRUPTED;
+            const Result eSlept = VoHostSleep(uiStep);
+            if (eSlept != QUIET)
+                return eSlept;
             uiWaited += uiStep;
         }
     }
@@ -298,6 +300,39 @@ std::unique_ptr<VoHostChangeWaiter> MakeWaiter(const std::vector<std::string>& k
     }
     stWatched = kRoots.size();
     return VoCreateHostPoller(kRoots, kExcluded, &kFilter, uiInterval);
+}
+
+// After a change: waits until the tree has been quiet for VO_HOST_WATCH_QUIET_MS and no
+// changed file is open for writing, or until changes that never settle have gone on for
+// VO_HOST_WATCH_LONGEST_MS, or a writer for VO_HOST_WATCH_WRITER_MS (standard error then
+// says which file is still being written). CHANGED when the pass is to run, else what
+// ended the wait.
+VoHostChangeWaiter::Result Settle(VoHostChangeWaiter& kWaiter)
+{
+    const std::chrono::steady_clock::time_point kStart = std::chrono::steady_clock::now();
+    for (;;)
+    {
+        const VoHostChangeWaiter::Result eResult = kWaiter.Wait(VO_HOST_WATCH_QUIET_MS);
+        if (eResult != VoHostChangeWaiter::CHANGED && eResult != VoHostChangeWaiter::QUIET)
+            return eResult;
+        const auto llWaited = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - kStart)
+                                  .count();
+        fs::path kWritten;
+        if (!kWaiter.IsBeingWritten(kWritten))
+        {
+            if (eResult == VoHostChangeWaiter::QUIET || llWaited >= VO_HOST_WATCH_LONGEST_MS)
+                return VoHostChangeWaiter::CHANGED;
+        }
+        else if (llWaited >= VO_HOST_WATCH_WRITER_MS)
+        {
+            fprintf(stderr,
+                "VoMaterialHost: %s is still being written after %u s; the pass runs all the "
+                "same\n",
+                kWritten.u8string().c_str(), VO_HOST_WATCH_WRITER_MS / 1000);
+            return VoHostChangeWaiter::CHANGED;
+        }
+    }
 }
 
 bool SameRoots(const std::vector<std::string>& kA, const std::vector<std::string>& kB)
@@ -468,13 +503,15 @@ int VoRunHostWatch(const VoHostOptions& kOptions, const std::vector<std::string>
             iStatus = 1;
             break;
         }
+        if (VoHostStopStatus() != 0)
+            break;
         // The pass may have made the JUnit file: its changes are the host's own.
         kFilter.LearnOwnFiles();
         std::string kText;
         VoHostPassState kState;
         bool bChangedMeanwhile = false;
-        if (VoReadHostFile(kStateFile, kText, kError) && VoReadHostPassState(kText, kState) &&
-            kState.m_uiPass == uiPass)
+        if (VoReadHostStateFile(kStateFile, kText, kError) &&
+            VoReadHostPassState(kText, kState) && kState.m_uiPass == uiPass)
         {
             if (!SameRoots(kRoots, kState.m_kWatchRoots) ||
                 kExcluded != kState.m_kWorkingDirectory)
@@ -505,22 +542,33 @@ int VoRunHostWatch(const VoHostOptions& kOptions, const std::vector<std::string>
                   .c_str(),
             stderr);
 
-        // A change, then quiet for a while: the next pass.
+        // A change, then quiet with every writer done: the next pass.
         VoHostChangeWaiter::Result eResult = VoHostChangeWaiter::CHANGED;
         while (
             !bChangedMeanwhile && (eResult = pkWaiter->Wait(~0u)) == VoHostChangeWaiter::QUIET)
         {
         }
-        while (eResult == VoHostChangeWaiter::CHANGED)
-            eResult = pkWaiter->Wait(VO_HOST_WATCH_QUIET_MS);
+        if (eResult == VoHostChangeWaiter::CHANGED)
+            eResult = Settle(*pkWaiter);
         if (eResult == VoHostChangeWaiter::FAILED && !bPolling)
         {
             fprintf(stderr, "VoMaterialHost: polling every %u ms from now on\n", uiInterval);
             bPolling = true;
         }
+        if (eResult == VoHostChangeWaiter::BROKEN)
+        {
+            fputs("VoMaterialHost: the watch cannot wait for changes and ends\n", stderr);
+            iStatus = 1;
+            break;
+        }
     }
-    std::error_code kRemoveError;
-    fs::remove(VoSystemTextToPath(kStateFile), kRemoveError);
+    VoRemoveHostStateFile(kStateFile);
+    if (VoHostStopStatus() != 0)
+    {
+        fprintf(stderr, "VoMaterialHost: stopped; the watch ends with status %d\n",
+            VoHostStopStatus());
+        return VoHostStopStatus();
+    }
     if (VoHostInterrupted())
         fputs("VoMaterialHost: interrupted; the watch ends\n", stderr);
     return iStatus;

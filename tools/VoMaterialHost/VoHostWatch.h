@@ -13,8 +13,16 @@
 #include <string>
 #include <vector>
 
-// How long the tree must stay quiet after a change before the next pass runs.
-const unsigned int VO_HOST_WATCH_QUIET_MS = 300;
+// How long the tree must stay quiet after a change, with no changed file still open for
+// writing, before the next pass runs.
+const unsigned int VO_HOST_WATCH_QUIET_MS = 50;
+
+// Changes that never settle still give a pass this long after the first of them, unless
+// a changed file is still being written ...
+const unsigned int VO_HOST_WATCH_LONGEST_MS = 2000;
+
+// ... which is waited for this long at most; then the pass runs all the same.
+const unsigned int VO_HOST_WATCH_WRITER_MS = 10000;
 
 // The polling interval where no change notification can be set up. The environment
 // variable VO_HOST_WATCH_POLL (milliseconds, 10 to 600000) sets another interval and
@@ -105,20 +113,34 @@ public:
     {
         CHANGED,      // something changed
         QUIET,        // the time passed without a change
-        INTERRUPTED,  // Ctrl-C
-        FAILED        // the notification broke down (the reason is on standard error)
+        INTERRUPTED,  // Ctrl-C, or a signal that stops the watch
+        FAILED,       // the notification broke down (the reason is on standard error)
+        BROKEN        // waiting itself failed: the watch ends (the reason is on standard
+                      // error)
     };
     virtual ~VoHostChangeWaiter() {}
     // Waits at most uiMilliseconds; ~0u waits for as long as it takes.
     virtual Result Wait(unsigned int uiMilliseconds) = 0;
+    // Whether a file that changed since this waiter was made is still open for writing
+    // (kPath then names one); false where that cannot be told.
+    virtual bool IsBeingWritten(std::filesystem::path& kPath)
+    {
+        (void)kPath;
+        return false;
+    }
 };
 
 // ---- Platform code ----
 
-// From now on Ctrl-C (SIGINT; on Windows the console's Ctrl-C and Ctrl-Break events)
-// ends the watch: VoHostInterrupted answers true and waits return at once.
+// From now on Ctrl-C (SIGINT; on Windows the console's Ctrl-C event) ends the watch:
+// VoHostInterrupted answers true, waits return at once and a running pass is let end.
+// A second Ctrl-C, SIGTERM or SIGHUP (on Windows Ctrl-Break and the console's closing)
+// stops the watch at once: VoHostStopStatus answers the exit status to end with (128
+// and the signal's number: 130, 143, 129; on Windows 130 for Ctrl-C and Ctrl-Break, 129
+// for the closing), and a running pass is ended.
 void VoHostCatchInterrupt();
 bool VoHostInterrupted();
+int VoHostStopStatus();  // 0 while the watch is not stopped
 
 // A pass ignores Ctrl-C: its watching parent ends the watch once the pass is done.
 void VoHostIgnoreInterrupt();
@@ -126,12 +148,14 @@ void VoHostIgnoreInterrupt();
 // Runs this program again as a pass, with kPassArguments before the arguments this
 // process was given (kOwnArguments, without the program name), waits for it to end and
 // answers its exit status; -1 with kError when it could not be started or waited for.
-// The pass starts with Ctrl-C ignored.
+// The pass starts with Ctrl-C ignored. When the watch is stopped meanwhile the pass is
+// ended at once (its status then says so); the first Ctrl-C is told on standard error.
 int VoRunHostPassProcess(const std::vector<std::string>& kPassArguments,
     const std::vector<std::string>& kOwnArguments, std::string& kError);
 
-// Sleeps uiMilliseconds; false when Ctrl-C cut it short.
-bool VoHostSleep(unsigned int uiMilliseconds);
+// Sleeps uiMilliseconds: QUIET; INTERRUPTED when Ctrl-C or a stop cut it short, BROKEN
+// when the wait failed.
+VoHostChangeWaiter::Result VoHostSleep(unsigned int uiMilliseconds);
 
 // The identity of what kPath names (a link itself, not what it points to); false when
 // it cannot be learnt (there is nothing at kPath).
@@ -145,9 +169,20 @@ std::vector<VoHostFileIdentity> VoGetHostOutputIdentities();
 std::unique_ptr<VoHostChangeWaiter> VoCreateHostNotifier(const VoHostWatchSet& kSet,
     std::string& kError);
 
-// A new empty file for the passes' state, in the system's temporary folder, as the
-// system's 8-bit text; false with kError when none can be made.
+// A new empty file for the passes' state, in a new directory that only this user may
+// enter, below the system's temporary folder, as the system's 8-bit text; false with
+// kError when none can be made.
 bool VoMakeHostStateFile(std::string& kPath, std::string& kError);
+
+// Removes the state file and its directory.
+void VoRemoveHostStateFile(const std::string& kPath);
+
+// Reads and replaces the state file (or a file given to a pass by hand) without
+// following a link and without waiting on what is no regular file (a FIFO, a device):
+// such a path is refused with kError. The write makes the file when it is missing.
+bool VoReadHostStateFile(const std::string& kPath, std::string& kText, std::string& kError);
+bool VoWriteHostStateFile(const std::string& kPath, const std::string& kText,
+    std::string& kError);
 
 // ---- Common code ----
 
@@ -163,7 +198,8 @@ std::unique_ptr<VoHostChangeWaiter> VoCreateHostPoller(const std::vector<std::st
     const std::string& kExcluded, const VoHostWatchFilter* pkFilter, unsigned int uiInterval);
 
 // The watch: runs passes until Ctrl-C and answers the program's exit status (0 then; 1
-// when a pass cannot be run). kArguments are the program's own.
+// when a pass cannot be run or waiting fails; VoHostStopStatus when stopped). kArguments
+// are the program's own.
 int VoRunHostWatch(const VoHostOptions& kOptions, const std::vector<std::string>& kArguments);
 
 #endif

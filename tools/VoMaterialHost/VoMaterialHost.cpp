@@ -202,7 +202,7 @@ std::shared_ptr<const VoHostChanges> CompareWithPassBefore(const VoHostOptions& 
     std::string kText;
     std::string kError;
     VoHostPassState kBefore;
-    if (!VoReadHostFile(kOptions.m_kWatchStateFile, kText, kError) ||
+    if (!VoReadHostStateFile(kOptions.m_kWatchStateFile, kText, kError) ||
         !VoReadHostPassState(kText, kBefore) || kBefore.m_uiPass >= kNow.m_uiPass)
     {
         fprintf(stderr,
@@ -357,7 +357,7 @@ int main(int argc, char** argv)
         bWritten = false;
     }
     if (kOptions.m_uiWatchPass != 0 &&
-        !VoWriteHostFile(kOptions.m_kWatchStateFile, VoWriteHostPassState(kState),
+        !VoWriteHostStateFile(kOptions.m_kWatchStateFile, VoWriteHostPassState(kState),
             kWriteError))
     {
         fprintf(stderr, "VoMaterialHost: cannot write the pass's state to %s: %s\n",

@@ -42,11 +42,13 @@ VoHostProcess::VoHostProcess() : m_pkPlatform(new Platform) {}
 
 VoHostProcess::~VoHostProcess()
 {
-    if (m_pkPlatform->m_iPid > 0 && !m_pkPlatform->m_bEnded)
+    if (m_pkPlatform->m_iPid > 0)
     {
+        // The whole group: a pass that outlived the program would hold the output open.
         kill(-m_pkPlatform->m_iPid, SIGKILL);
         int iStatus = 0;
-        while (waitpid(m_pkPlatform->m_iPid, &iStatus, 0) < 0 && errno == EINTR)
+        while (!m_pkPlatform->m_bEnded && waitpid(m_pkPlatform->m_iPid, &iStatus, 0) < 0 &&
+            errno == EINTR)
         {
         }
     }
@@ -154,6 +156,21 @@ bool VoHostProcess::Interrupt(std::string& kError)
         return false;
     }
     return true;
+}
+
+int VoHostProcess::Stop(std::string& kError)
+{
+    if (kill(m_pkPlatform->m_iPid, SIGTERM) != 0)
+    {
+        kError = std::string("kill: ") + strerror(errno);
+        return -1;
+    }
+    return 1;
+}
+
+int VoHostProcess::StopStatus()
+{
+    return 128 + SIGTERM;
 }
 
 int VoHostProcess::Wait(unsigned int uiMilliseconds, std::string& kError)

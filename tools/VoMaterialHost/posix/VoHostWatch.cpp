@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <map>
+#include <set>
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
@@ -19,13 +20,18 @@
 
 namespace
 {
-volatile sig_atomic_t s_bInterrupted = 0;
-int s_aiWakePipe[2] = {-1, -1};  // written once by the handler, read by the waits
+volatile sig_atomic_t s_iInterrupts = 0;  // SIGINTs caught
+volatile sig_atomic_t s_iStopSignal = 0;  // the signal that ends the watch at once
+int s_aiWakePipe[2] = {-1, -1};           // written by the handler, drained by the waits
 
-void OnInterrupt(int)
+void OnSignal(int iSignal)
 {
     const int iSavedErrno = errno;
-    s_bInterrupted = 1;
+    if (iSignal == SIGINT && s_iInterrupts < 2)
+        ++s_iInterrupts;
+    if (s_iStopSignal == 0 &&
+        (iSignal == SIGTERM || iSignal == SIGHUP || (iSignal == SIGINT && s_iInterrupts >= 2)))
+        s_iStopSignal = iSignal;
     if (s_aiWakePipe[1] >= 0)
     {
         const char cByte = 1;
@@ -35,9 +41,19 @@ void OnInterrupt(int)
     errno = iSavedErrno;
 }
 
-// Waits for the inotify descriptor (or none: -1) and the wake pipe; answers 1 when the
-// descriptor is readable, 0 when the time passed, -1 on Ctrl-C.
-int WaitForInput(int iFile, unsigned int uiMilliseconds)
+void DrainWakePipe()
+{
+    char acBytes[64];
+    while (s_aiWakePipe[0] >= 0 && read(s_aiWakePipe[0], acBytes, sizeof(acBytes)) > 0)
+    {
+    }
+}
+
+// Waits for the descriptor iFile (or none: -1) and the wake pipe; answers 1 when the
+// descriptor is readable, 0 when the time passed or a signal that ends nothing came
+// (SIGCHLD), -1 on Ctrl-C or a signal that stops the watch, -2 when poll() failed
+// (standard error says why).
+int WaitForInput(int iFile, unsigned int uiMilliseconds, bool bStopOnly = false)
 {
     struct pollfd akFiles[2];
     nfds_t uiCount = 0;
@@ -46,18 +62,31 @@ int WaitForInput(int iFile, unsigned int uiMilliseconds)
     if (iFile >= 0)
         akFiles[uiCount++] = {iFile, POLLIN, 0};
     const int iTimeout = uiMilliseconds > INT_MAX ? -1 : static_cast<int>(uiMilliseconds);
+    auto Interrupted = [bStopOnly] {
+        return s_iStopSignal != 0 || (!bStopOnly && s_iInterrupts != 0);
+    };
     for (;;)
     {
-        if (s_bInterrupted)
+        if (Interrupted())
             return -1;
         int iReady = poll(akFiles, uiCount, iTimeout);
         if (iReady < 0 && errno == EINTR)
             continue;  // a shorter wait after a signal is good enough for a quiet interval
-        if (s_bInterrupted)
+        if (iReady < 0)
+        {
+            fprintf(stderr, "VoMaterialHost: waiting for changes failed: %s\n",
+                strerror(errno));
+            return -2;
+        }
+        if (Interrupted())
             return -1;
-        if (iReady <= 0)
-            return 0;
-        return 1;
+        if (iReady > 0 && s_aiWakePipe[0] >= 0 && (akFiles[0].revents & POLLIN))
+        {
+            DrainWakePipe();
+            if (iFile < 0 || !(akFiles[uiCount - 1].revents & (POLLIN | POLLERR | POLLHUP)))
+                return 0;
+        }
+        return iReady > 0 ? 1 : 0;
     }
 }
 
@@ -84,6 +113,8 @@ public:
     Result Wait(unsigned int uiMilliseconds) override
     {
         int iReady = WaitForInput(m_iFile, uiMilliseconds);
+        if (iReady == -2)
+            return BROKEN;
         if (iReady < 0)
             return INTERRUPTED;
         if (iReady == 0)
@@ -119,9 +150,44 @@ public:
         }
     }
 
+    bool IsBeingWritten(std::filesystem::path& kPath) override
+    {
+        if (m_kWriting.empty())
+            return false;
+        kPath = *m_kWriting.begin();
+        return true;
+    }
+
 private:
+    // Follows the writers of the files that an event names: a regular file made (by its
+    // first name) or modified is being written until a writer closes it or it goes;
+    // whatever was below a directory that goes is forgotten.
+    void Track(uint32_t uiMask, const std::filesystem::path& kPath)
+    {
+        if (uiMask &
+            (IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF))
+        {
+            m_kWriting.erase(kPath);
+            if (uiMask & (IN_ISDIR | IN_DELETE_SELF | IN_MOVE_SELF))
+            {
+                const std::string kBelow = kPath.string() + "/";
+                for (auto kAt = m_kWriting.lower_bound(kBelow); kAt != m_kWriting.end() &&
+                     kAt->string().compare(0, kBelow.size(), kBelow) == 0;)
+                    kAt = m_kWriting.erase(kAt);
+            }
+            return;
+        }
+        if (uiMask & IN_ISDIR)
+            return;
+        struct stat kStatus;
+        if ((uiMask & IN_MODIFY) ||
+            ((uiMask & IN_CREATE) && lstat(kPath.c_str(), &kStatus) == 0 &&
+                S_ISREG(kStatus.st_mode) && kStatus.st_nlink == 1))
+            m_kWriting.insert(kPath);
+    }
+
     // Whether an event is a change that is not left aside.
-    bool Counts(const inotify_event& kEvent) const
+    bool Counts(const inotify_event& kEvent)
     {
         if (kEvent.mask & IN_Q_OVERFLOW)
             return true;  // events were lost
@@ -129,15 +195,24 @@ private:
         if (kWatched == m_kWatched.end())
             return false;  // a watch removed, or of a directory gone
         if (kEvent.len == 0 || kEvent.name[0] == '\0')
-            return true;  // the directory itself went or moved
+        {
+            // The directory itself went or moved.
+            Track(kEvent.mask, kWatched->second.m_kDirectory);
+            return true;
+        }
         const std::filesystem::path kName(kEvent.name);
         if (!kWatched->second.m_kName.empty() && kName != kWatched->second.m_kName)
             return false;
-        return !m_pkFilter || !m_pkFilter->Ignores(kWatched->second.m_kDirectory / kName);
+        const std::filesystem::path kPath = kWatched->second.m_kDirectory / kName;
+        if (m_pkFilter && m_pkFilter->Ignores(kPath))
+            return false;
+        Track(kEvent.mask, kPath);
+        return true;
     }
 
     int m_iFile;
     const VoHostWatchFilter* m_pkFilter;
+    std::set<std::filesystem::path> m_kWriting;  // changed files still being written
 };
 }
 
@@ -147,14 +222,23 @@ void VoHostCatchInterrupt()
         s_aiWakePipe[0] = s_aiWakePipe[1] = -1;  // the waits then wake at their time only
     struct sigaction kAction;
     memset(&kAction, 0, sizeof(kAction));
-    kAction.sa_handler = &OnInterrupt;
+    kAction.sa_handler = &OnSignal;
     sigemptyset(&kAction.sa_mask);
-    sigaction(SIGINT, &kAction, 0);
+    for (int iSignal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(iSignal, &kAction, 0);
+    // A pass's end wakes the wait for it.
+    kAction.sa_flags = SA_NOCLDSTOP;
+    sigaction(SIGCHLD, &kAction, 0);
 }
 
 bool VoHostInterrupted()
 {
-    return s_bInterrupted != 0;
+    return s_iInterrupts != 0 || s_iStopSignal != 0;
+}
+
+int VoHostStopStatus()
+{
+    return s_iStopSignal != 0 ? 128 + s_iStopSignal : 0;
 }
 
 void VoHostIgnoreInterrupt()
@@ -194,24 +278,62 @@ int VoRunHostPassProcess(const std::vector<std::string>& kPassArguments,
         execv(acProgram, kArgv.data());
         _exit(127);
     }
+    // Waits for the pass's end; the first Ctrl-C lets it run on, a stop ends it at once.
+    // SIGCHLD wakes the wait, so no signal comes between a look and the wait.
     int iStatus = 0;
-    while (waitpid(iChild, &iStatus, 0) < 0)
+    bool bToldOfInterrupt = false;
+    bool bKilled = false;
+    for (;;)
     {
-        if (errno != EINTR)
+        const pid_t iDone = waitpid(iChild, &iStatus, s_aiWakePipe[0] >= 0 ? WNOHANG : 0);
+        if (iDone == iChild)
+            break;
+        if (iDone < 0 && errno != EINTR)
         {
             kError = std::string("waiting for the pass failed: ") + strerror(errno);
             return -1;
         }
+        if (s_iStopSignal != 0)
+        {
+            kill(iChild, SIGKILL);
+            bKilled = true;
+            while (waitpid(iChild, &iStatus, 0) < 0 && errno == EINTR)
+            {
+            }
+            break;
+        }
+        if (s_iInterrupts != 0 && !bToldOfInterrupt)
+        {
+            fputs("VoMaterialHost: interrupted; the watch ends after this pass (Ctrl-C again "
+                  "ends the pass now)\n",
+                stderr);
+            bToldOfInterrupt = true;
+        }
+        if (iDone == 0 && WaitForInput(-1, ~0u, true) == -2)
+        {
+            // No wait for the wake pipe: the pass is waited for without it.
+            while (waitpid(iChild, &iStatus, 0) < 0 && errno == EINTR)
+            {
+            }
+            break;
+        }
     }
+    if (bKilled)
+        return 128 + SIGKILL;
     if (WIFEXITED(iStatus))
         return WEXITSTATUS(iStatus);
     fprintf(stderr, "VoMaterialHost: the pass was ended by signal %d\n", WTERMSIG(iStatus));
     return 128 + WTERMSIG(iStatus);
 }
 
-bool VoHostSleep(unsigned int uiMilliseconds)
+VoHostChangeWaiter::Result VoHostSleep(unsigned int uiMilliseconds)
 {
-    return WaitForInput(-1, uiMilliseconds) == 0;
+    switch (WaitForInput(-1, uiMilliseconds))
+    {
+    case -2: return VoHostChangeWaiter::BROKEN;
+    case -1: return VoHostChangeWaiter::INTERRUPTED;
+    default: return VoHostChangeWaiter::QUIET;
+    }
 }
 
 std::unique_ptr<VoHostChangeWaiter> VoCreateHostNotifier(const VoHostWatchSet& kSet,
@@ -279,18 +401,105 @@ std::vector<VoHostFileIdentity> VoGetHostOutputIdentities()
     return kIdentities;
 }
 
+namespace
+{
+// Opens the state file with iFlags, not following a link and not waiting (on a FIFO
+// without a partner), and makes sure it is a regular file; -1 with kError when not.
+int OpenStateFile(const std::string& kPath, int iFlags, std::string& kError)
+{
+    const int iFile = open(kPath.c_str(), iFlags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    struct stat kStatus;
+    if (iFile >= 0 && fstat(iFile, &kStatus) == 0 && S_ISREG(kStatus.st_mode))
+        return iFile;
+    const int iError = errno;
+    if (iFile >= 0)
+        close(iFile);
+    // A link, a FIFO without a reader, a device: told as what they are.
+    if (lstat(kPath.c_str(), &kStatus) == 0 && !S_ISREG(kStatus.st_mode))
+        kError = S_ISLNK(kStatus.st_mode) ? "it is a link, which is not followed"
+                                          : "it is no regular file";
+    else
+        kError = strerror(iFile >= 0 ? EINVAL : iError);
+    return -1;
+}
+}
+
 bool VoMakeHostStateFile(std::string& kPath, std::string& kError)
 {
     const char* pcFolder = getenv("TMPDIR");
-    std::string kTemplate =
-        std::string(pcFolder && *pcFolder ? pcFolder : "/tmp") + "/VoMaterialHost-pass-XXXXXX";
-    int iFile = mkstemp(&kTemplate[0]);
+    std::string kDirectory =
+        std::string(pcFolder && *pcFolder ? pcFolder : "/tmp") + "/VoMaterialHost-XXXXXX";
+    // mkdtemp makes the directory for its owner only.
+    if (!mkdtemp(&kDirectory[0]))
+    {
+        kError = kDirectory + ": " + strerror(errno);
+        return false;
+    }
+    const std::string kFile = kDirectory + "/state";
+    const int iFile =
+        open(kFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (iFile < 0)
     {
-        kError = kTemplate + ": " + strerror(errno);
+        kError = kFile + ": " + strerror(errno);
+        rmdir(kDirectory.c_str());
         return false;
     }
     close(iFile);
-    kPath = kTemplate;
+    kPath = kFile;
     return true;
+}
+
+void VoRemoveHostStateFile(const std::string& kPath)
+{
+    unlink(kPath.c_str());
+    rmdir(kPath.substr(0, kPath.rfind('/')).c_str());
+}
+
+bool VoReadHostStateFile(const std::string& kPath, std::string& kText, std::string& kError)
+{
+    const int iFile = OpenStateFile(kPath, O_RDONLY, kError);
+    if (iFile < 0)
+        return false;
+    kText.clear();
+    char acBuffer[65536];
+    for (;;)
+    {
+        const ssize_t iRead = read(iFile, acBuffer, sizeof(acBuffer));
+        if (iRead < 0 && errno == EINTR)
+            continue;
+        if (iRead <= 0)
+        {
+            if (iRead < 0)
+                kError = strerror(errno);
+            close(iFile);
+            return iRead == 0;
+        }
+        kText.append(acBuffer, static_cast<size_t>(iRead));
+    }
+}
+
+bool VoWriteHostStateFile(const std::string& kPath, const std::string& kText,
+    std::string& kError)
+{
+    const int iFile = OpenStateFile(kPath, O_WRONLY | O_CREAT, kError);
+    if (iFile < 0)
+        return false;
+    bool bWritten = ftruncate(iFile, 0) == 0;
+    for (size_t stDone = 0; bWritten && stDone < kText.size();)
+    {
+        const ssize_t iWritten = write(iFile, kText.data() + stDone, kText.size() - stDone);
+        if (iWritten < 0 && errno == EINTR)
+            continue;
+        bWritten = iWritten > 0;
+        if (bWritten)
+            stDone += static_cast<size_t>(iWritten);
+    }
+    if (!bWritten)
+        kError = strerror(errno);
+    if (close(iFile) != 0 && bWritten)
+    {
+        kError = strerror(errno);
+        bWritten = false;
+    }
+    return bWritten;
 }
