@@ -508,7 +508,7 @@ TEST_F(VoHostWatchTest, StopEndsAHangingPassAndTheWatch)
 }
 
 // A library written slowly, in chunks into a file kept open, gives one pass once the
-// writer closes it, with the whole library: no pass sees it half written.
+// writer closes it, with the whole library: no pass runs while it is half written.
 TEST_F(VoHostWatchTest, APassWaitsForTheWriterOfAChangedFile)
 {
     ASSERT_NO_FATAL_FAILURE(StartOnAnEmptyTree());
@@ -531,6 +531,12 @@ TEST_F(VoHostWatchTest, APassWaitsForTheWriterOfAChangedFile)
     VoTestJson kPass = Pass();
     EXPECT_EQ(kPass["pass"].m_kText, "2");
     EXPECT_THAT(Changes(kPass), ::testing::Contains("material Water.dlm none -> loaded"));
+    // No pass ran for a chunk of it: the next change's pass is the third.
+    SettleBeforeTheNextChange();
+    Place(SampleLibrary("VoStoneMaterials.dlm"), "Lib/VC80/Stone.dlm");
+    kPass = Pass();
+    EXPECT_EQ(kPass["pass"].m_kText, "3");
+    EXPECT_THAT(Changes(kPass), ::testing::Contains("material Stone.dlm none -> loaded"));
     InterruptAndExpectEnd();
 }
 
