@@ -73,6 +73,9 @@ TEST(VoHostWatchStateTest, AFailingPollEndsTheWait)
     std::unique_ptr<VoHostChangeWaiter> pkWaiter = VoCreateHostNotifier(kSet, kError);
     ASSERT_TRUE(pkWaiter) << kError;
 
+    // A first wait that finds nothing, while descriptors can still be had (the
+    // sanitizer's check of the call needs one the first time).
+    ASSERT_EQ(pkWaiter->Wait(0), VoHostChangeWaiter::QUIET);
     ::testing::internal::CaptureStderr();
     struct rlimit kBefore;
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &kBefore), 0);
