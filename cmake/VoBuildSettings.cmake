@@ -47,6 +47,13 @@ endif()
 
 if(VO_GNU_LIKE)
   add_compile_options(-Wall -Wextra -Wformat=2 -Wno-unused-parameter)
+  # The binaries name their sources relative to the source root (in __FILE__, which the
+  # allocation tags and assertions carry, and in the debug information) and the build
+  # folder as ".": they hold no path of the machine that built them. The build folder's
+  # map comes last, so GCC and Clang take it first for a build folder inside the sources.
+  get_filename_component(vo_source_root ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+  add_compile_options(-ffile-prefix-map=${vo_source_root}/=
+    -ffile-prefix-map=${CMAKE_BINARY_DIR}=.)
 endif()
 
 if(VO_SANITIZE)
@@ -108,6 +115,15 @@ else()
 endif()
 
 set(VO_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+# The Microsoft-ABI build (cmake/i686-pc-windows-msvc.cmake) makes its run-time first.
+if(VO_MSVC_ABI)
+  include(${CMAKE_CURRENT_LIST_DIR}/msvc/VoMsvcRuntime.cmake)
+endif()
+
+# The text by which each package configuration maps a host's build types to the
+# configurations installed (VoImportedConfigs.cmake).
+file(READ ${CMAKE_CURRENT_LIST_DIR}/VoImportedConfigs.cmake VO_IMPORTED_CONFIGS)
 
 # Gives a Windows binary (a DLL or a program) a version resource: VERSION as its file
 # and product version, DESCRIPTION and PRODUCT as its texts. Does nothing elsewhere.

@@ -11,6 +11,7 @@
 #   lib/pkgconfig/             VoMaterialToolkit.pc and VoEngine.pc
 #   share/VoMaterialToolkit/sample/ the sample tree that the host program runs on (with
 #                              the host program; sample/CMakeLists.txt)
+#   share/doc/VoMaterialToolkit/ README.md, CHANGELOG.md and the reference pages docs/
 # A host writes find_package(VoMaterialToolkit CONFIG REQUIRED) and links
 # VoMaterialToolkit::VoMaterialToolkit, which carries the include directories and the
 # engine libraries. cpack packs the same files into an archive: a ZIP from a Windows
@@ -25,6 +26,11 @@ install(TARGETS VoMaterialToolkit EXPORT VoMaterialToolkitTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${VO_TOOLKIT_PUBLIC_HEADERS}
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/VoMaterialToolkit)
+# The front page keeps its links to the reference pages beside it.
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/CHANGELOG.md
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
+  FILES_MATCHING PATTERN "*.md")
 if(VO_BUILD_TOOLS)
   install(TARGETS VoMaterialHost RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()

@@ -4,24 +4,30 @@
 # valgrind memcheck; native with AddressSanitizer and UndefinedBehaviorSanitizer; the
 # threaded tests with ThreadSanitizer; and 32-bit Windows under wine where the cross
 # toolchain and wine are installed. Set VO_REQUIRE_WINDOWS=1 to make a missing toolchain
-# an error, VO_REQUIRE_MEMCHECK=1 likewise for a missing valgrind.
+# an error, VO_REQUIRE_MEMCHECK=1 likewise for a missing valgrind. VO_JOBS sets the
+# number of parallel build and test jobs (all processors by default). A seventh suite,
+# msvc32, is the 32-bit Windows build with the Microsoft C++ ABI under wine
+# (VO_REQUIRE_MSVC=1 makes its missing tools an error).
 set -euo pipefail
 
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${VO_BUILD_DIR:-$top/build}
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${VO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 # suite NAME [CMAKE OPTIONS...]; VO_TARGET and VO_TESTS narrow it to the targets it
-# names (separated by spaces) and the tests matching a CTest regular expression.
+# names (separated by spaces) and the tests matching a CTest regular expression. The
+# tests are switched on whatever the build folder's cache holds (the main job configures
+# build/native without them), and a suite that runs no test fails.
 suite() {
   local name=$1
   shift
   echo "==== $name ===="
-  cmake -S "$top" -B "$build/$name" -G Ninja "$@" >"$build/$name.configure.log" 2>&1 \
-    || { cat "$build/$name.configure.log"; return 1; }
+  cmake -S "$top" -B "$build/$name" -G Ninja -DVO_BUILD_TESTS=ON "$@" \
+    >"$build/$name.configure.log" 2>&1 || { cat "$build/$name.configure.log"; return 1; }
   # Unquoted: the list of targets splits into their names.
   cmake --build "$build/$name" -j "$jobs" ${VO_TARGET:+--target $VO_TARGET}
-  (cd "$build/$name" && ctest -j "$jobs" --output-on-failure ${VO_TESTS:+-R "$VO_TESTS"})
+  (cd "$build/$name" && ctest -j "$jobs" --output-on-failure --no-tests=error \
+    ${VO_TESTS:+-R "$VO_TESTS"})
 }
 
 mkdir -p "$build"
@@ -35,7 +41,7 @@ elif [ "${VO_REQUIRE_MEMCHECK:-0}" = 1 ]; then
   exit 1
 else
   echo "==== memcheck ===="
-  echo "SKIPPED: the memcheck suite needs valgrind (see README)."
+  echo "SKIPPED: the memcheck suite needs valgrind (see docs/testing.md)."
 fi
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 suite sanitize -DVO_SANITIZE=ON
 # Maps on two threads share the engine's item pool; lists on two threads break a
@@ -52,5 +58,23 @@ elif [ "${VO_REQUIRE_WINDOWS:-0}" = 1 ]; then
   exit 1
 else
   echo "==== win32 ===="
-  echo "SKIPPED: the 32-bit Windows suite needs g++-mingw-w64-i686 and wine (see README)."
+  echo "SKIPPED: the 32-bit Windows suite needs g++-mingw-w64-i686 and wine (see docs/testing.md)."
+fi
+
+# The Microsoft-ABI build: clang 14 for i686-pc-windows-msvc with wine's and libc++'s
+# headers, linked by lld-link, its tests under wine.
+msvc_missing=""
+for tool in clang++-14 lld-link-14 llvm-dlltool-14 llvm-rc-14 llvm-readobj-14 wine; do
+  command -v "$tool" >/dev/null 2>&1 || msvc_missing="$msvc_missing $tool"
+done
+[ -f /usr/include/wine/wine/windows/windows.h ] || msvc_missing="$msvc_missing libwine-dev"
+[ -f /usr/lib/llvm-14/include/c++/v1/vector ] || msvc_missing="$msvc_missing libc++-14-dev"
+if [ -z "$msvc_missing" ]; then
+  suite msvc32 -DCMAKE_TOOLCHAIN_FILE="$top/cmake/i686-pc-windows-msvc.cmake"
+elif [ "${VO_REQUIRE_MSVC:-0}" = 1 ]; then
+  echo "The Microsoft-ABI suite is required, but these are missing:$msvc_missing." >&2
+  exit 1
+else
+  echo "==== msvc32 ===="
+  echo "SKIPPED: the Microsoft-ABI suite needs$msvc_missing (see docs)."
 fi

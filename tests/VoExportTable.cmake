@@ -1,6 +1,13 @@
 # Checks that a built library exports the toolkit's classes: every member of the public
 # and protected interface and both static data members. Run by CTest with
 #   -DLIBRARY=<file> -DLISTER=<nm or objdump> -DWINDOWS=<ON|OFF>
+# or, for a DLL of the Microsoft C++ ABI, whose names are checked as they are (access,
+# calling convention and all),
+#   -DLIBRARY=<file> -DLISTER=<llvm-readobj> -DABI=msvc
+if(ABI STREQUAL "msvc")
+  include(${CMAKE_CURRENT_LIST_DIR}/VoMsvcExportNames.cmake)
+  return()
+endif()
 if(WINDOWS)
   set(list_command ${LISTER} -p ${LIBRARY})
 else()

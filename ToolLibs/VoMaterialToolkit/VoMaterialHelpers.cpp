@@ -6,7 +6,6 @@
 #include <VoScene.h>
 #include <VoTStringMap.h>
 
-#include <stdarg.h>
 #include <stdint.h>
 #include <string.h>
 
@@ -16,31 +15,72 @@ const char REPORT_TITLE[] = "Failure Loading Shaders";
 
 typedef char ReportBuffer[1024];
 
-// Appends the formatted text to the report in place; what does not fit within the
-// buffer's 1023 characters is cut off.
-void AppendToReport(ReportBuffer& acString, const char* pcFormat, ...) VO_PRINTF_FORMAT(2, 3);
+const char REPORT_HEADER[] = "The following shaders failed to load:\n";
+const char REPORT_CLOSING[] =
+    "\nPossible Problems:\n"
+    "Please verify that these shaders can be found in the directory specified by your "
+    "ORV_SHADER_LIBRARY_PATH\n"
+    "This shader potentially uses Pixel/Vertex shaders that your video card cannot "
+    "run.\n\nFixed function pipeline will be used instead!\n";
 
-void AppendToReport(ReportBuffer& acString, const char* pcFormat, ...)
+// The line that counts the names a full report does not list, at its longest.
+const char MORE_FORMAT[] = "... and %u more (the log names each one)\n";
+const size_t MORE_ROOM = sizeof(MORE_FORMAT) - 3 + 10;
+
+// The report on the failed names, in list order, in the buffer's 1023 characters: the
+// header, the names that fit whole, a line that counts the rest, and the closing text,
+// which always fits. Answers how many names it does not list; the caller logs those.
+unsigned int BuildReport(const VoTList<const char*>& kErrorMaterials, ReportBuffer& acString)
 {
-    size_t stHeld = strlen(acString);
-    va_list kArgs;
-    va_start(kArgs, pcFormat);
-    VoVsprintf(acString + stHeld, sizeof(acString) - stHeld, pcFormat, kArgs);
-    va_end(kArgs);
+    const size_t stHeader = sizeof(REPORT_HEADER) - 1;
+    const size_t stClosing = sizeof(REPORT_CLOSING) - 1;
+    const size_t stRoom = sizeof(acString) - 1 - stHeader - stClosing;
+    size_t stAll = 0;
+    for (VoTListIterator kIter = kErrorMaterials.GetHeadPos(); kIter && stAll <= stRoom;)
+        stAll += strlen(kErrorMaterials.GetNext(kIter)) + 1;
+    // All of them, or as many as leave room for the line that counts the others.
+    const size_t stNames = stAll <= stRoom ? stRoom : stRoom - MORE_ROOM;
+
+    memcpy(acString, REPORT_HEADER, stHeader);
+    size_t stHeld = stHeader;
+    unsigned int uiNotShown = 0;
+    for (VoTListIterator kIter = kErrorMaterials.GetHeadPos(); kIter;)
+    {
+        const char* pcName = kErrorMaterials.GetNext(kIter);
+        size_t stLength = strlen(pcName);
+        // Once one name is not listed, neither is any after it: the box lists a first part.
+        if (uiNotShown == 0 && stHeld - stHeader + stLength + 1 <= stNames)
+        {
+            memcpy(acString + stHeld, pcName, stLength);
+            acString[stHeld + stLength] = '\n';
+            stHeld += stLength + 1;
+            continue;
+        }
+        ++uiNotShown;
+    }
+    acString[stHeld] = '\0';
+    if (uiNotShown != 0)
+        VoSprintf(acString + stHeld, sizeof(acString) - stHeld, MORE_FORMAT, uiNotShown);
+    VoStrcat(acString, sizeof(acString), REPORT_CLOSING);
+    return uiNotShown;
 }
 
-// The report on the failed names, in list order.
-void BuildReport(const VoTList<const char*>& kErrorMaterials, ReportBuffer& acString)
+// Logs each failed name that the report does not list: the names after the last listed.
+void LogNotShown(const VoTList<const char*>& kErrorMaterials, unsigned int uiNotShown)
 {
-    VoStrcpy(acString, sizeof(acString), "The following shaders failed to load:\n");
+    unsigned int uiSkip = kErrorMaterials.GetSize() - uiNotShown;
     for (VoTListIterator kIter = kErrorMaterials.GetHeadPos(); kIter;)
-        AppendToReport(acString, "%s\n", kErrorMaterials.GetNext(kIter));
-    AppendToReport(acString, "%s",
-        "\nPossible Problems:\n"
-        "Please verify that these shaders can be found in the directory specified by your "
-        "ORV_SHADER_LIBRARY_PATH\n"
-        "This shader potentially uses Pixel/Vertex shaders that your video card cannot "
-        "run.\n\nFixed function pipeline will be used instead!\n");
+    {
+        const char* pcName = kErrorMaterials.GetNext(kIter);
+        if (uiSkip != 0)
+        {
+            --uiSkip;
+            continue;
+        }
+        VoLogger("VoMaterialHelpers: the \"%s\" report has no room to list the failed "
+                 "material %s\n",
+            REPORT_TITLE, pcName);
+    }
 }
 
 bool Contains(const VoTList<const char*>& kNames, const char* pcName)
@@ -412,8 +452,9 @@ bool VoMaterialHelpers::RegisterMaterials(VoAVObject* pkScene, VoRenderer* pkRen
         return bWalked;
 
     ReportBuffer acString;
-    BuildReport(kErrorMaterials, acString);
+    unsigned int uiNotShown = BuildReport(kErrorMaterials, acString);
     VoLogger("%s", acString);
+    LogNotShown(kErrorMaterials, uiNotShown);
     if (VoMaterialToolkit::ms_bMessageBoxesEnabled)
         VoMessageBox(acString, REPORT_TITLE, 0);
     return false;

@@ -76,12 +76,14 @@ bool BuildLibraryPath(const char* pcMaterialPath, PathBuffer& acLibraryPath,
 // A collected failure report: a header line, then one line per failed library, in the
 // 1023 characters of a 1024-byte buffer. A full report loses nothing silently: a path
 // that no longer fits whole is left out of the text, named in the log and counted, and
-// the report ends with a line that says how many more the box would hold; the line
-// that counts the search's left-out entries always fits as well.
+// the report ends with a line that says how many more the box would hold; the lines
+// that count the search's left-out entries always fit as well. A report that lists no
+// library opens with the words for a search that left something out instead.
 struct FailureReport
 {
     ReportBuffer m_strErrors;
     size_t m_stHeaderLength;
+    unsigned int m_uiListed;    // failed paths the text holds
     unsigned int m_uiNotShown;  // failed paths the text does not hold
     const char* m_pcTitle;
 };
@@ -90,6 +92,7 @@ void StartReport(FailureReport& kReport, const char* pcHeader, const char* pcTit
 {
     VoStrcpy(kReport.m_strErrors, sizeof(kReport.m_strErrors), pcHeader);
     kReport.m_stHeaderLength = strlen(kReport.m_strErrors);
+    kReport.m_uiListed = 0;
     kReport.m_uiNotShown = 0;
     kReport.m_pcTitle = pcTitle;
 }
@@ -110,21 +113,34 @@ void AddToReport(FailureReport& kReport, const char* pcLibraryPath)
     {
         VoStrcat(kReport.m_strErrors, sizeof(kReport.m_strErrors), pcLibraryPath);
         VoStrcat(kReport.m_strErrors, sizeof(kReport.m_strErrors), "\n");
+        ++kReport.m_uiListed;
         return;
     }
     ++kReport.m_uiNotShown;
     LogNotShown(kReport, pcLibraryPath, stLength);
 }
 
-// Ends the report with the line of the paths it does not list and the line of the
-// search's left-out entries, giving back listed paths, last first, until both fit.
-void FinishReport(FailureReport& kReport, unsigned int uiLeftOut)
+// Ends the report with the line of the paths it does not list and the lines of the
+// search's left-out entries (uiLeftOut, of which uiUnsearched are directories that could
+// not be searched), giving back listed paths, last first, until they fit. A report that
+// lists no failed library (every one that failed is counted below, or none failed) gets
+// pcSearchHeader in place of its header.
+void FinishReport(FailureReport& kReport, unsigned int uiLeftOut, unsigned int uiUnsearched,
+    const char* pcSearchHeader)
 {
-    char acLeftOut[96] = "";
-    if (uiLeftOut != 0)
+    char acLeftOut[160] = "";
+    const unsigned int uiEntries = uiLeftOut - uiUnsearched;
+    if (uiEntries != 0)
     {
         VoSprintf(acLeftOut, sizeof(acLeftOut),
-            "Entries left out of the search: %u (the log names the first)\n", uiLeftOut);
+            "Entries left out of the search: %u (the log names each one)\n", uiEntries);
+    }
+    if (uiUnsearched != 0)
+    {
+        size_t stHeld = strlen(acLeftOut);
+        VoSprintf(acLeftOut + stHeld, sizeof(acLeftOut) - stHeld,
+            "Directories that could not be searched: %u (the log names each one)\n",
+            uiUnsearched);
     }
     char acNotShown[96];
     for (;;)
@@ -143,10 +159,13 @@ void FinishReport(FailureReport& kReport, unsigned int uiLeftOut)
         size_t stStart = stHeld - 1;
         while (stStart > kReport.m_stHeaderLength && kReport.m_strErrors[stStart - 1] != '\n')
             --stStart;
+        --kReport.m_uiListed;
         ++kReport.m_uiNotShown;
         LogNotShown(kReport, kReport.m_strErrors + stStart, stHeld - 1 - stStart);
         kReport.m_strErrors[stStart] = '\0';
     }
+    if (kReport.m_uiListed == 0 && kReport.m_uiNotShown == 0)
+        VoStrcpy(kReport.m_strErrors, sizeof(kReport.m_strErrors), pcSearchHeader);
     VoStrcat(kReport.m_strErrors, sizeof(kReport.m_strErrors), acNotShown);
     VoStrcat(kReport.m_strErrors, sizeof(kReport.m_strErrors), acLeftOut);
 }
@@ -192,29 +211,49 @@ void ForgetLeftOutCounts()
         uiLeftOut = 0;
 }
 
+// The texts of one kind's report: its header over the failed libraries, the header of a
+// report that lists none (only what the search left out), and its title.
+struct ReportTexts
+{
+    const char* m_pcHeader;
+    const char* m_pcSearchHeader;
+    const char* m_pcTitle;
+};
+
+const ReportTexts SHADER_REPORT = {"The following Orvanta Shader Libraries failed to load:\n",
+    "The search for Orvanta Shader Libraries left some out:\n", SHADER_FAILURE_TITLE};
+const ReportTexts PARSER_REPORT =
+    {"No shaders were parsed for the following shader libraries:\n",
+        "The search for shader-parser libraries left some out:\n", PARSER_FAILURE_TITLE};
+const ReportTexts MATERIAL_REPORT =
+    {"The following Orvanta Material Libraries failed to load:\n",
+        "The search for Orvanta Material Libraries left some out:\n", MATERIAL_FAILURE_TITLE};
+
 // Hands every library file of kind eKind (extension pcExtension) below
 // pcLibraryDirectory, searched with its sub-directories in the finder's order, to
 // kLoad, which logs its own failure and answers false for it. The failed files and the
-// entries the search left out are gathered into one report under pcHeader, shown under
-// pcTitle. Answers whether anything failed or was left out.
+// entries the search left out are gathered into one report with kTexts. Answers
+// whether anything failed or was left out.
 template <class Loader>
 bool LoadLibrariesOfKind(VoMaterialToolkit::LibraryKind eKind, const char* pcLibraryDirectory,
-    const char* pcExtension, const char* pcHeader, const char* pcTitle, Loader kLoad)
+    const char* pcExtension, const ReportTexts& kTexts, Loader kLoad)
 {
+    const char* pcTitle = kTexts.m_pcTitle;
     VoWin32FileFinder kFinder(pcLibraryDirectory, true, pcExtension);
-    // The finder has logged the first entry it left out; this entry closes the search's
-    // own entries and says where its count goes.
+    // The finder has logged each entry it left out; this entry closes the search's own
+    // entries and says where its count goes.
     unsigned int uiLeftOut = kFinder.GetLeftOutCount();
     g_auiLeftOut[eKind] = uiLeftOut;
     if (uiLeftOut != 0)
     {
-        VoLogger("VoMaterialToolkit: the search for \"*%s\" below %s left out %u entries; "
-                 "the \"%s\" box counts them\n",
-            pcExtension, pcLibraryDirectory, uiLeftOut, pcTitle);
+        VoLogger("VoMaterialToolkit: the search for \"*%s\" below %s left out %u %s; "
+                 "the \"%s\" box counts %s\n",
+            pcExtension, pcLibraryDirectory, uiLeftOut, uiLeftOut == 1 ? "entry" : "entries",
+            pcTitle, uiLeftOut == 1 ? "it" : "them");
     }
 
     FailureReport kReport;
-    StartReport(kReport, pcHeader, pcTitle);
+    StartReport(kReport, kTexts.m_pcHeader, pcTitle);
     // Left-out entries are as lost as a library that failed to load.
     bool bFailed = uiLeftOut != 0;
     while (kFinder.HasMoreFiles())
@@ -226,7 +265,7 @@ bool LoadLibrariesOfKind(VoMaterialToolkit::LibraryKind eKind, const char* pcLib
             AddToReport(kReport, pkFile->m_strPath);
         }
     }
-    FinishReport(kReport, uiLeftOut);
+    FinishReport(kReport, uiLeftOut, kFinder.GetUnsearchedCount(), kTexts.m_pcSearchHeader);
     if (bFailed)
         VoMessageBox(kReport.m_strErrors, pcTitle, 0);
     return bFailed;
@@ -443,8 +482,7 @@ bool VoMaterialToolkit::LoadShaders()
 
     const char* apszDirectories[] = {m_pcMaterialPath};
     bool bFailed = LoadLibrariesOfKind(SHADER_LIBRARIES, acLibraryPath,
-        SHADER_LIBRARY_EXTENSION, "The following Orvanta Shader Libraries failed to load:\n",
-        SHADER_FAILURE_TITLE, [&](const char* pcPath) {
+        SHADER_LIBRARY_EXTENSION, SHADER_REPORT, [&](const char* pcPath) {
             if (VoShaderFactory::LoadAndRegisterShaderLibrary(pcPath, 1, apszDirectories,
                     true))
                 return true;
@@ -464,8 +502,7 @@ bool VoMaterialToolkit::ParseNPShaders(const char* pcLibraryDirectory,
 
     // Parse failures are shown but never change the result.
     LoadLibrariesOfKind(PARSER_LIBRARIES, pcLibraryDirectory, PARSER_LIBRARY_EXTENSION,
-        "No shaders were parsed for the following shader libraries:\n", PARSER_FAILURE_TITLE,
-        [&](const char* pcPath) {
+        PARSER_REPORT, [&](const char* pcPath) {
             unsigned int uiParsed =
                 VoShaderFactory::LoadAndRunParserLibrary(pcPath, pcParseDirectory, true);
             char strTemp[256];
@@ -495,8 +532,7 @@ void VoMaterialToolkit::LoadMaterials()
 
     // Failed material libraries are shown but do not change LoadFromDLL's result.
     LoadLibrariesOfKind(MATERIAL_LIBRARIES, acLibraryPath, MATERIAL_LIBRARY_EXTENSION,
-        "The following Orvanta Material Libraries failed to load:\n", MATERIAL_FAILURE_TITLE,
-        [](const char* pcPath) {
+        MATERIAL_REPORT, [](const char* pcPath) {
             if (VoMaterialLibrary::LoadMaterialLibraryDLL(pcPath))
                 return true;
             VoLogger("Failed to load material library!");

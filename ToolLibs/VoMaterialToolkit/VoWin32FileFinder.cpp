@@ -33,22 +33,52 @@ const size_t PATH_SIZE = 260;
 // destroyed on any thread frees its note and its slot before its address can be reused.
 // They are guarded by the engine's shared pool lock, held only while they are read or
 // changed, never while logging or allocating.
+// What one finder has left out: every entry, of which some are directories that could
+// not be searched, and this walk's files past the record cap.
+struct LeftOutCounts
+{
+    unsigned int m_uiCount;
+    unsigned int m_uiUnsearched;
+    unsigned int m_uiPastCap;
+};
+
 struct LeftOutSlot
 {
     const VoWin32FileFinder* m_pkFinder;  // whose count this is; null when free
-    unsigned int m_uiCount;
+    LeftOutCounts m_kCounts;
     unsigned int m_uiLastUse;   // the use clock when it was last counted in
-    bool m_bLoggedThisWalk;     // the walk's first left-out entry was logged
     bool m_bNoteRefusalLogged;  // this walk logged that no note could be made
 };
 
 struct LeftOutNote : public VoMemObject
 {
     const VoWin32FileFinder* m_pkFinder;
-    unsigned int m_uiCount;
-    bool m_bLoggedThisWalk;
+    LeftOutCounts m_kCounts;
     LeftOutNote* m_pkNext;  // in its bucket
 };
+
+// What an entry left out is.
+enum LeftOutKind
+{
+    LEFT_OUT_ENTRY,      // a matching file, or a directory that was searched in part
+    LEFT_OUT_DIRECTORY,  // a directory that could not be searched
+    LEFT_OUT_PAST_CAP    // a matching file past the record cap: only the first is named
+};
+
+void Count(unsigned int& uiCount)
+{
+    if (uiCount != UINT_MAX)
+        ++uiCount;
+}
+
+void CountIn(LeftOutCounts& kCounts, LeftOutKind eKind)
+{
+    Count(kCounts.m_uiCount);
+    if (eKind == LEFT_OUT_DIRECTORY)
+        Count(kCounts.m_uiUnsearched);
+    if (eKind == LEFT_OUT_PAST_CAP)
+        Count(kCounts.m_uiPastCap);
+}
 
 const unsigned int SLOT_COUNT = 64;
 
@@ -113,46 +143,79 @@ LeftOutSlot& TakeSlot(const VoWin32FileFinder* pkFinder, unsigned int& uiDropped
                 if (g_uiUseClock - kSlot.m_uiLastUse > g_uiUseClock - pkSlot->m_uiLastUse)
                     pkSlot = &kSlot;
             }
-            uiDropped = pkSlot->m_uiCount;
+            uiDropped = pkSlot->m_kCounts.m_uiCount;
         }
         pkSlot->m_pkFinder = pkFinder;
-        pkSlot->m_uiCount = 0;
-        pkSlot->m_bLoggedThisWalk = false;
+        pkSlot->m_kCounts = LeftOutCounts{0, 0, 0};
         pkSlot->m_bNoteRefusalLogged = false;
     }
     pkSlot->m_uiLastUse = ++g_uiUseClock;
     return *pkSlot;
 }
 
-// Counts one entry that pkFinder leaves out: pcPrefix followed by pcName, for pcReason.
-// The first of each walk is logged.
-void LeaveOut(const VoWin32FileFinder* pkFinder, const char* pcPrefix, const char* pcName,
-    const char* pcReason)
+// The counts of pkFinder, or null when it has none.
+LeftOutCounts* FindCounts(const VoWin32FileFinder* pkFinder)
 {
-    bool bLog = false;
+    if (LeftOutNote* pkNote = *NoteLink(pkFinder))
+        return &pkNote->m_kCounts;
+    LeftOutSlot* pkSlot = FindSlot(pkFinder);
+    return pkSlot ? &pkSlot->m_kCounts : 0;
+}
+
+// Appends pcText to the log line in acLine (stHeld bytes held), each control character
+// written as "<U+XXXX>", since the log could not show it; cut with "..." where the line
+// is full.
+template <size_t SIZE>
+void AppendShown(char (&acLine)[SIZE], size_t& stHeld, const char* pcText)
+{
+    for (const char* pc = pcText; *pc; ++pc)
+    {
+        const unsigned char ucChar = static_cast<unsigned char>(*pc);
+        const bool bControl = ucChar < 0x20 || ucChar == 0x7f;
+        if (stHeld + (bControl ? 8 : 1) + 4 > SIZE)
+        {
+            memcpy(acLine + stHeld, "...", 4);
+            stHeld += 3;
+            return;
+        }
+        if (bControl)
+        {
+            VoSprintf(acLine + stHeld, SIZE - stHeld, "<U+%04X>", ucChar);
+            stHeld += 8;
+        }
+        else
+        {
+            acLine[stHeld++] = *pc;
+        }
+    }
+    acLine[stHeld] = '\0';
+}
+
+// Counts one entry that pkFinder leaves out, pcPrefix followed by pcName, for pcReason,
+// and names it in the log; of the files past the record cap only the first of a walk.
+void LeaveOut(const VoWin32FileFinder* pkFinder, const char* pcPrefix, const char* pcName,
+    const char* pcReason, LeftOutKind eKind = LEFT_OUT_ENTRY)
+{
+    bool bLog = true;
     bool bNoted = false;
     unsigned int uiDropped = 0;
     {
         RegistryLock kLock;
+        LeftOutCounts* pkCounts = 0;
         if (LeftOutNote* pkNote = *NoteLink(pkFinder))
         {
-            if (pkNote->m_uiCount != UINT_MAX)
-                ++pkNote->m_uiCount;
-            bLog = !pkNote->m_bLoggedThisWalk;
-            pkNote->m_bLoggedThisWalk = true;
+            pkCounts = &pkNote->m_kCounts;
             bNoted = true;
         }
         else
         {
-            LeftOutSlot& kSlot = TakeSlot(pkFinder, uiDropped);
-            if (kSlot.m_uiCount != UINT_MAX)
-                ++kSlot.m_uiCount;
-            bLog = !kSlot.m_bLoggedThisWalk;
-            kSlot.m_bLoggedThisWalk = true;
+            pkCounts = &TakeSlot(pkFinder, uiDropped).m_kCounts;
         }
+        CountIn(*pkCounts, eKind);
+        bLog = eKind != LEFT_OUT_PAST_CAP || pkCounts->m_uiPastCap == 1;
     }
 
-    // The note is made before anything is logged, and takes the slot's count over.
+    // The note is made before anything is logged, and takes the slot's counts over.
     bool bLogRefusal = false;
     if (!bNoted)
     {
@@ -162,8 +225,10 @@ void LeaveOut(const VoWin32FileFinder* pkFinder, const char* pcPrefix, const cha
         if (pkNote)
         {
             pkNote->m_pkFinder = pkFinder;
-            pkNote->m_uiCount = pkSlot ? pkSlot->m_uiCount : 1;
-            pkNote->m_bLoggedThisWalk = true;
+            pkNote->m_kCounts = LeftOutCounts{1, eKind == LEFT_OUT_DIRECTORY ? 1u : 0u,
+                eKind == LEFT_OUT_PAST_CAP ? 1u : 0u};
+            if (pkSlot)
+                pkNote->m_kCounts = pkSlot->m_kCounts;
             pkNote->m_pkNext = 0;
             *NoteLink(pkFinder) = pkNote;
             if (pkSlot)
@@ -178,9 +243,12 @@ void LeaveOut(const VoWin32FileFinder* pkFinder, const char* pcPrefix, const cha
 
     if (bLog)
     {
-        VoLogger("VoWin32FileFinder: %s%s is left out: %s; later entries this walk leaves "
-                 "out are counted without a log entry\n",
-            pcPrefix, pcName, pcReason);
+        char acLine[4096];
+        size_t stHeld = 0;
+        acLine[0] = '\0';
+        AppendShown(acLine, stHeld, pcPrefix);
+        AppendShown(acLine, stHeld, pcName);
+        VoLogger("VoWin32FileFinder: %s is left out: %s\n", acLine, pcReason);
     }
     if (bLogRefusal)
     {
@@ -191,10 +259,19 @@ void LeaveOut(const VoWin32FileFinder* pkFinder, const char* pcPrefix, const cha
     if (uiDropped != 0)
     {
         VoLogger("VoWin32FileFinder: all %u places that keep a count without memory are "
-                 "taken; another finder's count of %u entries left out is dropped for this "
+                 "taken; another finder's count of %u %s left out is dropped for this "
                  "one's\n",
-            SLOT_COUNT, uiDropped);
+            SLOT_COUNT, uiDropped, uiDropped == 1 ? "entry" : "entries");
     }
+}
+
+// The name of the entry that the log shows: its own, or how it is shown where no path can
+// hold it.
+const char* ShownName(const VoListedEntry& kEntry)
+{
+    return kEntry.m_acNameFault[0] != '\0' && kEntry.m_acShownName[0] != '\0'
+        ? kEntry.m_acShownName
+        : kEntry.cFileName;
 }
 
 // The reason for an entry whose path would have stLength characters.
@@ -297,6 +374,7 @@ struct VoWin32FileFinder::WalkState
     {
         m_acTopLevel[0] = '\0';
         m_acTopLevelFinal[0] = '\0';
+        m_acShown[0] = '\0';
     }
 
     WalkState(const WalkState&) = delete;
@@ -408,14 +486,29 @@ struct VoWin32FileFinder::WalkState
 
     enum
     {
-        FINAL_PATH_SIZE = 1024
+        FINAL_PATH_SIZE = 1024,
+        SHOWN_PATH_SIZE = 1024
     };
+
+    // Appends pcText to m_acShown, stShown characters long; false when it does not fit.
+    bool AppendShown(size_t& stShown, const char* pcText)
+    {
+        size_t stLength = strlen(pcText);
+        if (stShown + stLength >= SHOWN_PATH_SIZE)
+            return false;
+        memcpy(m_acShown + stShown, pcText, stLength + 1);
+        stShown += stLength;
+        return true;
+    }
 
     VoListedEntry* m_pkData;       // the walk's one entry record, from the general heap
     char m_acTopLevel[PATH_SIZE];  // the top level's directory prefix
     bool m_bEveryIdentity;         // take the identity of every directory listed
     bool m_bLinkMet;               // a directory link was met: m_acTopLevelFinal is read
     char m_acTopLevelFinal[FINAL_PATH_SIZE];
+    // The path, as the log shows it, of the directory without a name being searched; its
+    // length bounds how deep such a search goes.
+    char m_acShown[SHOWN_PATH_SIZE];
     Slot* m_pkSlots;
     unsigned int m_uiCapacity;
     unsigned int m_uiCount;
@@ -503,33 +596,52 @@ void VoWin32FileFinder::ResetIterator()
 unsigned int VoWin32FileFinder::GetLeftOutCount() const
 {
     RegistryLock kLock;
-    if (const LeftOutNote* pkNote = *NoteLink(this))
-        return pkNote->m_uiCount;
-    const LeftOutSlot* pkSlot = FindSlot(this);
-    return pkSlot ? pkSlot->m_uiCount : 0;
+    const LeftOutCounts* pkCounts = FindCounts(this);
+    return pkCounts ? pkCounts->m_uiCount : 0;
+}
+
+unsigned int VoWin32FileFinder::GetUnsearchedCount() const
+{
+    RegistryLock kLock;
+    const LeftOutCounts* pkCounts = FindCounts(this);
+    return pkCounts ? pkCounts->m_uiUnsearched : 0;
 }
 
 void VoWin32FileFinder::Find(const char* strOriginalPath, bool bRecurse,
     const char* strExtension)
 {
     {
-        // A new walk: its first left-out entry is logged again.
+        // A new walk: its first file past the record cap is logged again.
         RegistryLock kLock;
-        if (LeftOutNote* pkNote = *NoteLink(this))
-            pkNote->m_bLoggedThisWalk = false;
+        if (LeftOutCounts* pkCounts = FindCounts(this))
+            pkCounts->m_uiPastCap = 0;
         if (LeftOutSlot* pkSlot = FindSlot(this))
-        {
-            pkSlot->m_bLoggedThisWalk = false;
             pkSlot->m_bNoteRefusalLogged = false;
-        }
     }
     WalkState kWalk;
     if (!kWalk.m_pkData)
     {
-        LeaveOut(this, strOriginalPath, "", "no memory to list it");
+        LeaveOut(this, strOriginalPath, "", "no memory to list it", LEFT_OUT_DIRECTORY);
         return;
     }
     FindLevel(strOriginalPath, bRecurse, strExtension, kWalk, 0, 0, false);
+
+    // Files recorded by hand after the walk are named again from the first.
+    unsigned int uiPastCap = 0;
+    {
+        RegistryLock kLock;
+        if (LeftOutCounts* pkCounts = FindCounts(this))
+        {
+            uiPastCap = pkCounts->m_uiPastCap;
+            pkCounts->m_uiPastCap = 0;
+        }
+    }
+    if (uiPastCap > 1)
+    {
+        VoLogger("VoWin32FileFinder: %u more matching %s after it %s left out for the same "
+                 "reason, unnamed\n",
+            uiPastCap - 1, uiPastCap == 2 ? "file" : "files", uiPastCap == 2 ? "is" : "are");
+    }
 }
 
 void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
@@ -542,7 +654,7 @@ void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
     if (stOriginalLength >= PATH_SIZE)
     {
         DescribeLength(acReason, stOriginalLength);
-        LeaveOut(this, strOriginalPath, "", acReason);
+        LeaveOut(this, strOriginalPath, "", acReason, LEFT_OUT_DIRECTORY);
         return;
     }
 
@@ -563,7 +675,7 @@ void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
                 "its search pattern would have more "
                 "than %u characters",
                 static_cast<unsigned int>(PATH_SIZE - 1));
-            LeaveOut(this, strOriginalPath, "", acReason);
+            LeaveOut(this, strOriginalPath, "", acReason, LEFT_OUT_DIRECTORY);
         }
         return;
     }
@@ -586,7 +698,7 @@ void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
         // A directory that is there but cannot be listed may hold matching files: it is
         // left out, the top level as well as any below it.
         if (pkData->m_acListingFault[0] != '\0')
-            LeaveOut(this, strOriginalPath, "", pkData->m_acListingFault);
+            LeaveOut(this, strOriginalPath, "", pkData->m_acListingFault, LEFT_OUT_DIRECTORY);
         return;
     }
 
@@ -594,20 +706,11 @@ void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
     // listed again. One whose identity cannot be read is listed all the same.
     VoFileIdentity kIdentity;
     if ((kWalk.m_bEveryIdentity || bThroughLink) &&
-        VoGetListedDirectoryIdentity(hFind, strFilePath, kIdentity))
+        VoGetListedDirectoryIdentity(hFind, strFilePath, kIdentity) &&
+        ListedBefore(kWalk, kIdentity, strFilePath))
     {
-        bool bKnown = kWalk.Contains(kIdentity);
-        if (!bKnown && !kWalk.Add(kIdentity))
-        {
-            // Listing it unremembered could walk a cycle of links for ever.
-            LeaveOut(this, strFilePath, "", "no memory to remember that it was searched");
-            bKnown = true;
-        }
-        if (bKnown)
-        {
-            FindClose(hFind);
-            return;
-        }
+        VoFindClose(hFind);
+        return;
     }
 
     // The prefix stays in strFull; each entry's name is written after it.
@@ -619,8 +722,9 @@ void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
     {
         const char* pcFile = pkData->cFileName;
 
-        // A name that no path can hold is left out where it would have counted: the
-        // listing names it with a stand-in, never to be opened or recorded.
+        // A name that no path can hold is never opened or recorded by a path: the
+        // listing names it with a stand-in. A file of that name is left out where it
+        // would have counted; a directory is searched through this listing instead.
         const bool bNameless = pkData->m_acNameFault[0] != '\0';
 
         if (pkData->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
@@ -630,7 +734,7 @@ void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
             size_t stNameLength = strlen(pcFile);
             if (bNameless)
             {
-                LeaveOut(this, strFilePath, pcFile, pkData->m_acNameFault);
+                FindUnnamed(strFilePath, strExtension, kWalk, hFind);
                 continue;
             }
             // The subdirectory's path and a backslash must fit; a cut path would list
@@ -638,7 +742,7 @@ void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
             if (stNameLength + 1 >= stEntryRoom)
             {
                 DescribeLength(acReason, stPrefixLength + stNameLength + 1);
-                LeaveOut(this, strFilePath, pcFile, acReason);
+                LeaveOut(this, strFilePath, pcFile, acReason, LEFT_OUT_DIRECTORY);
                 continue;
             }
             memcpy(pcEntry, pcFile, stNameLength);
@@ -666,7 +770,7 @@ void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
             continue;
         if (bNameless)
         {
-            LeaveOut(this, strFilePath, pcFile, pkData->m_acNameFault);
+            LeaveOut(this, strFilePath, ShownName(*pkData), pkData->m_acNameFault);
             continue;
         }
         if (stNameLength >= stEntryRoom)
@@ -685,7 +789,110 @@ void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
         AddFile(strFull, pkData->nFileSizeLow, pkData->ftLastWriteTime);
     } while (VoFindNextFile(hFind, pkData));
 
-    FindClose(hFind);
+    VoFindClose(hFind);
+}
+
+bool VoWin32FileFinder::ListedBefore(WalkState& kWalk, const VoFileIdentity& kIdentity,
+    const char* pcShown)
+{
+    if (kWalk.Contains(kIdentity))
+        return true;
+    if (kWalk.Add(kIdentity))
+        return false;
+    // Listing it unremembered could walk a cycle of links for ever.
+    LeaveOut(this, pcShown, "", "no memory to remember that it was searched",
+        LEFT_OUT_DIRECTORY);
+    return true;
+}
+
+void VoWin32FileFinder::FindUnnamed(const char* strFilePath, const char* strExtension,
+    WalkState& kWalk, void* hParent)
+{
+    VoListedEntry* pkData = kWalk.m_pkData;
+    if (pkData->m_bLeadsElsewhere)
+    {
+        // Not even through the listing: the system would take the name for a path.
+        LeaveOut(this, strFilePath, ShownName(*pkData), pkData->m_acNameFault,
+            LEFT_OUT_DIRECTORY);
+        return;
+    }
+    size_t stShown = 0;
+    kWalk.m_acShown[0] = '\0';
+    if (!kWalk.AppendShown(stShown, strFilePath) ||
+        !kWalk.AppendShown(stShown, ShownName(*pkData)) || !kWalk.AppendShown(stShown, "\\"))
+    {
+        LeaveOut(this, strFilePath, ShownName(*pkData), "its path is too long to name it",
+            LEFT_OUT_DIRECTORY);
+        return;
+    }
+    VoLogger("VoWin32FileFinder searches %s through its parent's listing: no path can name "
+             "it (%s); each matching file in it is left out\n",
+        kWalk.m_acShown, pkData->m_acNameFault);
+    FindUnnamedLevel(strExtension, kWalk, hParent, stShown);
+}
+
+void VoWin32FileFinder::FindUnnamedLevel(const char* strExtension, WalkState& kWalk,
+    void* hParent, size_t stShown)
+{
+    VoListedEntry* pkData = kWalk.m_pkData;
+    HANDLE hFind = VoFindFirstFileInEntry(hParent, strExtension, pkData);
+    if (hFind == INVALID_HANDLE_VALUE)
+    {
+        // A directory that went since it was listed holds nothing to lose.
+        if (pkData->m_acListingFault[0] != '\0')
+        {
+            LeaveOut(this, kWalk.m_acShown, "", pkData->m_acListingFault, LEFT_OUT_DIRECTORY);
+        }
+        return;
+    }
+    // Without a path, links cannot be told from where they lead: every directory listed
+    // this way is remembered, so none is listed twice and no cycle is walked.
+    kWalk.NoteLinkMet();
+    VoFileIdentity kIdentity;
+    if (!VoGetListedDirectoryIdentity(hFind, 0, kIdentity))
+    {
+        LeaveOut(this, kWalk.m_acShown, "",
+            "it cannot be told from the directories searched before", LEFT_OUT_DIRECTORY);
+        VoFindClose(hFind);
+        return;
+    }
+    if (ListedBefore(kWalk, kIdentity, kWalk.m_acShown))
+    {
+        VoFindClose(hFind);
+        return;
+    }
+
+    const size_t stExtensionLength = strlen(strExtension);
+    do
+    {
+        const char* pcFile = pkData->cFileName;
+        if (pkData->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        {
+            if (IsDotEntry(pcFile))
+                continue;
+            size_t stInner = stShown;
+            if (pkData->m_bLeadsElsewhere || !kWalk.AppendShown(stInner, ShownName(*pkData)) ||
+                !kWalk.AppendShown(stInner, "\\"))
+            {
+                kWalk.m_acShown[stShown] = '\0';
+                LeaveOut(this, kWalk.m_acShown, ShownName(*pkData),
+                    pkData->m_bLeadsElsewhere ? pkData->m_acNameFault
+                                              : "its path is too long to name it",
+                    LEFT_OUT_DIRECTORY);
+                continue;
+            }
+            FindUnnamedLevel(strExtension, kWalk, hFind, stInner);
+            kWalk.m_acShown[stShown] = '\0';
+            continue;
+        }
+        size_t stNameLength = strlen(pcFile);
+        if (stNameLength < stExtensionLength ||
+            VoStricmp(pcFile + stNameLength - stExtensionLength, strExtension) != 0)
+            continue;
+        LeaveOut(this, kWalk.m_acShown, ShownName(*pkData),
+            "no path can name the directory that holds it");
+    } while (VoFindNextFile(hFind, pkData));
+    VoFindClose(hFind);
 }
 
 void VoWin32FileFinder::AddFile(const char* strFullPath, unsigned int uiSize, FILETIME kTime)
@@ -695,7 +902,7 @@ void VoWin32FileFinder::AddFile(const char* strFullPath, unsigned int uiSize, FI
         char acReason[96];
         VoSprintf(acReason, sizeof(acReason), "the finder holds %u records, the most it can",
             RECORD_LIMIT);
-        LeaveOut(this, strFullPath, "", acReason);
+        LeaveOut(this, strFullPath, "", acReason, LEFT_OUT_PAST_CAP);
         return;
     }
 

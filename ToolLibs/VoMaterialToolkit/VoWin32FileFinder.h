@@ -8,6 +8,7 @@
 #include <VoTArray.h>
 
 class VoWin32FoundFile;
+struct VoFileIdentity;
 
 // The finder's record array reports its slot blocks under this name.
 template <>
@@ -52,8 +53,8 @@ public:
     // Both '\' and '/' separate the parts of the path, as the listing takes them; records
     // start with the path up to its last separator, and the walk joins with '\'. A
     // missing directory (or a pattern that matches nothing) gives an empty finder without
-    // a word. What the finder must leave out (below) is counted, and the first of each
-    // walk is logged with the reason.
+    // a word. What the finder must leave out (below) is counted, and logged with the
+    // reason.
     VoWin32FileFinder(const char* strOriginalPath, bool bRecurse, const char* strExtension);
 
     // Deletes every record.
@@ -71,23 +72,31 @@ public:
     // How many entries the walks of this finder had to leave out: matching files whose
     // path would not fit in 259 characters, whose record could not be allocated or found
     // no room (65,500 records at most), or whose size and time could not be read,
-    // directories whose path leaves no room to search them, directories that exist but
-    // cannot be listed (the top level as well), and matching files and directories whose
-    // names no 8-bit path can hold (a name that holds a backslash; on Windows, a name that
-    // the code page cannot hold exactly: it would name another file, or none). 0 when
-    // nothing was left out.
+    // matching files whose names no 8-bit path can hold (a name that holds a backslash;
+    // on Windows, a name that the code page cannot hold exactly: it would name another
+    // file, or none) or that lie in a directory whose name none can hold, and the
+    // directories that could not be searched (GetUnsearchedCount). 0 when nothing was
+    // left out. Each is named in the log with its reason, escaped where the log cannot
+    // show it; of the files past the record cap only the first, then their number.
     // Any thread may ask. The count needs no memory of its own: it is lost only when 64
     // other finders that left something out, and had no memory for their notes of it,
     // are counted in after it while it lives (the log says so).
     unsigned int GetLeftOutCount() const;
 
+    // How many of the entries GetLeftOutCount counts are directories that could not be
+    // searched at all: they exist but cannot be listed, their path leaves no room to list
+    // them, or (on Windows) their name holds '\' or '/'. A directory whose name no path
+    // can hold otherwise is searched through its parent's listing, and only the matching
+    // files in it are left out. Any thread may ask.
+    unsigned int GetUnsearchedCount() const;
+
 protected:
     // Walks one directory level as the constructor describes and appends a record for
     // each match after any records already held; the cursor does not move. Entries whose
     // path would not fit in 259 characters are left out, never cut. Each call is one
-    // walk: its first left-out entry gets one log entry, and it lists each directory at
-    // most once, whatever links lead there: a directory of the top level's own tree is
-    // recorded under its own path, one outside it under the first link that reached it.
+    // walk: it lists each directory at most once, whatever links lead there: a directory
+    // of the top level's own tree is recorded under its own path, one outside it under
+    // the first link that reached it.
     void Find(const char* strOriginalPath, bool bRecurse, const char* strExtension);
 
     // Appends a record of the three values (a path beyond 259 characters is cut). Once
@@ -107,6 +116,18 @@ private:
     // and pcName the level's name in it; bThroughLink: a link led to it or above it.
     void FindLevel(const char* strOriginalPath, bool bRecurse, const char* strExtension,
         WalkState& kWalk, void* hParent, const char* pcName, bool bThroughLink);
+    // Searches the directory that the listing hParent of the level strFilePath delivered
+    // last, whose name no path can hold, through that listing: matching files in it are
+    // left out, each named in the log; its subdirectories are searched the same way
+    // (FindUnnamedLevel, stShown characters of the walk's shown path filled).
+    void FindUnnamed(const char* strFilePath, const char* strExtension, WalkState& kWalk,
+        void* hParent);
+    void FindUnnamedLevel(const char* strExtension, WalkState& kWalk, void* hParent,
+        size_t stShown);
+    // True when the walk listed the directory of kIdentity before (pcShown) or cannot
+    // remember it (then it is left out: listing it could walk a cycle for ever); else
+    // remembers it and answers false.
+    bool ListedBefore(WalkState& kWalk, const VoFileIdentity& kIdentity, const char* pcShown);
 };
 
 #endif

@@ -1,6 +1,8 @@
 #include "VoLoaderDiagnosis.h"
 
+#include <limits.h>
 #include <stdint.h>
+#include <stdio.h>
 
 namespace
 {
@@ -24,33 +26,18 @@ const size_t FILE_HEADER_SIZE = 20;
 const size_t SECTION_HEADER_SIZE = 40;
 const size_t IMPORT_DESCRIPTOR_SIZE = 20;
 
-// Random access to the image's bytes; every read is checked against the stream's end.
+// Random access to the image's bytes, every read checked against the image's end.
 class ImageReader
 {
 public:
-    explicit ImageReader(std::istream& kImage) : m_kImage(kImage) {}
+    explicit ImageReader(VoImageBytes& kImage) : m_kImage(kImage) {}
 
     bool Read(uint64_t ulOffset, void* pvBuffer, size_t stSize)
     {
-        m_kImage.clear();
-        m_kImage.seekg(static_cast<std::streamoff>(ulOffset));
-        if (!m_kImage)
-            return false;
-        m_kImage.read(static_cast<char*>(pvBuffer), static_cast<std::streamsize>(stSize));
-        return m_kImage.gcount() == static_cast<std::streamsize>(stSize);
+        return m_kImage.Read(ulOffset, pvBuffer, stSize);
     }
 
-    // The image's size in bytes; false when the stream cannot tell.
-    bool Size(uint64_t& ulSize)
-    {
-        m_kImage.clear();
-        m_kImage.seekg(0, std::ios::end);
-        const std::streamoff lEnd = m_kImage.tellg();
-        if (!m_kImage || lEnd < 0)
-            return false;
-        ulSize = static_cast<uint64_t>(lEnd);
-        return true;
-    }
+    bool Size(uint64_t& ulSize) { return m_kImage.Size(ulSize); }
 
     bool Read16(uint64_t ulOffset, uint16_t& usValue)
     {
@@ -90,7 +77,7 @@ public:
     }
 
 private:
-    std::istream& m_kImage;
+    VoImageBytes& m_kImage;
 };
 
 struct Section
@@ -124,7 +111,7 @@ bool FileOffset(const std::vector<Section>& kSections, uint32_t uiHeaderSize,
 }
 }
 
-bool VoReadPeImports(std::istream& kImage, std::vector<std::string>& kNames)
+bool VoReadPeImports(VoImageBytes& kImage, std::vector<std::string>& kNames)
 {
     kNames.clear();
     ImageReader kReader(kImage);
@@ -213,7 +200,7 @@ bool VoReadPeImports(std::istream& kImage, std::vector<std::string>& kNames)
     return false;
 }
 
-VoPeImageCheck VoCheckPeImage(std::istream& kImage)
+VoPeImageCheck VoCheckPeImage(VoImageBytes& kImage)
 {
     ImageReader kReader(kImage);
     uint64_t ulSize = 0;
@@ -338,4 +325,38 @@ std::string VoFillMessageInserts(const std::string& kMessage, const char* pcInse
         ++st;
     }
     return kOut;
+}
+
+VoImageBytes::~VoImageBytes() {}
+
+VoImageFile::VoImageFile(const char* pcPath) : m_pkFile(fopen(pcPath, "rb")) {}
+
+VoImageFile::~VoImageFile()
+{
+    if (m_pkFile)
+        fclose(static_cast<FILE*>(m_pkFile));
+}
+
+bool VoImageFile::Read(uint64_t ulOffset, void* pvBuffer, size_t stSize)
+{
+    FILE* pkFile = static_cast<FILE*>(m_pkFile);
+    // An offset past what fseek reaches lies past the end of any library file.
+    if (!pkFile || ulOffset > static_cast<uint64_t>(LONG_MAX) ||
+        fseek(pkFile, static_cast<long>(ulOffset), SEEK_SET) != 0)
+    {
+        return false;
+    }
+    return fread(pvBuffer, 1, stSize, pkFile) == stSize;
+}
+
+bool VoImageFile::Size(uint64_t& ulSize)
+{
+    FILE* pkFile = static_cast<FILE*>(m_pkFile);
+    if (!pkFile || fseek(pkFile, 0, SEEK_END) != 0)
+        return false;
+    const long lEnd = ftell(pkFile);
+    if (lEnd < 0)
+        return false;
+    ulSize = static_cast<uint64_t>(lEnd);
+    return true;
 }

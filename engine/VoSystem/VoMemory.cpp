@@ -1,8 +1,8 @@
 #include "VoSystemLib.h"
+#include "VoScopedLock.h"
 #include "VoSystemStandIn.h"
 
 #include <cstddef>
-#include <mutex>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -72,7 +72,7 @@ size_t BucketOf(const void* pvBlock, size_t stTableSize)
 
 struct Tracker
 {
-    std::mutex m_kLock;
+    VoCriticalSection m_kLock;
     BlockHeader** m_ppkBuckets = 0;
     size_t m_stBucketCount = 0;
     size_t m_stLiveBlocks = 0;
@@ -109,17 +109,20 @@ struct Tracker
         m_stBucketCount = stCount;
     }
 
-    void Link(BlockHeader* pkHeader)
+    // False when there is not even a first table to link it in: a block the tracker
+    // cannot find again must not be handed out.
+    bool Link(BlockHeader* pkHeader)
     {
         if (m_stLiveBlocks >= 2 * m_stBucketCount)
             GrowBuckets();
         if (!m_ppkBuckets)
-            return;  // not even a first table: malloc failed the tracker, not the caller
+            return false;
         size_t stSlot = BucketOf(BlockOf(pkHeader), m_stBucketCount);
         pkHeader->m_pkNext = m_ppkBuckets[stSlot];
         m_ppkBuckets[stSlot] = pkHeader;
         ++m_stLiveBlocks;
         m_stLiveBytes += pkHeader->m_kInfo.m_stSize;
+        return true;
     }
 
     // The link that points at pvMemory's header, or null when pvMemory is no live block.
@@ -209,7 +212,7 @@ void* Allocate(size_t stSize, const char* pcFile, int iLine, const char* pcFunct
     bool bObject)
 {
     Tracker& kTracker = GetTracker();
-    std::lock_guard<std::mutex> kGuard(kTracker.m_kLock);
+    VoScopedLock kGuard(kTracker.m_kLock);
     ++kTracker.m_uiAllocationCount;
     kTracker.CountTag(pcFunction);
     if (kTracker.m_uiFailCountdown != 0 && --kTracker.m_uiFailCountdown == 0)
@@ -223,7 +226,11 @@ void* Allocate(size_t stSize, const char* pcFile, int iLine, const char* pcFunct
         return 0;
     pkHeader->m_pkNext = 0;
     pkHeader->m_kInfo = VoMemBlockInfo{stSize, pcFile, iLine, pcFunction, bObject};
-    kTracker.Link(pkHeader);
+    if (!kTracker.Link(pkHeader))
+    {
+        free(pkHeader);
+        return 0;
+    }
     return BlockOf(pkHeader);
 }
 
@@ -235,7 +242,7 @@ void Release(void* pvMemory, bool bObject, size_t stSize)
     const char* pcProblem = 0;
     BlockHeader* pkHeader = 0;
     {
-        std::lock_guard<std::mutex> kGuard(kTracker.m_kLock);
+        VoScopedLock kGuard(kTracker.m_kLock);
         BlockHeader** ppkLink = kTracker.FindLink(pvMemory);
         if (!ppkLink)
             pcProblem = "released block is live";
@@ -296,21 +303,21 @@ void VoMemObject::operator delete(void* pvMemory, const char*, int, const char*)
 unsigned int VoMemTracker::GetLiveBlockCount()
 {
     Tracker& kTracker = GetTracker();
-    std::lock_guard<std::mutex> kGuard(kTracker.m_kLock);
+    VoScopedLock kGuard(kTracker.m_kLock);
     return static_cast<unsigned int>(kTracker.m_stLiveBlocks);
 }
 
 size_t VoMemTracker::GetLiveByteCount()
 {
     Tracker& kTracker = GetTracker();
-    std::lock_guard<std::mutex> kGuard(kTracker.m_kLock);
+    VoScopedLock kGuard(kTracker.m_kLock);
     return kTracker.m_stLiveBytes;
 }
 
 bool VoMemTracker::GetBlockInfo(const void* pvMemory, VoMemBlockInfo& kInfo)
 {
     Tracker& kTracker = GetTracker();
-    std::lock_guard<std::mutex> kGuard(kTracker.m_kLock);
+    VoScopedLock kGuard(kTracker.m_kLock);
     BlockHeader** ppkLink = kTracker.FindLink(pvMemory);
     if (!ppkLink)
         return false;
@@ -324,7 +331,7 @@ void VoMemTracker::ForEachLiveBlock(Visitor pfnVisit, void* pvUser)
     Tracker& kTracker = GetTracker();
     std::vector<std::pair<const void*, VoMemBlockInfo>> kCopy;
     {
-        std::lock_guard<std::mutex> kGuard(kTracker.m_kLock);
+        VoScopedLock kGuard(kTracker.m_kLock);
         kCopy.reserve(kTracker.m_stLiveBlocks);
         for (size_t st = 0; st < kTracker.m_stBucketCount; ++st)
         {
@@ -340,7 +347,7 @@ void VoMemTracker::ForEachLiveBlock(Visitor pfnVisit, void* pvUser)
 unsigned int VoMemTracker::GetAllocationCount()
 {
     Tracker& kTracker = GetTracker();
-    std::lock_guard<std::mutex> kGuard(kTracker.m_kLock);
+    VoScopedLock kGuard(kTracker.m_kLock);
     return kTracker.m_uiAllocationCount;
 }
 
@@ -350,7 +357,7 @@ unsigned int VoMemTracker::GetAllocationCount(const char* pcFunction)
     // in two libraries) are added up here. A null name counts as the empty one.
     const char* pcText = pcFunction ? pcFunction : "";
     Tracker& kTracker = GetTracker();
-    std::lock_guard<std::mutex> kGuard(kTracker.m_kLock);
+    VoScopedLock kGuard(kTracker.m_kLock);
     unsigned int uiCount = *pcText ? 0 : kTracker.m_uiNullTagCount;
     for (size_t st = 0; st < kTracker.m_stTagSlots; ++st)
     {
@@ -366,6 +373,6 @@ unsigned int VoMemTracker::GetAllocationCount(const char* pcFunction)
 void VoMemTracker::FailAllocation(unsigned int uiNth)
 {
     Tracker& kTracker = GetTracker();
-    std::lock_guard<std::mutex> kGuard(kTracker.m_kLock);
+    VoScopedLock kGuard(kTracker.m_kLock);
     kTracker.m_uiFailCountdown = uiNth;
 }

@@ -1,7 +1,7 @@
 #include "VoSystemLib.h"
+#include "VoScopedLock.h"
 #include "VoSystemStandIn.h"
 
-#include <mutex>
 #include <stdarg.h>
 #include <stdio.h>
 #include <string>
@@ -12,7 +12,7 @@ namespace
 {
 struct Output
 {
-    std::mutex m_kLock;
+    VoCriticalSection m_kLock;
     VoOutputListener m_pfnListener = 0;
     void* m_pvUser = 0;
     FILE* m_pkLogFile = 0;
@@ -30,7 +30,7 @@ void Emit(VoOutputKind eKind, const char* pcText, const char* pcTitle)
     VoOutputListener pfnListener;
     void* pvUser;
     {
-        std::lock_guard<std::mutex> kGuard(kOutput.m_kLock);
+        VoScopedLock kGuard(kOutput.m_kLock);
         pfnListener = kOutput.m_pfnListener;
         pvUser = kOutput.m_pvUser;
         if (!pfnListener)
@@ -82,7 +82,7 @@ VoLogger::VoLogger(const char* pcFormat, ...)
 void VoSetOutputListener(VoOutputListener pfnListener, void* pvUser)
 {
     Output& kOutput = GetOutput();
-    std::lock_guard<std::mutex> kGuard(kOutput.m_kLock);
+    VoScopedLock kGuard(kOutput.m_kLock);
     kOutput.m_pfnListener = pfnListener;
     kOutput.m_pvUser = pfnListener ? pvUser : 0;
 }
@@ -97,7 +97,7 @@ bool VoSetLogFile(const char* pcPath)
             return false;
     }
     Output& kOutput = GetOutput();
-    std::lock_guard<std::mutex> kGuard(kOutput.m_kLock);
+    VoScopedLock kGuard(kOutput.m_kLock);
     if (kOutput.m_pkLogFile)
         fclose(kOutput.m_pkLogFile);
     kOutput.m_pkLogFile = pkFile;

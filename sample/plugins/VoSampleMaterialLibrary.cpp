@@ -2,6 +2,8 @@
 // by VO_SAMPLE_DESCRIPTIONS, in that order; built with VO_SAMPLE_IMPORTS_DEPENDENCY, it
 // takes the names from the library it imports (VoSampleDependency.h) instead.
 
+#include "VoSampleFiles.h"
+
 #include <VoPluginEntry.h>
 
 #if defined(VO_SAMPLE_IMPORTS_DEPENDENCY)
@@ -27,8 +29,7 @@ VO_PLUGIN_EXPORT int VoOfferShaderDescriptions(VoShaderDescReceiver pfnReceive,
 {
     if (!pfnReceive)
         return 0;
-    try
-    {
+    return VoSample::Guarded(0, [pfnReceive, pvReceiver]() {
         const std::string kNames = Descriptions();
         for (size_t stStart = 0; stStart <= kNames.size();)
         {
@@ -39,10 +40,6 @@ VO_PLUGIN_EXPORT int VoOfferShaderDescriptions(VoShaderDescReceiver pfnReceive,
                 pfnReceive(kNames.substr(stStart, stEnd - stStart).c_str(), pvReceiver);
             stStart = stEnd + 1;
         }
-    }
-    catch (...)
-    {
-        return 0;
-    }
-    return 1;
+        return 1;
+    });
 }

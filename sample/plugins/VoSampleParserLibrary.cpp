@@ -9,7 +9,6 @@
 #include <VoPluginEntry.h>
 
 #include <cctype>
-#include <fstream>
 
 namespace
 {
@@ -35,14 +34,19 @@ bool IsDeclaration(const std::string& kLine)
     return true;
 }
 
-unsigned int CountDeclarations(const std::filesystem::path& kPath)
+unsigned int CountDeclarations(const VoSample::Path& kPath)
 {
-    std::ifstream kFile(kPath);
+    std::string kText;
+    VoSample::ReadText(kPath, kText);
     unsigned int uiCount = 0;
-    for (std::string kLine; std::getline(kFile, kLine);)
+    for (size_t stStart = 0; stStart < kText.size();)
     {
-        if (IsDeclaration(kLine))
+        size_t stEnd = kText.find('\n', stStart);
+        if (stEnd == std::string::npos)
+            stEnd = kText.size();
+        if (IsDeclaration(kText.substr(stStart, stEnd - stStart)))
             ++uiCount;
+        stStart = stEnd + 1;
     }
     return uiCount;
 }
@@ -50,23 +54,15 @@ unsigned int CountDeclarations(const std::filesystem::path& kPath)
 
 VO_PLUGIN_EXPORT unsigned int VoRunShaderParser(const char* pcDirectory)
 {
+    // A lack of memory keeps the count of the files read before it.
     unsigned int uiParsed = 0;
-    try
-    {
-        if (pcDirectory)
-        {
-            VoSample::ForEachFile(pcDirectory,
-                [&uiParsed](const std::filesystem::path& kPath) {
-                    if (VoSample::NameEndsWithNoCase(kPath, VO_SAMPLE_SOURCE_EXTENSION))
-                    {
-                        uiParsed += CountDeclarations(kPath);
-                    }
-                    return true;
-                });
-        }
-    }
-    catch (...)
-    {
-    }
+    VoSample::Guarded(false, [pcDirectory, &uiParsed]() {
+        return pcDirectory &&
+            VoSample::ForEachFile(pcDirectory, [&uiParsed](const VoSample::Path& kPath) {
+                if (VoSample::NameEndsWithNoCase(kPath, VO_SAMPLE_SOURCE_EXTENSION))
+                    uiParsed += CountDeclarations(kPath);
+                return true;
+            });
+    });
     return uiParsed;
 }

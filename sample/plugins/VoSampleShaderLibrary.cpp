@@ -13,7 +13,7 @@ const unsigned int PROGRAM_NOT_FOUND = 0x201;
 
 bool HoldsProgram(const char* pcDirectory)
 {
-    return !VoSample::ForEachFile(pcDirectory, [](const std::filesystem::path& kPath) {
+    return !VoSample::ForEachFile(pcDirectory, [](const VoSample::Path& kPath) {
         return !VoSample::NameIs(kPath, VO_SAMPLE_SHADER_PROGRAM);
     });
 }
@@ -22,8 +22,7 @@ bool HoldsProgram(const char* pcDirectory)
 VO_PLUGIN_EXPORT int VoRegisterShaderLibrary(int iDirectoryCount,
     const char* const* apcDirectories, VoPluginErrorReporter pfnReportError)
 {
-    try
-    {
+    return VoSample::Guarded(0, [iDirectoryCount, apcDirectories, pfnReportError]() {
         for (int i = 0; apcDirectories && i < iDirectoryCount; ++i)
         {
             if (apcDirectories[i] && HoldsProgram(apcDirectories[i]))
@@ -35,9 +34,6 @@ VO_PLUGIN_EXPORT int VoRegisterShaderLibrary(int iDirectoryCount,
                            " was not found below the shader directories",
                 PROGRAM_NOT_FOUND, true);
         }
-    }
-    catch (...)
-    {
-    }
-    return 0;
+        return 0;
+    });
 }

@@ -137,7 +137,9 @@ std::string BoxPart(const char* pcTitle, const std::string& kText)
     return std::string(pcTitle) + "\n" + kText;
 }
 
-const char LEFT_OUT_LINE[] = "Entries left out of the search: 1";
+const char LEFT_OUT_LINE[] = "Entries left out of the search: 1 (the log names each one)\n";
+const char UNSEARCHED_LINE[] =
+    "Directories that could not be searched: 1 (the log names each one)\n";
 
 // Lib\VC80 below m, with files of three bytes.
 std::string LibraryTree(VoTempTree& kTree, std::initializer_list<const char*> kFiles)
@@ -260,8 +262,11 @@ std::vector<FaultRow> Rows()
             return LongMaterialPath(kTree, 249, {"a.dl9"});
         },
         false, {}, 0, {"its search pattern would have more than 259 characters"},
-        {BoxPart(PARSER_TITLE, ""), BoxPart(SHADER_TITLE, ""), BoxPart(MATERIAL_TITLE, ""),
-            LEFT_OUT_LINE},
+        {BoxPart(PARSER_TITLE, "The search for shader-parser libraries left some out:\n"),
+            BoxPart(SHADER_TITLE, "The search for Orvanta Shader Libraries left some out:\n"),
+            BoxPart(MATERIAL_TITLE,
+                "The search for Orvanta Material Libraries left some out:\n"),
+            UNSEARCHED_LINE},
         {}});
     for (size_t stLength : {250, 259, 260})
     {
@@ -433,7 +438,10 @@ void ExpectLockedDirectoryLeftOut(const std::string& kMaterialPath, bool bLoaded
     for (const VoOutputEvent& kBox : kBoxes)
     {
         kTitles.push_back(kBox.m_kTitle);
-        EXPECT_THAT(kBox.m_kText, HasSubstr(LEFT_OUT_LINE));
+        // The box names no library: it opens with the words for a search that left
+        // something out, and counts the directory as one.
+        EXPECT_THAT(kBox.m_kText, ::testing::EndsWith(std::string(":\n") + UNSEARCHED_LINE));
+        EXPECT_THAT(kBox.m_kText, ::testing::StartsWith("The search for "));
     }
     EXPECT_EQ(kTitles, (std::vector<std::string>{PARSER_TITLE, SHADER_TITLE, MATERIAL_TITLE}));
 }

@@ -9,6 +9,11 @@
 #                            and links p/q to r and r/back to p
 #   x, x/y                   fx.dl9 and fy.dl9, reached from w1 through l1 (to x/y) and l2
 #                            (to x), and from w2 through l1 (to x) and l2 (to x/y)
+# And names that hold a backslash, which wine hands on as they are, so that a path made
+# of them leads elsewhere:
+#   sep/m/Lib/VC80           the file ..\..\evil.dlm, the empty directory ..\..\Other, the
+#                            file back\slash.dlm and the directory back with slash.dlm
+#   sep/m                    evil.dlm and Other/o.dlm, which those paths would name
 if(NOT DIR)
   message(FATAL_ERROR "DIR is needed")
 endif()
@@ -45,3 +50,14 @@ file(CREATE_LINK "../x/y" "${DIR}/w1/l1" SYMBOLIC)
 file(CREATE_LINK "../x" "${DIR}/w1/l2" SYMBOLIC)
 file(CREATE_LINK "../x" "${DIR}/w2/l1" SYMBOLIC)
 file(CREATE_LINK "../x/y" "${DIR}/w2/l2" SYMBOLIC)
+# CMake's file commands take a backslash for a separator: the shell makes these names.
+set(sep "${DIR}/sep/m/Lib/VC80")
+file(WRITE "${sep}/back/slash.dlm" "")
+file(WRITE "${DIR}/sep/m/evil.dlm" "")
+file(WRITE "${DIR}/sep/m/Other/o.dlm" "")
+execute_process(COMMAND mkdir "${sep}/..\\..\\Other" RESULT_VARIABLE made)
+execute_process(COMMAND touch "${sep}/..\\..\\evil.dlm" "${sep}/back\\slash.dlm"
+  RESULT_VARIABLE touched)
+if(NOT made EQUAL 0 OR NOT touched EQUAL 0)
+  message(FATAL_ERROR "the names with a backslash cannot be made")
+endif()

@@ -358,7 +358,7 @@ TEST_F(VoMaterialHelpersTest, ReportIsLoggedAndShownInOneBoxWhileBoxesAreOn)
     EXPECT_EQ(Outputs()[1].m_kText, kReport);
 }
 
-TEST_F(VoMaterialHelpersTest, ReportIsCutAt1023Characters)
+TEST_F(VoMaterialHelpersTest, FullReportListsWholeNamesCountsTheRestAndKeepsItsClosing)
 {
     std::vector<std::string> kMany;
     std::string kScene = "N(";
@@ -368,29 +368,78 @@ TEST_F(VoMaterialHelpersTest, ReportIsCutAt1023Characters)
         kScene += (i ? ",G(" : "G(") + kMany.back() + ")";
     }
     kScene += ")";
+    // 41 names of 93 bytes: ten of them and the header alone fill 1023 characters.
+    std::vector<std::string> kWide;
+    std::string kWideScene = "N(";
+    for (int i = 0; i < 41; ++i)
+    {
+        std::string kName = "W" + std::to_string(100 + i);
+        kName += std::string(93 - kName.size(), 'w');
+        kWide.push_back(kName);
+        kWideScene += (i ? ",G(" : "G(") + kName + ")";
+    }
+    kWideScene += ")";
     const std::string kLong(1500, 'x');
+    const std::string kNearly(900, 'y');
     struct Case
     {
         const char* m_pcName;
         std::string m_kScene;
-        std::vector<std::string> m_kReported;
+        std::vector<std::string> m_kReported;  // in report order
     };
     const Case akCases[] = {
         {"many names", kScene, std::vector<std::string>(kMany.rbegin(), kMany.rend())},
+        {"41 names of 93 bytes", kWideScene,
+            std::vector<std::string>(kWide.rbegin(), kWide.rend())},
         {"one name longer than the buffer", "G(" + kLong + ")", {kLong}},
-        {"cut inside the closing text", "G(" + std::string(900, 'y') + ")",
-            {std::string(900, 'y')}},
+        {"one name that fits only without the closing text", "G(" + kNearly + ")", {kNearly}},
     };
+    const std::string kMoreEnd = " more (the log names each one)\n";
     for (const Case& kCase : akCases)
     {
         SCOPED_TRACE(kCase.m_pcName);
+        ClearOutputs();
+        VoMaterialToolkit::EnableMessageBoxes(true);
         SceneBuilder kBuilder;
         EXPECT_FALSE(
             VoMaterialHelpers::RegisterMaterials(BuildAfresh(kBuilder, kCase.m_kScene),
                 &m_kRenderer));
-        std::string kFull = FullReport(kCase.m_kReported);
-        ASSERT_GT(kFull.size(), 1023u);
-        EXPECT_THAT(Logs(), ElementsAre(kFull.substr(0, 1023)));
+        ASSERT_EQ(Boxes().size(), 1u);
+        const std::string kText = Boxes()[0].m_kText;
+        EXPECT_LE(kText.size(), 1023u);
+        ASSERT_EQ(kText.compare(0, strlen(REPORT_HEADER), REPORT_HEADER), 0) << kText;
+        const std::string kClosing = REPORT_CLOSING;
+        ASSERT_GE(kText.size(), strlen(REPORT_HEADER) + kClosing.size());
+        ASSERT_EQ(kText.substr(kText.size() - kClosing.size()), kClosing) << kText;
+
+        // Whole names, the list's first ones in its order, then the count of the rest.
+        std::string kBody = kText.substr(strlen(REPORT_HEADER),
+            kText.size() - strlen(REPORT_HEADER) - kClosing.size());
+        size_t stShown = 0;
+        while (stShown < kCase.m_kReported.size() &&
+            kBody.compare(0, kCase.m_kReported[stShown].size() + 1,
+                kCase.m_kReported[stShown] + "\n") == 0)
+            kBody.erase(0, kCase.m_kReported[stShown++].size() + 1);
+        const size_t stMore = kCase.m_kReported.size() - stShown;
+        ASSERT_GT(stMore, 0u);
+        EXPECT_EQ(kBody, "... and " + std::to_string(stMore) + kMoreEnd);
+        // The next name would not have fitted beside the count and the closing text.
+        EXPECT_GT(kText.size() - kBody.size() + kCase.m_kReported[stShown].size() + 1 +
+                kBody.size(),
+            1023u);
+
+        // The log holds the report and names every name it does not list.
+        std::vector<std::string> kLogs = Logs();
+        ASSERT_EQ(kLogs.size(), 1 + stMore);
+        EXPECT_EQ(kLogs[0], kText);
+        for (size_t st = 0; st < stMore; ++st)
+        {
+            EXPECT_EQ(kLogs[1 + st],
+                "VoMaterialHelpers: the \"Failure Loading Shaders\" report has no room to "
+                "list the failed material " +
+                    kCase.m_kReported[stShown + st] + "\n");
+        }
+        VoMaterialToolkit::EnableMessageBoxes(false);
     }
 }
 

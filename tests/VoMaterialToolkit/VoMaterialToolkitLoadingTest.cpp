@@ -269,8 +269,10 @@ TEST_F(VoMaterialToolkitLoadingTest, FullReportCountsWhatItDoesNotListAndKeepsTh
         EXPECT_TRUE(kCase.m_uiListed == 0 || uiListed == kCase.m_uiListed) << uiListed;
         kExpected += "... and " + std::to_string(kFailed.size() - uiListed) +
             " more (the log names each one)\n";
+        // The directory beyond 259 characters cannot be searched at all.
         if (kCase.m_bLeftOut)
-            kExpected += "Entries left out of the search: 1 (the log names the first)\n";
+            kExpected +=
+                "Directories that could not be searched: 1 (the log names each one)\n";
         EXPECT_EQ(kText, kExpected);
         const std::vector<std::string> kLogs = Logs();
         for (size_t st = uiListed; st < kFailed.size(); ++st)
@@ -482,27 +484,38 @@ TEST_F(VoMaterialToolkitLoadingTest, LibrariesLeftOutOfTheSearchFailEachKind)
         std::vector<std::string> kLogs = Logs();
         ASSERT_EQ(kLogs.size(), 6u);
         const char* apcExtensions[] = {".dp9", ".dl9", ".dlm"};
+        const std::string kTitles[] = {"Failure Parsing Files For Shader Libraries",
+            "Failure Loading Shader Libraries", "Failure Loading Material Libraries"};
         for (size_t st = 0; st < 3; ++st)
         {
             EXPECT_THAT(kLogs[2 * st],
                 ::testing::StartsWith("VoWin32FileFinder: " + kLibrary));
             EXPECT_THAT(kLogs[2 * st + 1],
                 ::testing::StartsWith(std::string("VoMaterialToolkit: the search for \"*") +
-                    apcExtensions[st] + "\" below " + kLibrary + " left out 1 entries"));
+                    apcExtensions[st] + "\" below " + kLibrary + " left out 1 entry; the \"" +
+                    kTitles[st] + "\" box counts it"));
         }
         for (VoMaterialToolkit::LibraryKind eKind : {VoMaterialToolkit::PARSER_LIBRARIES,
                  VoMaterialToolkit::SHADER_LIBRARIES, VoMaterialToolkit::MATERIAL_LIBRARIES})
             EXPECT_EQ(VoMaterialToolkit::GetLeftOutCount(eKind), 1u);
-        const std::string kLine =
-            "Entries left out of the search: 1 (the log names the first)\n";
+        // At 245 each library is left out; at 249 the directory cannot be searched. The
+        // boxes name no library, so none opens with the words for a list of them.
+        const std::string kLine = kCase.m_stLength == 245
+            ? "Entries left out of the search: 1 (the log names each one)\n"
+            : "Directories that could not be searched: 1 (the log names each one)\n";
         std::vector<std::string> kBoxes;
         for (const VoOutputEvent& kBox : Boxes())
             kBoxes.push_back(kBox.m_kTitle + "|" + kBox.m_kText);
         EXPECT_THAT(kBoxes,
-            ElementsAre("Failure Parsing Files For Shader Libraries|" +
-                    std::string(PARSER_HEADER) + kLine,
-                "Failure Loading Shader Libraries|" + std::string(SHADER_HEADER) + kLine,
-                "Failure Loading Material Libraries|" + std::string(MATERIAL_HEADER) + kLine));
+            ElementsAre("Failure Parsing Files For Shader Libraries|The search for "
+                        "shader-parser libraries left some out:\n" +
+                    kLine,
+                "Failure Loading Shader Libraries|The search for Orvanta Shader Libraries "
+                "left some out:\n" +
+                    kLine,
+                "Failure Loading Material Libraries|The search for Orvanta Material "
+                "Libraries left some out:\n" +
+                    kLine));
     }
 }
 
@@ -525,7 +538,7 @@ TEST_F(VoMaterialToolkitLoadingTest, LeftOutEntriesFailTheirKindWhicheverAllocat
         {"a.dl9", "abcdefghij.dlm", "Failure Loading Material Libraries", true},
     };
     const std::string kLeftOutLine =
-        "Entries left out of the search: 1 (the log names the first)\n";
+        "Entries left out of the search: 1 (the log names each one)\n";
     for (const Case& kCase : akCases)
     {
         SCOPED_TRACE(kCase.m_pcTitle);

@@ -37,6 +37,7 @@ using ::testing::ElementsAreArray;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::StartsWith;
 using ::testing::UnorderedElementsAre;
 using ::testing::UnorderedElementsAreArray;
 
@@ -523,7 +524,7 @@ TEST_F(VoWin32FileFinderTest, RecordAssignmentCopiesTheWholeRecord)
 
 // ---- Paths at the 259-character limit ----
 
-// The one log entry a walk makes for what it left out: the entry it names first.
+// The entry that a log entry of what a walk left out names.
 std::string LeftOutEntryOf(const std::string& kLog)
 {
     const std::string kStart = "VoWin32FileFinder: ";
@@ -533,7 +534,7 @@ std::string LeftOutEntryOf(const std::string& kLog)
     return kLog.substr(kStart.size(), stEnd - kStart.size());
 }
 
-TEST_F(VoWin32FileFinderTest, EntriesWhosePathsDoNotFitAreLeftOutCountedAndLoggedOnce)
+TEST_F(VoWin32FileFinderTest, EntriesWhosePathsDoNotFitAreLeftOutCountedAndEachLogged)
 {
     // Below the root: a directory d of 100 characters; in it files whose full paths come
     // to exactly 259 and 260 characters, and directories whose paths with their
@@ -563,15 +564,22 @@ TEST_F(VoWin32FileFinderTest, EntriesWhosePathsDoNotFitAreLeftOutCountedAndLogge
         EXPECT_THAT(PathsOf(TakeRecords(kFinder)),
             UnorderedElementsAreArray(PathsBelow(m_kTree, {kD + "/" + kFits, kD + "/x.dl9"})));
         EXPECT_EQ(m_kTree.Path(kD + "/" + kFits).size(), 259u);
-        // g...dl9, the directory k... and h...\i.dl9; the unmatched file is no loss.
+        // g...dl9 and the directories h... and k..., each named in the log; the
+        // unmatched file is no loss. Neither directory could be searched: k...'s path
+        // does not fit, h...'s leaves no room for its search pattern.
         EXPECT_EQ(kFinder.GetLeftOutCount(), 3u);
+        EXPECT_EQ(kFinder.GetUnsearchedCount(), 2u);
         std::vector<std::string> kLogs = Logs();
-        ASSERT_EQ(kLogs.size(), 1u);
-        EXPECT_THAT(kLogs[0], HasSubstr("characters, more than 259"));
-        EXPECT_THAT(std::vector<std::string>{LeftOutEntryOf(kLogs[0])},
-            ::testing::ElementsAre(::testing::AnyOf(m_kTree.Path(kD + "/" + kTooLong),
-                m_kTree.Path(kD + "/" + kDirTooLong) + "\\",
-                m_kTree.Path(kD + "/" + kDirFits + "/i.dl9"))));
+        std::vector<std::string> kNamed;
+        for (const std::string& kLog : kLogs)
+        {
+            EXPECT_THAT(kLog, HasSubstr("more than 259"));
+            kNamed.push_back(LeftOutEntryOf(kLog));
+        }
+        EXPECT_THAT(kNamed,
+            UnorderedElementsAre(m_kTree.Path(kD + "/" + kTooLong),
+                m_kTree.Path(kD + "/" + kDirTooLong),
+                m_kTree.Path(kD + "/" + kDirFits) + "\\"));
         // No bounded copy was violated on the way (the fixture fails on any assertion).
     }
 
@@ -797,13 +805,20 @@ TEST_F(VoWin32FileFinderTest, RecordingStopsAtTheArrayLimitWithOneLogEntry)
 
     kFinder.Find((m_kTree.Root() + "\\").c_str(), true, ".dl9");
     EXPECT_EQ(kFinder.RecordCount(), 65500u);
-    kFinder.AddFile("C:\\many\\later.dl9", 1, kTime);
-    EXPECT_EQ(kFinder.RecordCount(), 65500u);
-
+    // Past the cap the walk names its first file, then counts the others in one entry.
     std::vector<std::string> kLogs = Logs();
-    ASSERT_EQ(kLogs.size(), 1u);
+    ASSERT_EQ(kLogs.size(), 2u);
     EXPECT_THAT(kLogs[0], HasSubstr("65500"));
     EXPECT_THAT(kLogs[0], HasSubstr(m_kTree.Root()));
+    EXPECT_EQ(kLogs[1],
+        "VoWin32FileFinder: 1 more matching file after it is left out for the same reason, "
+        "unnamed\n");
+    // A file added by hand after the walk is named.
+    ClearOutputs();
+    kFinder.AddFile("C:\\many\\later.dl9", 1, kTime);
+    EXPECT_EQ(kFinder.RecordCount(), 65500u);
+    ASSERT_EQ(Logs().size(), 1u);
+    EXPECT_THAT(Logs()[0], StartsWith("VoWin32FileFinder: C:\\many\\later.dl9 is left out: "));
 
     // The first record taken by the walk is the one that filled the array.
     std::vector<Record> kRecords = TakeRecords(kFinder);
@@ -813,11 +828,14 @@ TEST_F(VoWin32FileFinderTest, RecordingStopsAtTheArrayLimitWithOneLogEntry)
     // Two of the walk's three files and the later one are left out, and counted.
     EXPECT_EQ(kFinder.GetLeftOutCount(), 3u);
 
-    // A second walk is logged again, once.
+    // A second walk names its first again, and counts the other two.
     ClearOutputs();
     kFinder.Find((m_kTree.Root() + "\\").c_str(), true, ".dl9");
     EXPECT_EQ(kFinder.GetLeftOutCount(), 6u);
-    EXPECT_EQ(Logs().size(), 1u);
+    ASSERT_EQ(Logs().size(), 2u);
+    EXPECT_EQ(Logs()[1],
+        "VoWin32FileFinder: 2 more matching files after it are left out for the same "
+        "reason, unnamed\n");
 }
 
 TEST_F(VoWin32FileFinderTest, RecordThatCannotBeAllocatedIsLeftOutAndCounted)
@@ -831,9 +849,7 @@ TEST_F(VoWin32FileFinderTest, RecordThatCannotBeAllocatedIsLeftOutAndCounted)
     ASSERT_EQ(Logs().size(), 1u);
     EXPECT_EQ(Logs()[0],
         "VoWin32FileFinder: " + m_kTree.Path("a.dl9") +
-            " is left out: no "
-            "memory for its record; later entries this walk leaves out are counted without a "
-            "log entry\n");
+            " is left out: no memory for its record\n");
 }
 
 TEST_F(VoWin32FileFinderTest, LeftOutCountsStayWithTheirFinderAndThread)
@@ -1002,7 +1018,7 @@ TEST_F(VoWin32FileFinderTest, CountsWithoutNotesKeepTheirPlacesUntilAllAreTaken)
     EXPECT_EQ(kFinders[1]->GetLeftOutCount(), 2u);
     EXPECT_THAT(Logs(),
         ::testing::Contains("VoWin32FileFinder: all 64 places that keep a count without "
-                            "memory are taken; another finder's count of 1 entries left "
+                            "memory are taken; another finder's count of 1 entry left "
                             "out is dropped for this one's\n"));
 
     // A finder destroyed gives its place back.
@@ -1183,7 +1199,7 @@ TEST_F(VoFileListingTest, WalkListingOpensBelowItsParentAndKeepsWhatCanMatch)
         kListed.push_back(kData.cFileName);
         EXPECT_STREQ(kData.m_acNameFault, "") << kData.cFileName << " is its own name";
     } while (VoFindNextFile(hFind, &kData));
-    FindClose(hFind);
+    VoFindClose(hFind);
     FindClose(hParent);
 
     std::vector<std::string> kWithoutExtra;

@@ -1,6 +1,7 @@
 // What the loader reads to explain a failed load: the import table of a PE image, and
 // the inserts of a system message.
 
+#include "VoTempTree.h"
 #include "VoTestSupport.h"
 
 #include <VoLoaderDiagnosis.h>
@@ -269,6 +270,8 @@ TEST(VoLoaderDiagnosisTest, ImageCheckFindsTheFirstFaultOfA32BitDll)
         {"one byte", false, kCut(1), VO_PE_NOT_PE},
         {"empty file", false, kCut(0), VO_PE_NOT_PE},
     };
+    VoTempTree kTree;
+    const std::string kFile = kTree.Native("image.dll").string();
     for (const Case& kCase : akCases)
     {
         SCOPED_TRACE(kCase.m_pcWhat);
@@ -279,9 +282,47 @@ TEST(VoLoaderDiagnosisTest, ImageCheckFindsTheFirstFaultOfA32BitDll)
         // The stream is left as usable as a fresh one.
         std::vector<std::string> kNames;
         std::vector<std::string> kFreshNames;
-        EXPECT_EQ(VoReadPeImports(kStream, kNames), ReadImports(kImage.m_kBytes, kFreshNames));
+        const bool bRead = ReadImports(kImage.m_kBytes, kFreshNames);
+        EXPECT_EQ(VoReadPeImports(kStream, kNames), bRead);
         EXPECT_EQ(kNames, kFreshNames);
+
+        // The same bytes in a file, as the Windows loader reads them.
+        {
+            std::ofstream kOut(kFile, std::ios::binary | std::ios::trunc);
+            kOut.write(kImage.m_kBytes.data(),
+                static_cast<std::streamsize>(kImage.m_kBytes.size()));
+        }
+        VoImageFile kImageFile(kFile.c_str());
+        EXPECT_EQ(VoCheckPeImage(kImageFile), kCase.m_eCheck);
+        std::vector<std::string> kFileNames;
+        EXPECT_EQ(VoReadPeImports(kImageFile, kFileNames), bRead);
+        EXPECT_EQ(kFileNames, kFreshNames);
     }
+}
+
+TEST(VoLoaderDiagnosisTest, FileThatCannotBeOpenedIsNoImage)
+{
+    VoTempTree kTree;
+    VoImageFile kMissing(kTree.Native("missing.dll").string().c_str());
+    uint64_t ulSize = 0;
+    char cByte = 0;
+    EXPECT_FALSE(kMissing.Size(ulSize));
+    EXPECT_FALSE(kMissing.Read(0, &cByte, 1));
+    EXPECT_EQ(VoCheckPeImage(kMissing), VO_PE_NOT_PE);
+    std::vector<std::string> kNames;
+    EXPECT_FALSE(VoReadPeImports(kMissing, kNames));
+    EXPECT_THAT(kNames, IsEmpty());
+
+    // A read past the end of a file that is there fails as well, and so does one beyond
+    // what the C library's offsets reach.
+    kTree.File("four.dll", 4);
+    VoImageFile kFour(kTree.Native("four.dll").string().c_str());
+    ASSERT_TRUE(kFour.Size(ulSize));
+    EXPECT_EQ(ulSize, 4u);
+    char acBytes[4];
+    EXPECT_TRUE(kFour.Read(0, acBytes, 4));
+    EXPECT_FALSE(kFour.Read(1, acBytes, 4));
+    EXPECT_FALSE(kFour.Read(UINT64_MAX, acBytes, 1));
 }
 
 TEST(VoLoaderDiagnosisTest, SamplePluginNamesTheLibraryItImports)

@@ -2,8 +2,9 @@
 # build, with the build's generator, compiler or toolchain and build type. CTest calls
 #   cmake -DSETTINGS=<VoPackageSettings.cmake> -DCASE=<case> [-DCONFIG=<type>] -P VoPackageTest.cmake
 # Cases:
-#   install          installs the build into a prefix and checks what is there; the
-#                    installed host program runs without a search path
+#   install          installs the build into a prefix and checks what is there and that
+#                    no file holds the source or build folder's path; the installed host
+#                    program runs without a search path
 #   installed        the consumer against the installed prefix (after install)
 #   build-tree       the consumer against the build tree's package
 #   subdirectory     the consumer adding the sources with add_subdirectory
@@ -11,9 +12,9 @@
 #                    it as a package and by paths, its loading tests run
 #   versions         the libraries' version: SONAME on ELF, version resources on Windows
 #   release          a release build's Windows binaries carry no debug sections
-#   side-by-side     Debug and Release installed into one prefix, a consumer of each
-#                    configuration linking that configuration's libraries; the host
-#                    program installed last runs with its build tree removed
+#   side-by-side     Debug and an optimised build installed into one prefix, a consumer
+#                    of each build type (and of none) linking that type's libraries;
+#                    the host program installed last runs with its build tree removed
 #   pkg-config       a consumer built with pkg-config alone against a moved copy of the
 #                    installed prefix (after install)
 #   archive          cpack's archive holds what the install installs, and its host
@@ -321,8 +322,17 @@ if(CASE STREQUAL "install")
   foreach(file Basic.vsh Stone.vsh Generic/Water.vsh Generated)
     list(APPEND sample ${SAMPLE_DIR}/Shaders/${file})
   endforeach()
+  # The documentation: the front page, the changes and every reference page.
+  file(GLOB pages RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/docs/*.md)
+  if(NOT pages)
+    message(FATAL_ERROR "${CASE}: no reference pages in ${SOURCE_DIR}/docs")
+  endif()
+  set(docs "")
+  foreach(file README.md CHANGELOG.md ${pages})
+    list(APPEND docs ${DOCDIR}/${file})
+  endforeach()
   expect_files(${prefix} ${system} ${main} ${toolkit} ${headers} ${package} ${programs}
-    ${sample})
+    ${sample} ${docs})
   # The import that the sample leaves out on purpose stays out.
   file(GLOB_RECURSE unshipped ${prefix}/*VoMetalFinish*)
   if(unshipped)
@@ -331,6 +341,19 @@ if(CASE STREQUAL "install")
   # What the libraries keep to themselves stays out.
   expect_no_files(${prefix} include/VoEngine/VoMainWorld.h include/VoEngine/VoSharedLibrary.h
     include/VoMaterialToolkit/VoFileListing.h)
+  # No installed file holds the build machine's folders: not the sources' (__FILE__ in
+  # the binaries, their debug information), not the build tree's (a run path, a
+  # generated file's name), which holds the prefix too.
+  file(GLOB_RECURSE installed_files ${prefix}/*)
+  foreach(file IN LISTS installed_files)
+    file(STRINGS ${file} texts)  # the runs of printable characters, in binaries too
+    foreach(folder ${SOURCE_DIR} ${BINARY_DIR})
+      string(FIND "${texts}" "${folder}" at)
+      if(NOT at EQUAL -1)
+        message(FATAL_ERROR "${CASE}: ${file} holds the build machine's folder ${folder}")
+      endif()
+    endforeach()
+  endforeach()
 
   # bin/ holds everything the program loads: no WINEPATH on Windows.
   run("running the installed host program" ${plain_runner}
@@ -504,6 +527,8 @@ elseif(CASE STREQUAL "release")
   endforeach()
 
 elseif(CASE STREQUAL "side-by-side")
+  # This build beside a build of the other kind: Release (or this build's optimised type)
+  # beside Debug.
   if(CONFIG STREQUAL "Debug")
     set(other Release)
   else()
@@ -517,7 +542,7 @@ elseif(CASE STREQUAL "side-by-side")
     --prefix ${both})
   run("installing the ${other} build" ${CMAKE_COMMAND} --install ${work}/build-${other}
     --config ${other} --prefix ${both})
-  foreach(config_name Debug Release)
+  foreach(config_name ${CONFIG} ${other})
     string(TOLOWER ${config_name} lower)
     library_files(system VoSystem ${ENGINE_VERSION} ${ENGINE_SOVERSION} ${config_name})
     library_files(main VoMain ${ENGINE_VERSION} ${ENGINE_SOVERSION} ${config_name})
@@ -530,27 +555,34 @@ elseif(CASE STREQUAL "side-by-side")
   # still runs on its sample.
   file(REMOVE_RECURSE ${work}/build-${other})
   expect_sample_run_as_built(${both})
-  # A consumer of each configuration links that configuration's libraries.
-  foreach(config_name Debug Release)
-    library_postfix(postfix ${config_name})
-    library_postfix(other_postfix ${other})
-    if(config_name STREQUAL other)
-      library_postfix(other_postfix ${CONFIG})
+  # A consumer of each build type links that type's libraries: a Debug one the Debug
+  # libraries, every other one (no build type too) the optimised libraries.
+  foreach(config_name Debug Release RelWithDebInfo MinSizeRel none)
+    if(config_name STREQUAL "none")
+      set(build_type NO_BUILD_TYPE)
+    else()
+      set(build_type BUILD_TYPE ${config_name})
     endif()
-    consumer(${work}/consumer-${config_name} BUILD_TYPE ${config_name} OPTIONS
+    library_postfix(postfix ${config_name})
+    if(postfix)
+      set(other_postfix "")
+    else()
+      set(other_postfix d)
+    endif()
+    consumer(${work}/consumer-${config_name} ${build_type} OPTIONS
       ${consumer_options} -DVO_CONSUMER_MODE=package -DCMAKE_PREFIX_PATH=${both})
     run("listing the consumer's imports" ${OBJDUMP} -p ${consumer_program})
     foreach(library VoMaterialToolkit VoMain VoSystem)
       if(WINDOWS)
-        set(own "DLL Name: ${library}${postfix}.dll")
-        set(wrong "DLL Name: ${library}${other_postfix}.dll")
+        set(own "DLL Name: ${library}${postfix}\\.dll")
+        set(wrong "DLL Name: ${library}${other_postfix}\\.dll")
       else()
         set(own "NEEDED +lib${library}${postfix}\\.so\\.")
         set(wrong "NEEDED +lib${library}${other_postfix}\\.so\\.")
       endif()
       if(NOT run_output MATCHES "${own}" OR run_output MATCHES "${wrong}")
-        message(FATAL_ERROR "${CASE}: the ${config_name} consumer does not link "
-          "${library}${postfix} alone:\n${run_output}")
+        message(FATAL_ERROR "${CASE}: the consumer of build type ${config_name} does not "
+          "link ${library}${postfix} alone:\n${run_output}")
       endif()
     endforeach()
   endforeach()

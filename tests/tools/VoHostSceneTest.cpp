@@ -4,8 +4,10 @@
 #include "VoTestSupport.h"
 
 #include <VoHostOptions.h>
+#include <VoHostJsonReport.h>
 #include <VoHostReport.h>
 #include <VoHostScene.h>
+#include <VoHostTextReport.h>
 #include <VoMainStandIn.h>
 #include <VoMaterialToolkit.h>
 #include <VoRenderer.h>

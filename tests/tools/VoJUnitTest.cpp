@@ -18,6 +18,7 @@
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 namespace
 {
@@ -48,7 +49,7 @@ TEST(VoJUnitTest, EscapesAnyTextIntoValidXmlThatReadsBack)
         const std::string kDocument = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<t a=\"" +
             kXml + "\">" + kXml + "</t>\n";
         ASSERT_TRUE(VoParseTestXml(kDocument, kRoot, kError)) << kError << "\n" << kDocument;
-        // As attribute and as text, the escapes give the code points JSON strings give.
+        // As attribute and as text, the escapes give the code points the text stands for.
         EXPECT_EQ(VoDecodeTestXmlEscapes(kRoot.Attribute("a")),
             VoSystemTextToCodePoints(kText));
         EXPECT_EQ(VoDecodeTestXmlEscapes(kRoot.m_kText), VoSystemTextToCodePoints(kText));
@@ -67,13 +68,14 @@ class VoJUnitReportTest : public VoTest
 {
 protected:
     static VoHostFile File(VoHostLibraryKind eKind, const std::string& kPath,
-        VoHostFileResult eResult, const std::vector<std::string>& kLog)
+        VoHostFileResult eResult, const std::vector<std::string>& kLog, double dSeconds = 0)
     {
         VoHostFile kFile;
         kFile.m_eKind = eKind;
         kFile.m_kPath = kPath;
         kFile.m_eResult = eResult;
         kFile.m_kLogEntries = kLog;
+        kFile.m_dSeconds = dSeconds;
         return kFile;
     }
 
@@ -103,6 +105,7 @@ protected:
             }
             EXPECT_EQ(pkSuite->Attribute("tests"), std::to_string(kCases.back().size()));
             EXPECT_EQ(pkSuite->Attribute("failures"), std::to_string(stFailures));
+            EXPECT_EQ(pkSuite->Attribute("timestamp"), "2027-01-01T20:15:07+00:00");
         }
         return kNames;
     }
@@ -112,11 +115,19 @@ TEST_F(VoJUnitReportTest, HasASuitePerKindWithACasePerFileAndLookup)
 {
     VoHostReport kReport;
     kReport.m_kOptions.m_kMaterialPath = "C:\\m";
+    kReport.m_llStartTime = 1798834507;  // 2027-01-01 20:15:07 UTC
     kReport.m_kFiles = {
         File(VO_HOST_PARSER_LIBRARY, "C:\\m\\Lib\\VC80\\p.dp9", VO_HOST_FILE_PARSED_NONE, {}),
-        File(VO_HOST_SHADER_LIBRARY, "C:\\m\\Lib\\VC80\\<s & t>.dl9", VO_HOST_FILE_LOADED, {}),
+        File(VO_HOST_SHADER_LIBRARY, "C:\\m\\Lib\\VC80\\<s & t>.dl9", VO_HOST_FILE_LOADED, {},
+            0.25),
         File(VO_HOST_SHADER_LIBRARY, "C:\\m\\Lib\\VC80\\x.dl9", VO_HOST_FILE_FAILED,
-            {"ERROR: ", "Shader program file \"x.vsh\" was not found\n", "did not register"}),
+            {"ERROR: ", "Shader program file \"x.vsh\" was not found\n", "did not register"},
+            0.0126),
+        // The loader names the file, then gives the system's words: the message is those.
+        File(VO_HOST_SHADER_LIBRARY, "C:\\m\\Lib\\VC80\\y.dl9", VO_HOST_FILE_FAILED,
+            {"Cannot load \"C:\\m\\Lib\\VC80\\y.dl9\": missing: z.dll\nmore"}),
+        // A path outside the material path keeps its whole path, with '/'.
+        File(VO_HOST_MATERIAL_LIBRARY, "D:\\o\\q.dlm", VO_HOST_FILE_LOADED, {}),
         File(VO_HOST_MATERIAL_LIBRARY, "", VO_HOST_FILE_LEFT_OUT,
             {"VoWin32FileFinder: C:\\m\\Lib\\VC80\\\x01.dlm is left out"}),
     };
@@ -133,26 +144,36 @@ TEST_F(VoJUnitReportTest, HasASuitePerKindWithACasePerFileAndLookup)
     const std::string kXml = VoFormatHostJUnit(kReport);
     ASSERT_TRUE(VoParseTestXml(kXml, kRoot, kError)) << kError << "\n" << kXml;
     EXPECT_EQ(kRoot.m_kName, "testsuites");
-    EXPECT_EQ(kRoot.Attribute("tests"), "7");
-    EXPECT_EQ(kRoot.Attribute("failures"), "5");
+    EXPECT_EQ(kRoot.Attribute("tests"), "9");
+    EXPECT_EQ(kRoot.Attribute("failures"), "6");
+    EXPECT_EQ(kRoot.Attribute("time"), "0.263");
+    ASSERT_EQ(kRoot.Children("testsuite").size(), 5u);
+    EXPECT_EQ(kRoot.Children("testsuite")[1]->Attribute("time"), "0.263");
+    const std::vector<const VoTestXmlElement*> kShaderCases =
+        kRoot.Children("testsuite")[1]->Children("testcase");
+    ASSERT_EQ(kShaderCases.size(), 3u);
+    EXPECT_EQ(kShaderCases[0]->Attribute("time"), "0.250");
+    EXPECT_EQ(kShaderCases[1]->Attribute("time"), "0.013");
     std::vector<std::vector<std::string>> kCases;
     EXPECT_THAT(Suites(kRoot, kCases),
         ElementsAre("parser libraries", "shader libraries", "material libraries", "lookups",
             "scene"));
     ASSERT_EQ(kCases.size(), 5u);
-    EXPECT_THAT(kCases[0],
-        ElementsAre("C:\\m\\Lib\\VC80\\p.dp9: parsed no shaders (parsedNone): "));
+    EXPECT_THAT(kCases[0], ElementsAre("Lib/VC80/p.dp9: parsed no shaders (parsedNone): "));
     EXPECT_THAT(kCases[1],
-        ElementsAre("C:\\m\\Lib\\VC80\\<s & t>.dl9",
-            "C:\\m\\Lib\\VC80\\\\x.dl9: failed (failed): ERROR: Shader program file \"x.vsh\" was "
-            "not found\ndid not register"));
+        ElementsAre("Lib/VC80/<s & t>.dl9",
+            "Lib/VC80/x.dl9: ERROR: Shader program file \"x.vsh\" was not found (failed): ERROR: "
+            "Shader program file \"x.vsh\" was not found\ndid not register",
+            "Lib/VC80/y.dl9: missing: z.dll (failed): Cannot load \"C:\\m\\Lib\\VC80\\y.dl9\": "
+            "missing: z.dll\nmore"));
     EXPECT_THAT(kCases[2],
-        ElementsAre("left out of the search: left out (leftOut): VoWin32FileFinder: "
-                    "C:\\m\\Lib\\VC80\\\\\\u0001.dlm is left out"));
+        ElementsAre("D:/o/q.dlm",
+            "left out of the search: VoWin32FileFinder: C:\\m\\Lib\\VC80\\\\\\u0001.dlm is left "
+            "out (leftOut): VoWin32FileFinder: C:\\m\\Lib\\VC80\\\\\\u0001.dlm is left out"));
     EXPECT_THAT(kCases[3],
         ElementsAre("Stone",
-            "Ch'rome: not found (notFound): No loaded material library offers the description "
-            "Ch'rome"));
+            "Ch'rome: No loaded material library offers the description Ch'rome (notFound): No "
+            "loaded material library offers the description Ch'rome"));
     EXPECT_THAT(kCases[4],
         ElementsAre("RegisterMaterials: RegisterMaterials failed (registerMaterials): The "
                     "following shaders failed to load:\nCh'rome\n"));
@@ -188,24 +209,31 @@ TEST(VoJUnitFileTest, TheProgramWritesTheSampleTreesReport)
         if (kCase.Attribute("name").find("VoMetalMaterials.dlm") == std::string::npos)
             continue;
         bMetal = true;
+        EXPECT_EQ(kCase.Attribute("name"), "Lib/VC80/VoMetalMaterials.dlm");
         ASSERT_EQ(kCase.Children("failure").size(), 1u);
-        EXPECT_THAT(kCase.Children("failure")[0]->m_kText,
-            HasSubstr(VO_SAMPLE_MISSING_IMPORT));
+        const VoTestXmlElement& kFailure = *kCase.Children("failure")[0];
+        EXPECT_THAT(kFailure.m_kText, HasSubstr(VO_SAMPLE_MISSING_IMPORT));
+        // The message is the system's words, which name the import, without the path.
+        EXPECT_THAT(kFailure.Attribute("message"), HasSubstr(VO_SAMPLE_MISSING_IMPORT));
+        EXPECT_THAT(kFailure.Attribute("message"), Not(HasSubstr("VoMetalMaterials")));
+        EXPECT_EQ(kFailure.Attribute("type"), "failed");
     }
     EXPECT_TRUE(bMetal);
 
-    // A report that cannot be written: a message, and status 1.
+    // A report that cannot be written: a message, and a status of its own, which the
+    // JSON (written after the report) gives too.
     VoHostProcess kRefused;
     ASSERT_TRUE(kRefused.Start(VoHostProcess::HostProgram(),
-        {"--find", "Stone", "--junit", kTree.Root()}, {}, kError))
+        {"--json", "--find", "Stone", "--junit", kTree.Root()}, {}, kError))
         << kError;
     std::string kLine;
     std::vector<std::string> kLines;
     while (kRefused.ReadLine(kLine, 60000))
         kLines.push_back(kLine);
-    EXPECT_EQ(kRefused.Wait(60000, kError), 1) << kError;
+    EXPECT_EQ(kRefused.Wait(60000, kError), 3) << kError;
     EXPECT_THAT(kLines,
         ::testing::Contains(
             HasSubstr("VoMaterialHost: cannot write the JUnit report " + kTree.Root())));
+    EXPECT_THAT(kLines, ::testing::Contains(HasSubstr("\"exitStatus\":3,")));
 }
 }

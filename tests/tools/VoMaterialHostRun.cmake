@@ -5,7 +5,8 @@
 #     [-DSAMPLE_LIBRARIES=<folder>]
 #     -P VoMaterialHostRun.cmake
 # WINE says that the runner is wine, whose programs see this machine's root as Z:.
-# Cases: usage, text, json, catalogue, empty-tree, scene, left-out, unicode-names.
+#     [-DXMLLINT=<xmllint> -DPYTHON=<python3> -DJUNIT_SCHEMA=<xsd> -DJUNIT_READER=<script>]
+# Cases: usage, text, json, catalogue, empty-tree, scene, left-out, unicode-names, junit.
 # Without a material path the program runs on the sample tree of its build;
 # MISSING_IMPORT is the file name of the library that the sample's VoMetalMaterials.dlm
 # imports and the sample does not ship, SAMPLE_LIBRARIES the folder of the sample's
@@ -90,7 +91,8 @@ if(CASE STREQUAL "usage")
       "${long_path}|at most 249 leave room for"
       "no-such-directory|the material path no-such-directory: No such file or directory"
       "--jsn|unknown option --jsn; did you mean --json?"
-      "--json|one|two|more than one material path: one and two")
+      "--json|one|two|more than one material path: one and two"
+      "--junit|a.xml|--junit=b.xml|--junit is given twice")
     string(REPLACE "|" ";" parts "${line}")
     list(POP_BACK parts message)
     run(${parts})
@@ -114,11 +116,12 @@ if(CASE STREQUAL "usage")
   expect_status(2)
   expect_holds("standard error of --json=on" "${err}" "--json takes no value")
 
-  # A write error on standard output: a message on standard error, and no success.
+  # A write error on standard output: a message on standard error, and the status of a
+  # report that could not be written.
   foreach(line "--help" "--version" "" "--json")
     run_to_full_disk(${line})
-    if(status STREQUAL "0")
-      fail("'${line}' to a full disk ends with status 0")
+    if(NOT status STREQUAL "3")
+      fail("'${line}' to a full disk ends with status ${status}, not 3")
     endif()
     expect_holds("standard error of '${line}' to a full disk" "${err}"
       "VoMaterialHost: cannot write to standard output: ")
@@ -167,6 +170,29 @@ elseif(CASE STREQUAL "text")
   if(NOT at EQUAL -1)
     fail("a shader error box without --boxes")
   endif()
+  # Control characters in names reach the terminal visibly, not as what they do: a
+  # looked-up name, an unknown option and (where file names may hold them) a library.
+  string(ASCII 1 soh)
+  string(ASCII 27 esc)
+  run(--find "ctl${soh}${esc}[31mred")
+  expect_holds("standard output" "${out}" "    ctl\\x01\\x1b[31mred: not found\n")
+  set(shown "${out}${err}")
+  run("--bogus${esc}[2J")
+  expect_status(2)
+  expect_holds("standard error" "${err}" "unknown option --bogus\\x1b[2J")
+  string(APPEND shown "${out}${err}")
+  if(NOT WINE)
+    file(REMOVE_RECURSE "${WORK_DIR}")
+    file(WRITE "${WORK_DIR}/c/Lib/VC80/ctl${soh}${esc}[31mred.dl9" "")
+    run("${WORK_DIR}/c")
+    expect_holds("standard output" "${out}" "\\Lib\\VC80\\ctl\\x01\\x1b[31mred.dl9 failed")
+    string(APPEND shown "${out}${err}")
+    file(REMOVE_RECURSE "${WORK_DIR}")
+  endif()
+  string(FIND "${shown}" "${esc}" at)
+  if(NOT at EQUAL -1)
+    fail("an escape character reaches the terminal:\n${shown}")
+  endif()
   # Everything that happened is printed before the summary.
   string(FIND "${out}" "[box] Failure Loading Shader Libraries" box_at)
   string(FIND "${out}" "Summary for " summary_at)
@@ -197,8 +223,12 @@ elseif(CASE STREQUAL "json")
   expect_equal("loadFromDLL" "${loaded}" "OFF")
   string(JSON exit_status GET "${out}" exitStatus)
   expect_equal("exitStatus" "${exit_status}" "1")
-  expect_member(1 formatVersion)
+  expect_member(2 formatVersion)
   expect_member("${VERSION}" toolVersion)
+  # The sample's names are all ASCII: no text replaced, no path's bytes given.
+  expect_member(OFF textReplaced)
+  string(JSON bytes_type TYPE "${out}" materialPathBytes)
+  expect_equal("the type of materialPathBytes" "${bytes_type}" "NULL")
 
   # Every library file with its result; a failed one with its reason, a loaded one without.
   string(JSON file_count LENGTH "${out}" files)
@@ -210,6 +240,20 @@ elseif(CASE STREQUAL "json")
     string(JSON result GET "${out}" files ${i} result)
     string(JSON reason_type TYPE "${out}" files ${i} reason)
     string(REGEX REPLACE ".*[\\/]" "" name "${path}")
+    # The path below the material path, with slashes, the same on every machine.
+    string(JSON relative GET "${out}" files ${i} relativePath)
+    string(JSON material_path GET "${out}" materialPath)
+    string(LENGTH "${material_path}" material_length)
+    string(SUBSTRING "${path}" ${material_length} -1 below)
+    string(REGEX REPLACE "^[\\/]+" "" below "${below}")
+    string(REPLACE "\\" "/" below "${below}")
+    expect_equal("the relative path of ${path}" "${relative}" "${below}")
+    string(FIND "${relative}" "Lib/VC80/" lib_at)
+    if(NOT lib_at EQUAL 0)
+      fail("the relative path ${relative} does not start with Lib/VC80/")
+    endif()
+    string(JSON bytes_type TYPE "${out}" files ${i} pathBytes)
+    expect_equal("the type of pathBytes of ${path}" "${bytes_type}" "NULL")
     list(APPEND results "${kind}:${name}:${result}")
     if(result STREQUAL "loaded" AND NOT reason_type STREQUAL "NULL")
       fail("the loaded ${path} has a reason")
@@ -414,7 +458,9 @@ elseif(CASE STREQUAL "left-out")
   string(JSON log_count LENGTH "${out}" log)
   expect_equal("number of log entries" "${log_count}" "6")
   # Each kind's search has one left-out entry in the files, without a path (the search
-  # gives none), its reason the search's log entry.
+  # gives none), its reason the search's log entry. The program pairs reasons with kinds
+  # by the prefixes of the finder's and the toolkit's log entries: a change of their
+  # wording leaves the reasons empty here.
   string(JSON file_count LENGTH "${out}" files)
   expect_equal("number of files" "${file_count}" "3")
   set(kinds "")
@@ -466,7 +512,22 @@ elseif(CASE STREQUAL "left-out")
     expect_member(leftOut files 0 result)
     string(JSON reason GET "${out}" files 0 reason)
     expect_holds("the reason of the left-out entry" "${reason}"
-      "back\\slash.dl9 is left out: its name holds a backslash")
+      "back<U+005C>slash.dl9 is left out: its name holds a backslash")
+
+    # A directory of such a name is searched through its parent's listing: empty, or
+    # without a library, it costs the load nothing but a log entry per search.
+    # CMake's own file commands take a backslash for a separator.
+    execute_process(COMMAND mkdir -p "${WORK_DIR}/eb/Lib/VC80/empty\\dir"
+      "${WORK_DIR}/eb/Lib/VC80/other\\dir")
+    execute_process(COMMAND touch "${WORK_DIR}/eb/Lib/VC80/other\\dir/readme.txt")
+    run(--json "${host_root}\\eb")
+    expect_status(0)
+    expect_member(ON loadFromDLL)
+    box_titles(titles)
+    expect_equal("box titles" "${titles}" "")
+    foreach(kind parser shader material)
+      expect_member(0 libraries ${kind} leftOut)
+    endforeach()
 
     # Permissions do not hold back root: then the program runs as an unprivileged user.
     set(runner "")
@@ -505,6 +566,11 @@ elseif(CASE STREQUAL "left-out")
         string(JSON reason GET "${out}" files ${i} reason)
         expect_holds("the reason of a left-out entry" "${reason}"
           "locked\\ is left out: it cannot be listed: Permission denied")
+      endforeach()
+      # Each box says in its own words that a directory could not be searched.
+      foreach(i RANGE 2)
+        string(JSON text GET "${out}" boxes ${i} text)
+        expect_holds("the box" "${text}" "Directories that could not be searched: 1")
       endforeach()
     endif()
   endif()
@@ -557,6 +623,61 @@ elseif(CASE STREQUAL "unicode-names")
   expect_member(1 libraries shader loaded)
   expect_member("${library}Ωmega.dlm" lookups 0 libraryFile)
   expect_member("${library}Omega.dlm" lookups 1 libraryFile)
+  file(REMOVE_RECURSE "${WORK_DIR}")
+
+elseif(CASE STREQUAL "junit")
+  # The JUnit report as build servers read it: valid against the Jenkins JUnit schema
+  # (with xmllint) and read with Python's junitparser, which checks times, timestamps and
+  # names (VoJUnitRead.py); each failed file's message is its reason's first line
+  # without the file's path.
+  foreach(tool XMLLINT PYTHON JUNIT_SCHEMA JUNIT_READER)
+    if(NOT ${tool} OR NOT EXISTS "${${tool}}")
+      message(FATAL_ERROR "junit: ${tool} (${${tool}}) is missing: xmllint, Python 3 with "
+        "junitparser and the Jenkins JUnit schema read the report; scripts/setup.sh test "
+        "installs them")
+    endif()
+  endforeach()
+  file(REMOVE_RECURSE "${WORK_DIR}")
+  file(MAKE_DIRECTORY "${WORK_DIR}")
+  set(report "${WORK_DIR}/report.xml")
+  if(WINE)
+    string(REPLACE "/" "\\" host_report "Z:${report}")
+  else()
+    set(host_report "${report}")
+  endif()
+  string(TIMESTAMP earliest "%Y-%m-%dT%H:%M:%S+00:00" UTC)
+  run(--scene --junit "${host_report}")
+  string(TIMESTAMP latest "%Y-%m-%dT%H:%M:%S+00:00" UTC)
+  expect_status(1)
+  execute_process(COMMAND "${XMLLINT}" --noout --schema "${JUNIT_SCHEMA}" "${report}"
+    RESULT_VARIABLE valid ERROR_VARIABLE invalid)
+  if(NOT valid STREQUAL "0")
+    fail("the report does not follow the Jenkins JUnit schema:\n${invalid}")
+  endif()
+  execute_process(COMMAND "${PYTHON}" "${JUNIT_READER}" "${report}" "${earliest}" "${latest}"
+    RESULT_VARIABLE read OUTPUT_VARIABLE failures ERROR_VARIABLE unread)
+  if(NOT read STREQUAL "0")
+    fail("junitparser's reading fails: ${unread}")
+  endif()
+  foreach(needle
+      "parser libraries|Lib/VC80/VoEffectParser.dp9|parsedNone|parsed no shaders\n"
+      "shader libraries|Lib/VC80/VoVelvetShaders.dl9|failed|ERROR: Shader program file Velvet.vsh was not found below the shader directories\n"
+      "lookups|Chrome|notFound|No loaded material library offers the description Chrome\n"
+      "scene|RegisterMaterials|registerMaterials|RegisterMaterials failed\n")
+    expect_holds("the failed cases" "${failures}" "${needle}")
+  endforeach()
+  # The loader's message names the library, then the system's words, which name the
+  # import that is missing: the message starts with those.
+  string(REGEX MATCH "material libraries\\|Lib/VC80/VoMetalMaterials\\.dlm\\|failed\\|([^\n]*)\n"
+    ignored "${failures}")
+  set(message "${CMAKE_MATCH_1}")
+  expect_holds("the message of VoMetalMaterials.dlm" "${message}" "${MISSING_IMPORT}")
+  foreach(repeated "VoMetalMaterials" "Cannot load")
+    string(FIND "${message}" "${repeated}" at)
+    if(NOT at EQUAL -1)
+      fail("the message of VoMetalMaterials.dlm repeats \"${repeated}\": ${message}")
+    endif()
+  endforeach()
   file(REMOVE_RECURSE "${WORK_DIR}")
 
 else()

@@ -5,8 +5,10 @@
 
 #include <VoCountingLoader.h>
 #include <VoHostOptions.h>
+#include <VoHostJsonReport.h>
 #include <VoHostReport.h>
 #include <VoHostText.h>
+#include <VoHostTextReport.h>
 #include <VoJsonWriter.h>
 #include <VoMainStandIn.h>
 #include <VoMaterialLibrary.h>
@@ -155,6 +157,8 @@ TEST_F(VoMaterialHostTest, UsageErrorsSayWhatIsWrong)
         {{"--find", ""}, "--find needs a name that is not empty"},
         {{"--material-dir", g_kDirectory, "--material-dir", g_kDirectory},
             "--material-dir is given twice"},
+        {{"--junit", "a.xml", "--junit=b.xml"}, "--junit is given twice"},
+        {{"--junit=a.xml", "--junit", "a.xml"}, "--junit is given twice"},
         {{g_kMaterials, g_kMaterials},
             "more than one material path: " + g_kMaterials + " and " + g_kMaterials},
         {{""}, "the material path is empty"},
@@ -239,6 +243,15 @@ TEST_F(VoMaterialHostTest, HelpAndVersionWinOverWhatFollowsThem)
     EXPECT_NE(kUsage.find("  --version "), std::string::npos);
     EXPECT_NE(kUsage.find("  -h, --help "), std::string::npos);
     EXPECT_NE(kUsage.find("  --require-libraries "), std::string::npos);
+    // The statuses a script tells apart, the watch's too, and the watch's variable.
+    EXPECT_NE(kUsage.find(
+                  "2 for a usage\nerror, 3 when standard output or the JUnit report could "
+                  "not be written"),
+        std::string::npos)
+        << kUsage;
+    EXPECT_NE(kUsage.find("watch ends with 0 on Ctrl-C and with 1 when a pass cannot be run"),
+        std::string::npos);
+    EXPECT_NE(kUsage.find("VO_HOST_WATCH_POLL=MS"), std::string::npos);
 }
 
 TEST_F(VoMaterialHostTest, MaterialPathOf249CharactersIsTheLongestAccepted)
@@ -360,7 +373,7 @@ bool ParseJsonString(const std::string& kJson, std::u32string& kPoints)
     return true;
 }
 
-TEST_F(VoMaterialHostTest, JsonStringsAreValidUtf8AndTellEveryTextApart)
+TEST_F(VoMaterialHostTest, JsonStringsAreValidUnicodeAndPathsTellEveryTextApart)
 {
     // Every text of one and of two bytes, and three-byte texts that start as UTF-8
     // sequences of three or four bytes do.
@@ -382,23 +395,55 @@ TEST_F(VoMaterialHostTest, JsonStringsAreValidUtf8AndTellEveryTextApart)
             }
         }
     }
-    // What a reader of the JSON gets: no two texts may give the same.
-    std::set<std::u32string> kSeen;
+    // What a reader of the JSON gets: each string is valid Unicode, and as a path member
+    // with its bytes no two texts give the same.
+    std::set<std::pair<std::u32string, std::string>> kSeen;
     size_t stBroken = 0;
     for (const std::string& kText : kTexts)
     {
-        std::string kJson = VoJsonQuote(kText);
+        bool bReplaced = false;
+        const std::string kJson = VoJsonQuote(kText, bReplaced);
+        std::u32string kExpected = VoSystemTextToCodePoints(kText);
+        bool bEscaped = false;
+        for (char32_t& cPoint : kExpected)
+        {
+            if (cPoint >= 0xDC80 && cPoint <= 0xDCFF)
+            {
+                cPoint = 0xFFFD;
+                bEscaped = true;
+            }
+        }
         std::u32string kPoints;
-        // The JSON string stands for exactly the text's code points.
-        if (!ParseJsonString(kJson, kPoints) || kPoints != VoSystemTextToCodePoints(kText))
+        bool bValid = ParseJsonString(kJson, kPoints);
+        for (char32_t cPoint : kPoints)
+            bValid = bValid && !(cPoint >= 0xD800 && cPoint <= 0xDFFF);
+        VoJsonWriter kWriter;
+        kWriter.BeginObject();
+        kWriter.Path("p", true, kText);
+        kWriter.EndObject();
+        const std::string kMember = "{\"p\":" + kJson +
+            ",\"pBytes\":" + (bEscaped ? "\"" + VoBase64(kText) + "\"" : std::string("null")) +
+            "}";
+        if (!bValid || kPoints != kExpected || bReplaced != bEscaped ||
+            kWriter.GetText() != kMember || kWriter.HasReplacedText() != bEscaped)
         {
             if (++stBroken <= 5)
                 ADD_FAILURE() << "the JSON string " << kJson << " does not stand for its text";
         }
-        kSeen.insert(kPoints);
+        kSeen.insert({kPoints, bEscaped ? kText : std::string()});
     }
     EXPECT_EQ(stBroken, 0u);
     EXPECT_EQ(kSeen.size(), kTexts.size()) << "two texts printed alike";
+}
+
+TEST_F(VoMaterialHostTest, Base64FollowsTheStandardsExamples)
+{
+    // RFC 4648's test vectors, and bytes above 0x7F.
+    const std::pair<std::string, std::string> akCases[] = {{"", ""}, {"f", "Zg=="},
+        {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"}, {"\xff\xfe", "//4="}, {std::string("\0\x80\xfb", 3), "AID7"}};
+    for (const auto& kCase : akCases)
+        EXPECT_EQ(VoBase64(kCase.first), kCase.second) << kCase.second;
 }
 
 TEST_F(VoMaterialHostTest, JsonWriterSeparatesMembersAndElements)
@@ -520,6 +565,11 @@ TEST_F(VoMaterialHostTest, EventsPrintOneLinePerLineOfText)
     EXPECT_EQ(VoFormatHostEvent(VoHostEvent{false, "", "Parsed 5 shaders!\n"}),
         "[log] Parsed 5 shaders!\n");
     EXPECT_EQ(VoFormatHostEvent(VoHostEvent{false, "", ""}), "[log] \n");
+    // A terminal takes what it is given: control characters are shown, not sent.
+    EXPECT_EQ(VoFormatHostEvent(VoHostEvent{false, "", "bad \033[2J\r\nnext\r\n"}),
+        "[log] bad \\x1b[2J\n      next\n");
+    EXPECT_EQ(VoFormatHostEvent(VoHostEvent{true, "T\033]0;x\a", "y"}),
+        "[box] T\\x1b]0;x\\x07\n      y\n");
     EXPECT_EQ(VoFormatHostEvent(VoHostEvent{true, "Title", "Header:\nC:\\a.dl9\nC:\\b.dl9\n"}),
         "[box] Title\n"
         "      Header:\n"
@@ -553,29 +603,35 @@ TEST_F(VoMaterialHostTest, ReportAsJsonHoldsEveryPart)
     kReport.m_kMaterialLibraries = {{"C:\\m\\s.dlm", {"Stone"}}};
     kReport.m_kLookups = {{"Stone", 0}, {"Chrome", -1}};
     EXPECT_EQ(VoFormatHostJson(kReport),
-        "{\"formatVersion\":1,\"tool\":\"VoMaterialHost\",\"toolVersion\":\"" +
+        "{\"formatVersion\":2,\"tool\":\"VoMaterialHost\",\"toolVersion\":\"" +
             std::string(VoGetHostToolVersion()) +
             "\","
-            "\"materialPath\":\"C:\\\\m\",\"materialDirectory\":null,"
+            "\"materialPath\":\"C:\\\\m\",\"materialPathBytes\":null,\"materialDirectory\":null,"
+            "\"materialDirectoryBytes\":null,"
             "\"appendSubdirectory\":false,\"messageBoxes\":false,\"loadFromDLL\":true,"
             "\"libraries\":{\"parser\":{\"found\":1,\"parsedShaders\":0,\"parsedNone\":1,"
             "\"shadersParsed\":0,\"leftOut\":0},\"shader\":{\"found\":2,\"loaded\":2,"
             "\"failed\":0,\"leftOut\":3},\"material\":{\"found\":0,\"loaded\":0,\"failed\":0,"
             "\"leftOut\":4}},"
-            "\"files\":[{\"kind\":\"parser\",\"path\":\"C:\\\\m\\\\p.dp9\",\"result\":\"parsedNone\","
+            "\"files\":[{\"kind\":\"parser\",\"path\":\"C:\\\\m\\\\p.dp9\",\"pathBytes\":null,"
+            "\"relativePath\":\"p.dp9\",\"relativePathBytes\":null,\"result\":\"parsedNone\","
             "\"reason\":null,\"shadersParsed\":0},{\"kind\":\"shader\",\"path\":\"C:\\\\m\\\\a.dl9\","
+            "\"pathBytes\":null,\"relativePath\":\"a.dl9\",\"relativePathBytes\":null,"
             "\"result\":\"loaded\",\"reason\":\"ERROR: No \\\"x\\\"\",\"shadersParsed\":null}],"
             "\"registeredShaderLibraries\":[\"C:\\\\m\\\\a.dl9\"],"
-            "\"materialLibraries\":[{\"file\":\"C:\\\\m\\\\s.dlm\",\"descriptions\":[\"Stone\"]}],"
-            "\"shaderProgramDirectories\":[],\"workingDirectory\":\"\","
+            "\"registeredShaderLibrariesBytes\":[null],"
+            "\"materialLibraries\":[{\"file\":\"C:\\\\m\\\\s.dlm\",\"fileBytes\":null,"
+            "\"descriptions\":[\"Stone\"]}],"
+            "\"shaderProgramDirectories\":[],\"shaderProgramDirectoriesBytes\":[],"
+            "\"workingDirectory\":\"\",\"workingDirectoryBytes\":null,"
             "\"lookups\":[{\"name\":\"Stone\",\"found\":true,\"library\":0,"
-            "\"libraryFile\":\"C:\\\\m\\\\s.dlm\"},{\"name\":\"Chrome\",\"found\":false,"
-            "\"library\":null,\"libraryFile\":null}],"
+            "\"libraryFile\":\"C:\\\\m\\\\s.dlm\",\"libraryFileBytes\":null},{\"name\":\"Chrome\","
+            "\"found\":false,\"library\":null,\"libraryFile\":null,\"libraryFileBytes\":null}],"
             "\"appStrings\":[],\"descriptions\":null,"
             "\"boxes\":[{\"order\":1,\"title\":\"T\",\"text\":\"x\\n\"}],"
             "\"log\":[{\"order\":0,\"text\":\"Parsed 0 shaders!\\n\"},"
             "{\"order\":2,\"text\":\"Failed\"}],"
-            "\"exitStatus\":1}\n");
+            "\"exitStatus\":1,\"textReplaced\":false}\n");
 }
 
 TEST_F(VoMaterialHostTest, SummaryNamesTheLibraryOfEachFoundDescription)
@@ -628,9 +684,10 @@ TEST_F(VoMaterialHostTest, AppStringsAndShadowedDescriptionsAreShown)
             "\"stored\":true,\"readBack\":\"grey\"},{\"name\":\"Chrome\",\"text\":\"x\","
             "\"stored\":false,\"readBack\":null}],"
             "\"descriptions\":[{\"name\":\"Stone\",\"library\":0,\"libraryFile\":\"C:\\\\m\\\\a.dlm\","
-            "\"shadowedBy\":null,\"shadowedByFile\":null},{\"name\":\"Stone\",\"library\":1,"
-            "\"libraryFile\":\"C:\\\\m\\\\b.dlm\",\"shadowedBy\":0,"
-            "\"shadowedByFile\":\"C:\\\\m\\\\a.dlm\"}]"),
+            "\"libraryFileBytes\":null,\"shadowedBy\":null,\"shadowedByFile\":null,"
+            "\"shadowedByFileBytes\":null},{\"name\":\"Stone\",\"library\":1,"
+            "\"libraryFile\":\"C:\\\\m\\\\b.dlm\",\"libraryFileBytes\":null,\"shadowedBy\":0,"
+            "\"shadowedByFile\":\"C:\\\\m\\\\a.dlm\",\"shadowedByFileBytes\":null}]"),
         std::string::npos)
         << kJson;
     // A string that was not stored is a failure of the run.
@@ -839,12 +896,15 @@ TEST_F(VoMaterialHostTest, SummaryNamesEachFailedFileWithItsReasonOnOneLine)
         std::string::npos)
         << kSummary;
     std::string kJson = VoFormatHostJson(kReport);
-    EXPECT_NE(kJson.find(
-                  "{\"kind\":\"material\",\"path\":\"C:\\\\m\\\\x.dlm\","
-                  "\"result\":\"leftOut\",\"reason\":\"too long\",\"shadersParsed\":null}"),
+    EXPECT_NE(
+        kJson.find(
+            "{\"kind\":\"material\",\"path\":\"C:\\\\m\\\\x.dlm\",\"pathBytes\":null,"
+            "\"relativePath\":\"x.dlm\",\"relativePathBytes\":null,\"result\":\"leftOut\",\"reason\":\"too long\",\"shadersParsed\":null}"),
         std::string::npos)
         << kJson;
-    EXPECT_NE(kJson.find("{\"kind\":\"shader\",\"path\":null,\"result\":\"leftOut\","),
+    EXPECT_NE(kJson.find(
+                  "{\"kind\":\"shader\",\"path\":null,\"pathBytes\":null,"
+                  "\"relativePath\":null,\"relativePathBytes\":null,\"result\":\"leftOut\","),
         std::string::npos)
         << kJson;
     EXPECT_NE(kJson.find("\"reason\":\"ERROR: two\\nlines\\ndid not register\""),

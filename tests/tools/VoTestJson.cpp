@@ -1,6 +1,6 @@
 #include "VoTestJson.h"
 
-#include <VoJsonWriter.h>
+#include <VoHostText.h>
 
 namespace
 {

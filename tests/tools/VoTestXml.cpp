@@ -2,7 +2,7 @@
 
 #include "VoTestJson.h"
 
-#include <VoJsonWriter.h>
+#include <VoHostText.h>
 
 #include <algorithm>
 

@@ -10,30 +10,30 @@ VoCountingLoader::VoCountingLoader(VoLibraryLoader& kInner,
 bool VoCountingLoader::LoadShaderLibrary(const char* pcLibraryFile, int iDirectoryCount,
     const char* const* apcDirectories)
 {
-    size_t stFirstEvent = m_kLog.size();
+    const Start kStart = Begin();
     bool bLoaded = m_kInner.LoadShaderLibrary(pcLibraryFile, iDirectoryCount, apcDirectories);
     Record(VO_HOST_SHADER_LIBRARY, pcLibraryFile,
-        bLoaded ? VO_HOST_FILE_LOADED : VO_HOST_FILE_FAILED, 0, stFirstEvent);
+        bLoaded ? VO_HOST_FILE_LOADED : VO_HOST_FILE_FAILED, 0, kStart);
     return bLoaded;
 }
 
 unsigned int VoCountingLoader::RunParserLibrary(const char* pcLibraryFile,
     const char* pcDirectory)
 {
-    size_t stFirstEvent = m_kLog.size();
+    const Start kStart = Begin();
     unsigned int uiParsed = m_kInner.RunParserLibrary(pcLibraryFile, pcDirectory);
     Record(VO_HOST_PARSER_LIBRARY, pcLibraryFile,
-        uiParsed ? VO_HOST_FILE_LOADED : VO_HOST_FILE_PARSED_NONE, uiParsed, stFirstEvent);
+        uiParsed ? VO_HOST_FILE_LOADED : VO_HOST_FILE_PARSED_NONE, uiParsed, kStart);
     return uiParsed;
 }
 
 bool VoCountingLoader::LoadMaterialLibrary(const char* pcLibraryFile,
     VoMaterialLibrary& kLibrary)
 {
-    size_t stFirstEvent = m_kLog.size();
+    const Start kStart = Begin();
     bool bLoaded = m_kInner.LoadMaterialLibrary(pcLibraryFile, kLibrary);
     Record(VO_HOST_MATERIAL_LIBRARY, pcLibraryFile,
-        bLoaded ? VO_HOST_FILE_LOADED : VO_HOST_FILE_FAILED, 0, stFirstEvent);
+        bLoaded ? VO_HOST_FILE_LOADED : VO_HOST_FILE_FAILED, 0, kStart);
     return bLoaded;
 }
 
@@ -62,9 +62,15 @@ const std::vector<VoHostFile>& VoCountingLoader::GetFiles() const
     return m_kFiles;
 }
 
-void VoCountingLoader::Record(VoHostLibraryKind eKind, const char* pcLibraryFile,
-    VoHostFileResult eResult, unsigned int uiShadersParsed, size_t stFirstEvent)
+VoCountingLoader::Start VoCountingLoader::Begin() const
 {
+    return Start{m_kLog.size(), std::chrono::steady_clock::now()};
+}
+
+void VoCountingLoader::Record(VoHostLibraryKind eKind, const char* pcLibraryFile,
+    VoHostFileResult eResult, unsigned int uiShadersParsed, const Start& kStart)
+{
+    const double dSeconds = VoHostSecondsSince(kStart.m_kTime);
     VoHostKindCount& kCount = eKind == VO_HOST_PARSER_LIBRARY ? m_kParsers
         : eKind == VO_HOST_SHADER_LIBRARY                     ? m_kShaders
                                                               : m_kMaterials;
@@ -77,7 +83,8 @@ void VoCountingLoader::Record(VoHostLibraryKind eKind, const char* pcLibraryFile
     kFile.m_kPath = pcLibraryFile ? pcLibraryFile : "";
     kFile.m_eResult = eResult;
     kFile.m_uiShadersParsed = uiShadersParsed;
-    for (size_t st = stFirstEvent; st < m_kLog.size(); ++st)
+    kFile.m_dSeconds = dSeconds;
+    for (size_t st = kStart.m_stFirstEvent; st < m_kLog.size(); ++st)
     {
         if (!m_kLog[st].m_bBox)
             kFile.m_kLogEntries.push_back(m_kLog[st].m_kText);

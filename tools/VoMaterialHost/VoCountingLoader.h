@@ -31,10 +31,17 @@ public:
     const std::vector<VoHostFile>& GetFiles() const;
 
 private:
-    // Counts and records the file that was just loaded; stFirstEvent is the number of
-    // events before its load began.
+    // Where a load began: the number of events before it, and when.
+    struct Start
+    {
+        size_t m_stFirstEvent;
+        std::chrono::steady_clock::time_point m_kTime;
+    };
+    Start Begin() const;
+
+    // Counts and records the file that was just loaded, whose load began at kStart.
     void Record(VoHostLibraryKind eKind, const char* pcLibraryFile, VoHostFileResult eResult,
-        unsigned int uiShadersParsed, size_t stFirstEvent);
+        unsigned int uiShadersParsed, const Start& kStart);
 
     VoLibraryLoader& m_kInner;
     const std::vector<VoHostEvent>& m_kLog;

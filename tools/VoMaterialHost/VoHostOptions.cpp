@@ -310,6 +310,11 @@ VoHostCommand VoParseHostOptions(const std::vector<std::string>& kArguments,
         }
         else if (kName == "--junit")
         {
+            if (!kOptions.m_kJUnitFile.empty())
+            {
+                kError = "--junit is given twice";
+                return VO_HOST_USAGE_ERROR;
+            }
             if (!TakeValue(kOption, kArguments, st, kOptions.m_kJUnitFile, kError))
                 return VO_HOST_USAGE_ERROR;
             if (kOptions.m_kJUnitFile.empty())
@@ -418,6 +423,10 @@ const char* VoGetHostUsage()
            "\n"
            "Exit status: 0 when loading succeeded, every name was found, every\n"
            "application string was stored and (with --scene) both helpers succeeded,\n"
-           "1 when not (or when --require-libraries found no library, or standard output\n"
-           "could not be written), 2 for a usage error.\n";
+           "1 when not (or when --require-libraries found no library), 2 for a usage\n"
+           "error, 3 when standard output or the JUnit report could not be written. A\n"
+           "watch ends with 0 on Ctrl-C and with 1 when a pass cannot be run.\n"
+           "\n"
+           "Environment: VO_HOST_WATCH_POLL=MS makes a watch poll the tree every MS\n"
+           "milliseconds (10 to 600000) instead of waiting for the system's notification.\n";
 }

@@ -1,17 +1,18 @@
 #ifndef VOHOSTREPORT_H
 #define VOHOSTREPORT_H
 
-// What one run of the host program saw, and its two forms of output: text as it happens
-// with a summary at the end, or one JSON object.
+// The model of one run of the host program: what the load came to (files, kinds,
+// results, reasons, lookups, boxes, log) and, in a watch, what changed since the pass
+// before. The text report, the JSON, the JUnit report and the pass comparison each read
+// it; none of them depends on another.
 
 #include "VoHostOptions.h"
 #include "VoHostScene.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
-
-struct VoHostChanges;
 
 // A log entry or a message box, as the engine's output listener received it.
 struct VoHostEvent
@@ -32,6 +33,9 @@ struct VoHostKindCount
     unsigned long long m_ullShadersParsed = 0;  // parser libraries only
     unsigned long long m_ullLeftOut = 0;        // entries the toolkit's search left out
 };
+
+// The seconds from kStart until now, by the steady clock.
+double VoHostSecondsSince(std::chrono::steady_clock::time_point kStart);
 
 // Adds ullAmount to ullTotal; a sum beyond the type's range stays at its largest value
 // instead of wrapping.
@@ -74,6 +78,7 @@ struct VoHostFile
     VoHostFileResult m_eResult = VO_HOST_FILE_LOADED;
     unsigned int m_uiShadersParsed = 0;  // parser libraries handed to the engine only
     std::vector<std::string> m_kLogEntries;
+    double m_dSeconds = 0;  // how long the engine took to handle it
 };
 
 struct VoHostMaterialLibrary
@@ -85,7 +90,8 @@ struct VoHostMaterialLibrary
 struct VoHostLookup
 {
     std::string m_kName;
-    int m_iLibrary = -1;  // index of the library whose description was found; -1: none
+    int m_iLibrary = -1;    // index of the library whose description was found; -1: none
+    double m_dSeconds = 0;  // how long the lookup took
 };
 
 // One --app-string: what SetAppStringForMaterialDesc answered, and what
@@ -107,9 +113,73 @@ struct VoHostListedDescription
     int m_iShadowedBy = -1;  // the library whose description answers the name; -1: this one
 };
 
+// A library file as a pass keeps it for the next pass to compare with, and as a change
+// shows it.
+struct VoHostPassFile
+{
+    VoHostLibraryKind m_eKind = VO_HOST_PARSER_LIBRARY;
+    std::string m_kPath;  // empty for a kind's left-out entry
+    VoHostFileResult m_eResult = VO_HOST_FILE_LOADED;
+    std::string m_kReason;  // VoGetHostFileReason with line feeds; empty: none
+};
+
+struct VoHostPassLookup
+{
+    std::string m_kName;
+    bool m_bFound = false;
+    std::string m_kLibraryFile;  // the answering library's file when found
+};
+
+enum VoHostChangeKind
+{
+    VO_HOST_APPEARED,
+    VO_HOST_WENT_AWAY,
+    VO_HOST_CHANGED
+};
+
+// A file (known by its kind and path) that appeared, went away, or whose result or
+// reason changed.
+struct VoHostFileChange
+{
+    VoHostChangeKind m_eChange = VO_HOST_CHANGED;
+    VoHostPassFile m_kBefore;  // as the earlier pass saw it; unset when it appeared
+    VoHostPassFile m_kAfter;   // as the later pass saw it; unset when it went away
+};
+
+// A description name that appeared, went away or is answered by another library now.
+struct VoHostDescriptionChange
+{
+    VoHostChangeKind m_eChange = VO_HOST_CHANGED;
+    std::string m_kName;
+    std::string m_kBefore;  // the library file that answered it; empty when it appeared
+    std::string m_kAfter;   // empty when it went away
+};
+
+// A lookup whose answer changed (found or not, or the library that answers it).
+struct VoHostLookupChange
+{
+    VoHostPassLookup m_kBefore;
+    VoHostPassLookup m_kAfter;
+};
+
+struct VoHostChanges
+{
+    unsigned int m_uiSincePass = 0;  // the pass compared with
+    std::vector<VoHostFileChange> m_kFiles;
+    std::vector<VoHostDescriptionChange> m_kDescriptions;
+    std::vector<VoHostLookupChange> m_kLookups;
+
+    size_t GetCount() const;
+};
+
+// The exit status when a report could not be written: standard output or the JUnit
+// file (a full disk, a folder that cannot be written).
+const int VO_HOST_EXIT_UNWRITTEN = 3;
+
 struct VoHostReport
 {
     VoHostOptions m_kOptions;
+    long long m_llStartTime = 0;  // when the run began, in seconds since 1970 (UTC)
     std::vector<VoHostEvent> m_kEvents;
     bool m_bLoaded = false;  // what LoadFromDLL answered
     VoHostKindCount m_kParsers;
@@ -127,10 +197,12 @@ struct VoHostReport
     unsigned int m_uiPass = 0;  // the pass of --watch; 0 outside a watch
     // What changed since the pass before; null in the first pass and outside a watch.
     std::shared_ptr<const VoHostChanges> m_pkChanges;
+    bool m_bReportUnwritten = false;  // the JUnit report could not be written
 
-    // 0 when LoadFromDLL succeeded, every name was found, every application string was
-    // stored and, when the scene ran, both helpers answered true; 1 otherwise, and also
-    // when --require-libraries is given and no library file was found.
+    // VO_HOST_EXIT_UNWRITTEN when the JUnit report could not be written; else 0 when
+    // LoadFromDLL succeeded, every name was found, every application string was stored
+    // and, when the scene ran, both helpers answered true; 1 otherwise, and also when
+    // --require-libraries is given and no library file was found.
     int GetExitStatus() const;
 };
 
@@ -145,22 +217,14 @@ std::string VoGetHostNoLibraryMessage(const VoHostReport& kReport);
 // when the log received nothing about the file.
 std::string VoGetHostFileReason(const VoHostFile& kFile, const char* pcSeparator);
 
-// One event as the text output shows it: a line per line of its text, ending in a line
-// feed (a text's own final line feed is not doubled).
-std::string VoFormatHostEvent(const VoHostEvent& kEvent);
-
-// The text summary that follows the events.
-std::string VoFormatHostSummary(const VoHostReport& kReport);
+// kPath (a file's path as the engine received it) relative to the material path, with
+// '/' as its separator ('\\' and '/' both separate): the same on every machine and in
+// every workspace. False when kPath does not lie below the material path (an empty
+// path, as of a left-out entry, never does).
+bool VoGetHostRelativePath(const std::string& kMaterialPath, const std::string& kPath,
+    std::string& kRelative);
 
 // The program's version: the project's.
 const char* VoGetHostToolVersion();
-
-// The version of the JSON text's format: it goes up when a member changes its meaning or
-// goes away; members may be added without a change.
-const unsigned int VO_HOST_JSON_FORMAT_VERSION = 1;
-
-// The whole report as one JSON object, followed by a line feed. In a pass of --watch it
-// ends with the members "pass" and "changes".
-std::string VoFormatHostJson(const VoHostReport& kReport);
 
 #endif

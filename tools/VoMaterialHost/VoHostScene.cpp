@@ -1,7 +1,6 @@
 #include "VoHostScene.h"
 
 #include "VoHostReport.h"
-#include "VoJsonWriter.h"
 
 #include <VoMainStandIn.h>
 #include <VoMaterialHelpers.h>
@@ -62,27 +61,6 @@ void ReadCachedShaders(VoGeometry* const* apkGeometries, bool VoHostSceneSlot::*
     }
 }
 
-// The member pcKey: kText when bHas, else null.
-std::string SlotText(const VoHostSceneSlot& kSlot)
-{
-    return kSlot.m_bHasMaterial ? kSlot.m_kMaterial : std::string("(no material)");
-}
-
-// The slots of every geometry for which kTest holds, as text separated by commas.
-template <class Test>
-std::string SlotsWhere(const VoHostScene& kScene, Test kTest)
-{
-    std::string kText;
-    for (const VoHostSceneGeometry& kGeometry : kScene.m_kGeometries)
-    {
-        for (const VoHostSceneSlot& kSlot : kGeometry.m_kSlots)
-        {
-            if (kTest(kSlot))
-                kText += (kText.empty() ? "" : ", ") + SlotText(kSlot);
-        }
-    }
-    return kText.empty() ? "none" : kText;
-}
 }
 
 void VoRunHostScene(VoHostReport& kReport)
@@ -106,6 +84,7 @@ void VoRunHostScene(VoHostReport& kReport)
     VoRenderer* pkRenderer = VoRenderer::GetRenderer();
 
     size_t stEventsBefore = kReport.m_kEvents.size();
+    const std::chrono::steady_clock::time_point kStart = std::chrono::steady_clock::now();
     kScene.m_bRegistered = VoMaterialHelpers::RegisterMaterials(&kRoot, pkRenderer);
     for (size_t st = stEventsBefore; st < kReport.m_kEvents.size(); ++st)
     {
@@ -120,92 +99,7 @@ void VoRunHostScene(VoHostReport& kReport)
     ReadCachedShaders(apkGeometries, &VoHostSceneSlot::m_bCachedAfterRegister, kScene);
 
     kScene.m_bUnRegistered = VoMaterialHelpers::UnRegisterMaterials(&kRoot, pkRenderer, false);
+    kScene.m_dSeconds = VoHostSecondsSince(kStart);
     ReadCachedShaders(apkGeometries, &VoHostSceneSlot::m_bCachedAfterUnRegister, kScene);
     VoMainStandIn::SetRendererPresent(false);
-}
-
-std::string VoFormatHostScene(const VoHostScene& kScene)
-{
-    if (!kScene.m_bRun)
-        return "";
-    std::string kOut =
-        "  scene: a node with " + std::to_string(kScene.m_uiChildSlots) + " child slots\n";
-    for (unsigned int uiChild = 0; uiChild < kScene.m_uiChildSlots; ++uiChild)
-    {
-        std::string kContent = "empty";
-        for (const VoHostSceneGeometry& kGeometry : kScene.m_kGeometries)
-        {
-            if (kGeometry.m_uiChildSlot != uiChild)
-                continue;
-            std::string kSlots;
-            for (const VoHostSceneSlot& kSlot : kGeometry.m_kSlots)
-                kSlots += (kSlots.empty() ? "" : ", ") + SlotText(kSlot);
-            kContent = "geometry with " + (kSlots.empty() ? "no material slots" : kSlots);
-        }
-        kOut += "    slot " + std::to_string(uiChild) + ": " + kContent + "\n";
-    }
-    kOut += std::string("  RegisterMaterials: ") +
-        (kScene.m_bRegistered ? "succeeded" : "failed") + "\n";
-    kOut += "    shaders computed: " + SlotsWhere(kScene, [](const VoHostSceneSlot& kSlot) {
-        return kSlot.m_bCachedAfterRegister;
-    }) + "\n";
-    kOut += "    shaders not computed: " +
-        SlotsWhere(kScene,
-            [](const VoHostSceneSlot& kSlot) { return !kSlot.m_bCachedAfterRegister; }) +
-        "\n";
-    kOut +=
-        std::string("    report: ") + (kScene.m_bReported ? "logged above" : "none") + "\n";
-    kOut += std::string("  UnRegisterMaterials: ") +
-        (kScene.m_bUnRegistered ? "succeeded" : "failed") + "\n";
-    kOut += "    shaders still cached: " +
-        SlotsWhere(kScene,
-            [](const VoHostSceneSlot& kSlot) { return kSlot.m_bCachedAfterUnRegister; }) +
-        "\n";
-    return kOut;
-}
-
-void VoWriteHostSceneJson(VoJsonWriter& kJson, const VoHostScene& kScene)
-{
-    if (!kScene.m_bRun)
-        return;
-    kJson.Key("scene");
-    kJson.BeginObject();
-    kJson.Key("childSlots");
-    kJson.Number(kScene.m_uiChildSlots);
-    kJson.Key("emptySlots");
-    kJson.BeginArray();
-    for (unsigned int uiEmpty : kScene.m_kEmptySlots)
-        kJson.Number(uiEmpty);
-    kJson.EndArray();
-    kJson.Key("geometries");
-    kJson.BeginArray();
-    for (const VoHostSceneGeometry& kGeometry : kScene.m_kGeometries)
-    {
-        kJson.BeginObject();
-        kJson.Key("childSlot");
-        kJson.Number(kGeometry.m_uiChildSlot);
-        kJson.Key("slots");
-        kJson.BeginArray();
-        for (const VoHostSceneSlot& kSlot : kGeometry.m_kSlots)
-        {
-            kJson.BeginObject();
-            kJson.Key("material");
-            kJson.StringOrNull(kSlot.m_bHasMaterial, kSlot.m_kMaterial);
-            kJson.Key("cachedAfterRegister");
-            kJson.Bool(kSlot.m_bCachedAfterRegister);
-            kJson.Key("cachedAfterUnRegister");
-            kJson.Bool(kSlot.m_bCachedAfterUnRegister);
-            kJson.EndObject();
-        }
-        kJson.EndArray();
-        kJson.EndObject();
-    }
-    kJson.EndArray();
-    kJson.Key("registerMaterials");
-    kJson.Bool(kScene.m_bRegistered);
-    kJson.Key("report");
-    kJson.StringOrNull(kScene.m_bReported, kScene.m_kReport);
-    kJson.Key("unRegisterMaterials");
-    kJson.Bool(kScene.m_bUnRegistered);
-    kJson.EndObject();
 }

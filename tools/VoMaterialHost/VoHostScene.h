@@ -2,12 +2,12 @@
 #define VOHOSTSCENE_H
 
 // The host program's scene run (--scene): a small scene graph in the stand-in engine,
-// registered and unregistered with VoMaterialHelpers, and what came of it.
+// registered and unregistered with VoMaterialHelpers, and what came of it (part of the
+// report's model, which the report's writers show).
 
 #include <string>
 #include <vector>
 
-class VoJsonWriter;
 struct VoHostReport;
 
 // The name of the scene's material that the sample's libraries do not offer.
@@ -37,6 +37,7 @@ struct VoHostScene
     bool m_bUnRegistered = false;  // what UnRegisterMaterials answered
     bool m_bReported = false;      // RegisterMaterials logged a report
     std::string m_kReport;         // the report's log entry
+    double m_dSeconds = 0;         // how long the two helpers took
 };
 
 // Builds the scene: a root node whose slot 0 holds a geometry with one material per
@@ -47,11 +48,5 @@ struct VoHostScene
 // is switched off again at the end. The report's log entry is taken from
 // kReport.m_kEvents, which the output listener must fill. The materials stay the engine's.
 void VoRunHostScene(VoHostReport& kReport);
-
-// The scene's part of the text summary; empty when the scene did not run.
-std::string VoFormatHostScene(const VoHostScene& kScene);
-
-// Writes the member "scene" into the open JSON object; nothing when the scene did not run.
-void VoWriteHostSceneJson(VoJsonWriter& kJson, const VoHostScene& kScene);
 
 #endif

@@ -14,34 +14,17 @@ void AppendCodeEscape(std::string& kOut, char32_t cPoint)
 }
 }
 
-void VoAppendUtf8(std::string& kOut, char32_t cPoint)
+std::string VoJsonQuote(const std::string& kText, bool& bReplaced)
 {
-    if (cPoint < 0x80)
-    {
-        kOut += static_cast<char>(cPoint);
-        return;
-    }
-    if (cPoint < 0x800)
-        kOut += static_cast<char>(0xC0 | (cPoint >> 6));
-    else if (cPoint < 0x10000)
-    {
-        kOut += static_cast<char>(0xE0 | (cPoint >> 12));
-        kOut += static_cast<char>(0x80 | ((cPoint >> 6) & 0x3F));
-    }
-    else
-    {
-        kOut += static_cast<char>(0xF0 | (cPoint >> 18));
-        kOut += static_cast<char>(0x80 | ((cPoint >> 12) & 0x3F));
-        kOut += static_cast<char>(0x80 | ((cPoint >> 6) & 0x3F));
-    }
-    kOut += static_cast<char>(0x80 | (cPoint & 0x3F));
-}
-
-std::string VoJsonQuote(const std::string& kText)
-{
+    bReplaced = false;
     std::string kOut = "\"";
     for (char32_t cPoint : VoSystemTextToCodePoints(kText))
     {
+        if (VoIsEscapedByte(cPoint))
+        {
+            cPoint = VO_REPLACEMENT_CHARACTER;
+            bReplaced = true;
+        }
         switch (cPoint)
         {
         case '"': kOut += "\\\""; break;
@@ -52,13 +35,43 @@ std::string VoJsonQuote(const std::string& kText)
         case '\b': kOut += "\\b"; break;
         case '\f': kOut += "\\f"; break;
         default:
-            if (cPoint < 0x20 || (cPoint >= 0xD800 && cPoint <= 0xDFFF))
+            if (cPoint < 0x20)
                 AppendCodeEscape(kOut, cPoint);
             else
                 VoAppendUtf8(kOut, cPoint);
         }
     }
     return kOut + "\"";
+}
+
+std::string VoJsonQuote(const std::string& kText)
+{
+    bool bReplaced = false;
+    return VoJsonQuote(kText, bReplaced);
+}
+
+std::string VoBase64(const std::string& kBytes)
+{
+    static const char s_acDigits[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string kOut;
+    for (size_t st = 0; st < kBytes.size(); st += 3)
+    {
+        const size_t stTaken = kBytes.size() - st < 3 ? kBytes.size() - st : 3;
+        unsigned long ulGroup = 0;
+        for (size_t stByte = 0; stByte < 3; ++stByte)
+        {
+            ulGroup <<= 8;
+            if (stByte < stTaken)
+                ulGroup |= static_cast<unsigned char>(kBytes[st + stByte]);
+        }
+        for (size_t stDigit = 0; stDigit < 4; ++stDigit)
+        {
+            kOut +=
+                stDigit <= stTaken ? s_acDigits[(ulGroup >> (18 - 6 * stDigit)) & 0x3F] : '=';
+        }
+    }
+    return kOut;
 }
 
 void VoJsonWriter::BeginValue()
@@ -112,7 +125,48 @@ void VoJsonWriter::Key(const char* pcKey)
 void VoJsonWriter::String(const std::string& kText)
 {
     BeginValue();
-    m_kText += VoJsonQuote(kText);
+    bool bReplaced = false;
+    m_kText += VoJsonQuote(kText, bReplaced);
+    m_bReplaced = m_bReplaced || bReplaced;
+}
+
+void VoJsonWriter::Path(const char* pcKey, bool bHas, const std::string& kPath)
+{
+    Key(pcKey);
+    StringOrNull(bHas, kPath);
+    Key((std::string(pcKey) + "Bytes").c_str());
+    PathBytes(bHas, kPath);
+}
+
+void VoJsonWriter::Paths(const char* pcKey, const std::vector<std::string>& kPaths)
+{
+    for (int iBytes = 0; iBytes < 2; ++iBytes)
+    {
+        Key(iBytes ? (std::string(pcKey) + "Bytes").c_str() : pcKey);
+        BeginArray();
+        for (const std::string& kPath : kPaths)
+        {
+            if (iBytes)
+                PathBytes(true, kPath);
+            else
+                String(kPath);
+        }
+        EndArray();
+    }
+}
+
+void VoJsonWriter::PathBytes(bool bHas, const std::string& kPath)
+{
+    bool bReplaced = false;
+    if (bHas)
+        VoJsonQuote(kPath, bReplaced);
+    if (bReplaced)
+    {
+        BeginValue();
+        m_kText += '"' + VoBase64(kPath) + '"';
+    }
+    else
+        Null();
 }
 
 void VoJsonWriter::StringOrNull(bool bHas, const std::string& kText)
@@ -150,4 +204,9 @@ void VoJsonWriter::Null()
 const std::string& VoJsonWriter::GetText() const
 {
     return m_kText;
+}
+
+bool VoJsonWriter::HasReplacedText() const
+{
+    return m_bReplaced;
 }

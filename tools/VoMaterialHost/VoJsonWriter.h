@@ -11,14 +11,14 @@
 // kText, the system's text, as a JSON string with its quotes, in UTF-8: the characters
 // it stands for (VoSystemTextToCodePoints: UTF-8 on POSIX, which passes unchanged; the
 // code page's text on Windows, converted). Quotes, backslashes and control characters are
-// escaped. A byte that stands for no character becomes the escape of a lone surrogate,
-// \udc80 to \udcff (the byte plus 0xDC00), which no character gives: two different texts
-// never give the same JSON string, and a reader that maps those escapes back to bytes
-// (Python's "surrogateescape") gets the text's bytes again.
+// escaped. A byte that stands for no character becomes U+FFFD, the replacement
+// character, so that every string is valid Unicode, which strict parsers require;
+// bReplaced tells whether one did (then the string does not give the text's bytes back).
+std::string VoJsonQuote(const std::string& kText, bool& bReplaced);
 std::string VoJsonQuote(const std::string& kText);
 
-// Appends the UTF-8 form of the code point cPoint (below 0x110000) to kOut.
-void VoAppendUtf8(std::string& kOut, char32_t cPoint);
+// kBytes in base64 (RFC 4648's alphabet, with padding).
+std::string VoBase64(const std::string& kBytes);
 
 class VoJsonWriter
 {
@@ -32,19 +32,30 @@ public:
     void String(const std::string& kText);
     // kText as a string when bHas is set, else null.
     void StringOrNull(bool bHas, const std::string& kText);
+    // A path member: pcKey with the path as a string (null when bHas is not set), then
+    // pcKey followed by "Bytes" with the path's exact bytes in base64 when its string
+    // replaced any byte, else null.
+    void Path(const char* pcKey, bool bHas, const std::string& kPath);
+    // An array of paths under pcKey, then the array of their bytes (each as Path gives
+    // it) under pcKey followed by "Bytes".
+    void Paths(const char* pcKey, const std::vector<std::string>& kPaths);
     void Bool(bool bValue);
     void Number(long long llValue);
     void UnsignedNumber(unsigned long long ullValue);
     void Null();
 
     const std::string& GetText() const;
+    // Whether a string written so far replaced a byte that stands for no character.
+    bool HasReplacedText() const;
 
 private:
     void BeginValue();
+    void PathBytes(bool bHas, const std::string& kPath);
 
     std::string m_kText;
     std::vector<bool> m_kFirstInLevel;  // one entry per open object or array
     bool m_bAfterKey = false;
+    bool m_bReplaced = false;
 };
 
 #endif

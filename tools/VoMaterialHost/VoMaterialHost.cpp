@@ -2,11 +2,15 @@
 // shows what happens. See VoGetHostUsage for the command line.
 
 #include "VoCountingLoader.h"
+#include "VoHostArguments.h"
 #include "VoHostLocation.h"
+#include "VoHostJsonReport.h"
 #include "VoHostOptions.h"
 #include "VoHostPass.h"
 #include "VoHostReport.h"
 #include "VoHostStream.h"
+#include "VoHostText.h"
+#include "VoHostTextReport.h"
 #include "VoHostWatch.h"
 #include "VoJUnitWriter.h"
 
@@ -21,6 +25,7 @@
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
+#include <time.h>
 
 namespace
 {
@@ -217,6 +222,7 @@ std::shared_ptr<const VoHostChanges> CompareWithPassBefore(const VoHostOptions& 
 bool Run(const VoHostOptions& kOptions, VoHostReport& kReport, StandardOutput& kOutput)
 {
     kReport.m_kOptions = kOptions;
+    kReport.m_llStartTime = static_cast<long long>(time(0));
     // A watch's later passes print what changed instead of the whole run.
     const bool bQuiet = kOptions.m_bJson || kOptions.m_uiWatchPass > 1;
     Listener kListener{&kReport, bQuiet ? 0 : &kOutput};
@@ -240,8 +246,11 @@ bool Run(const VoHostOptions& kOptions, VoHostReport& kReport, StandardOutput& k
         ListMaterialLibraries(*pkToolkit, kReport, kDescs);
         for (const std::string& kName : kOptions.m_kLookupNames)
         {
+            const std::chrono::steady_clock::time_point kStart =
+                std::chrono::steady_clock::now();
             const VoShaderDesc* pkDesc = pkToolkit->GetMaterialDesc(kName.c_str());
-            kReport.m_kLookups.push_back(VoHostLookup{kName, LibraryOf(kDescs, pkDesc)});
+            kReport.m_kLookups.push_back(
+                VoHostLookup{kName, LibraryOf(kDescs, pkDesc), VoHostSecondsSince(kStart)});
         }
         for (const VoHostAppStringOption& kOption : kOptions.m_kAppStrings)
         {
@@ -295,19 +304,24 @@ int main(int argc, char** argv)
         VoJoinHostPath(kDefaults.m_kMaterialPath, VO_SAMPLE_SHADERS_FOLDER, cSeparator);
     kDefaults.m_kLookupNames = {VO_SAMPLE_LOOKUP_NAMES};
 
-    std::vector<std::string> kArguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+    std::vector<std::string> kArguments;
     VoHostOptions kOptions;
     std::string kError;
     StandardOutput kOutput;
-    switch (VoParseHostOptions(kArguments, kDefaults, kOptions, kError))
+    const VoHostCommand eCommand = VoGetHostArguments(argc, argv, kArguments, kError)
+        ? VoParseHostOptions(kArguments, kDefaults, kOptions, kError)
+        : VO_HOST_USAGE_ERROR;
+    switch (eCommand)
     {
-    case VO_HOST_HELP: kOutput.Write(VoGetHostUsage()); return kOutput.ReportFailure() ? 1 : 0;
+    case VO_HOST_HELP:
+        kOutput.Write(VoGetHostUsage());
+        return kOutput.ReportFailure() ? VO_HOST_EXIT_UNWRITTEN : 0;
     case VO_HOST_VERSION:
         kOutput.Write("VoMaterialHost " VOMATERIALTOOLKIT_VERSION "\n");
-        return kOutput.ReportFailure() ? 1 : 0;
+        return kOutput.ReportFailure() ? VO_HOST_EXIT_UNWRITTEN : 0;
     case VO_HOST_USAGE_ERROR:
         fprintf(stderr, "VoMaterialHost: %s\nRun VoMaterialHost --help for the options.\n",
-            kError.c_str());
+            VoVisibleText(kError).c_str());
         if (kProgramDirectory.empty() && kOptions.m_kMaterialPath == kDefaults.m_kMaterialPath)
         {
             fputs("VoMaterialHost: the system does not say where this program is, so its "
@@ -337,6 +351,15 @@ int main(int argc, char** argv)
         kState = VoGetHostPassState(kReport);
         kReport.m_pkChanges = CompareWithPassBefore(kOptions, kState);
     }
+    // The JUnit report first, so that the output's exit status counts a failed write.
+    std::string kWriteError;
+    if (!kOptions.m_kJUnitFile.empty() &&
+        !VoWriteHostFile(kOptions.m_kJUnitFile, VoFormatHostJUnit(kReport), kWriteError))
+    {
+        fprintf(stderr, "VoMaterialHost: cannot write the JUnit report %s: %s\n",
+            VoVisibleText(kOptions.m_kJUnitFile).c_str(), kWriteError.c_str());
+        kReport.m_bReportUnwritten = true;
+    }
     if (kOptions.m_bJson)
         kOutput.Write(VoFormatHostJson(kReport));
     else if (kReport.m_pkChanges)
@@ -347,24 +370,16 @@ int main(int argc, char** argv)
     else
         kOutput.Write(VoFormatHostSummary(kReport));
     fputs(VoGetHostNoLibraryMessage(kReport).c_str(), stderr);
-    std::string kWriteError;
-    bool bWritten = true;
-    if (!kOptions.m_kJUnitFile.empty() &&
-        !VoWriteHostFile(kOptions.m_kJUnitFile, VoFormatHostJUnit(kReport), kWriteError))
-    {
-        fprintf(stderr, "VoMaterialHost: cannot write the JUnit report %s: %s\n",
-            kOptions.m_kJUnitFile.c_str(), kWriteError.c_str());
-        bWritten = false;
-    }
+    bool bStateWritten = true;
     if (kOptions.m_uiWatchPass != 0 &&
         !VoWriteHostStateFile(kOptions.m_kWatchStateFile, VoWriteHostPassState(kState),
             kWriteError))
     {
         fprintf(stderr, "VoMaterialHost: cannot write the pass's state to %s: %s\n",
             kOptions.m_kWatchStateFile.c_str(), kWriteError.c_str());
-        bWritten = false;
+        bStateWritten = false;
     }
-    if (kOutput.ReportFailure() || !bWritten)
-        return 1;
-    return kReport.GetExitStatus();
+    if (kOutput.ReportFailure())
+        return VO_HOST_EXIT_UNWRITTEN;
+    return kReport.GetExitStatus() == 0 && !bStateWritten ? 1 : kReport.GetExitStatus();
 }

@@ -241,13 +241,32 @@ const char BACKSLASH_FAULT[] =
     "its name holds a backslash, so no path joined with backslashes can name it";
 
 // The walk's record of an entry just delivered: a name that holds a backslash gets its
-// fault, since no path can name it.
+// fault, since no path can name it, and is shown with each backslash as "<U+005C>".
 void MarkNameFault(VoListedEntry* pkEntry)
 {
-    if (strchr(pkEntry->cFileName, '\\'))
-        memcpy(pkEntry->m_acNameFault, BACKSLASH_FAULT, sizeof(BACKSLASH_FAULT));
-    else
+    pkEntry->m_bLeadsElsewhere = false;
+    if (!strchr(pkEntry->cFileName, '\\'))
+    {
         pkEntry->m_acNameFault[0] = '\0';
+        pkEntry->m_acShownName[0] = '\0';
+        return;
+    }
+    memcpy(pkEntry->m_acNameFault, BACKSLASH_FAULT, sizeof(BACKSLASH_FAULT));
+    // A name has fewer than MAX_PATH bytes; each takes at most eight here.
+    char* pcShown = pkEntry->m_acShownName;
+    for (const char* pc = pkEntry->cFileName; *pc; ++pc)
+    {
+        if (*pc == '\\')
+        {
+            memcpy(pcShown, "<U+005C>", 8);
+            pcShown += 8;
+        }
+        else
+        {
+            *pcShown++ = *pc;
+        }
+    }
+    *pcShown = '\0';
 }
 
 // Reads every directory entry of iDirectory into the listing's batch, growing it as
@@ -561,6 +580,19 @@ HANDLE VoFindFirstFileBelow(HANDLE hParent, const char* pcName, const char* pcFi
     if (hFind != INVALID_HANDLE_VALUE)
         MarkNameFault(pkEntry);
     return hFind;
+}
+
+HANDLE VoFindFirstFileInEntry(HANDLE hParent, const char* pcExtension, VoListedEntry* pkEntry)
+{
+    if (!pkEntry)
+        return INVALID_HANDLE_VALUE;
+    pkEntry->m_acListingFault[0] = '\0';
+    Listing* pkParent = static_cast<Listing*>(hParent);
+    if (!hParent || hParent == INVALID_HANDLE_VALUE || pkParent->m_stNext == 0)
+        return INVALID_HANDLE_VALUE;
+    // The name lies in the parent's batch, which stays until the parent is closed.
+    return VoFindFirstFileBelow(hParent, pkParent->m_pkEntries[pkParent->m_stCurrent].m_pcName,
+        "*", pcExtension, pkEntry);
 }
 
 BOOL VoFindNextFile(HANDLE hFindFile, VoListedEntry* pkEntry)

@@ -73,20 +73,33 @@ HANDLE FindFirstFileA(const char* pcFileName, WIN32_FIND_DATAA* pkData);
 // Fills pkData with the next entry and answers nonzero; zero at the end of the listing.
 BOOL FindNextFileA(HANDLE hFindFile, WIN32_FIND_DATAA* pkData);
 
+// The room for an entry's name as the log shows it: each of up to 259 characters
+// written as "<U+XXXX>".
+#define VO_SHOWN_NAME_SIZE 2080
+
 // One entry of a walk's listing: the Win32 record and, for a name that no path can hold,
 // why; and why a directory could not be listed.
 struct VoListedEntry : WIN32_FIND_DATAA
 {
     // Empty when cFileName is the entry's name. Otherwise why no path can name the entry;
-    // cFileName then holds a stand-in for the log and for matching an extension, never to
-    // be opened. Here that is a name that holds a backslash, which cFileName holds as it
-    // is.
+    // cFileName then holds a stand-in for matching an extension, never to be opened. Here
+    // that is a name that holds a backslash, which cFileName holds as it is.
     char m_acNameFault[96];
 
     // Set by VoFindFirstFileBelow when it answers INVALID_HANDLE_VALUE: why a directory
     // that is there cannot be listed (the system's reason), or empty when there is
     // nothing to list: no such directory, or nothing that matches the pattern.
     char m_acListingFault[96];
+
+    // With m_acNameFault, the name as the log shows it: a backslash written as
+    // "<U+005C>", so that the path it is shown in says where the name starts. Empty when
+    // cFileName is shown as it is.
+    char m_acShownName[VO_SHOWN_NAME_SIZE];
+
+    // With m_acNameFault: a path that held the name would lead to another entry, so the
+    // entry must not be searched through its parent's listing either. Never so here: the
+    // listing opens a directory below its parent by its own name.
+    bool m_bLeadsElsewhere;
 };
 
 // FindFirstFileA for a walk: lists the subdirectory pcName of the directory that the open
@@ -99,11 +112,22 @@ struct VoListedEntry : WIN32_FIND_DATAA
 HANDLE VoFindFirstFileBelow(HANDLE hParent, const char* pcName, const char* pcFileName,
     const char* pcExtension, VoListedEntry* pkEntry);
 
-// FindNextFileA for a listing that VoFindFirstFileBelow opened.
+// Lists the directory that the open listing hParent delivered last, through that
+// listing, never by a path: how a walk searches a directory whose name no path can
+// hold. Otherwise as VoFindFirstFileBelow.
+HANDLE VoFindFirstFileInEntry(HANDLE hParent, const char* pcExtension, VoListedEntry* pkEntry);
+
+// FindNextFileA for a listing that VoFindFirstFileBelow or VoFindFirstFileInEntry opened.
 BOOL VoFindNextFile(HANDLE hFindFile, VoListedEntry* pkEntry);
 
 // Releases the listing; nonzero unless hFindFile is not an open listing.
 BOOL FindClose(HANDLE hFindFile);
+
+// FindClose for a walk's listing.
+inline BOOL VoFindClose(HANDLE hFindFile)
+{
+    return FindClose(hFindFile);
+}
 
 // Fills the size and last-write time of the entry last delivered into pkData (a link's
 // from its target, a dangling link's from the link itself) and answers true. False,
@@ -133,9 +157,10 @@ inline bool VoIsSameFile(const VoFileIdentity& kA, const VoFileIdentity& kB)
 // it cannot be read or does not fit in stFinalSize bytes.
 bool VoGetFinalPath(const char* pcPath, char* pcFinal, size_t stFinalSize);
 
-// Fills kIdentity for the directory that the open listing hFindFile lists, whose path
-// (as given to FindFirstFileA, without the pattern) is pcDirectory; false when it cannot
-// be read. Here it asks the open directory itself, which costs no path lookup.
+// Fills kIdentity for the directory that the open listing hFindFile lists; false when it
+// cannot be read. pcDirectory, its path as given to FindFirstFileA without the pattern
+// (null for a listing that VoFindFirstFileInEntry opened), is not needed here: the open
+// directory itself is asked, which costs no path lookup.
 bool VoGetListedDirectoryIdentity(HANDLE hFindFile, const char* pcDirectory,
     VoFileIdentity& kIdentity);
 

@@ -1,6 +1,7 @@
 #include "VoFileListing.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <wchar.h>
 
@@ -14,7 +15,7 @@ const size_t NAME_SIZE = MAX_PATH;
 
 UINT ActualCodePage(UINT uiCodePage)
 {
-    return uiCodePage == CP_ACP ? GetACP() : uiCodePage;
+    return uiCodePage == CP_ACP ? GetACP() : uiCodePage == CP_OEMCP ? GetOEMCP() : uiCodePage;
 }
 
 // UTF-8 and GB18030 hold every character: they take neither the best-fit flag nor a
@@ -58,13 +59,26 @@ size_t CharacterUnits(const WCHAR* pwText, size_t st)
         : 1;
 }
 
-// Converts pcPath to UTF-16 in awPath; false when it does not convert or fit.
+// Converts pcPath from the A functions' code page to UTF-16 in awPath; false when it does
+// not convert or fit.
 bool ToWide(const char* pcPath, WCHAR (&awPath)[MAX_PATH])
 {
-    return MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, pcPath, -1, awPath, MAX_PATH) > 0;
+    return MultiByteToWideChar(VoGetFileApiCodePage(), MB_ERR_INVALID_CHARS, pcPath, -1,
+               awPath, MAX_PATH) > 0;
 }
 
-void Deliver(const WIN32_FIND_DATAW& kFound, VoListedEntry* pkEntry)
+// A walk's listing: the system's search handle, the UTF-16 pattern it was opened with,
+// and the name of the entry last delivered, from which a directory whose name the code
+// page cannot hold is listed.
+struct WideListing
+{
+    HANDLE m_hFind;
+    size_t m_stDirectory;  // the units of m_awPattern that name the directory
+    WCHAR m_awPattern[MAX_PATH];
+    WCHAR m_awCurrent[MAX_PATH];
+};
+
+void Deliver(const WIN32_FIND_DATAW& kFound, WideListing* pkListing, VoListedEntry* pkEntry)
 {
     pkEntry->dwFileAttributes = kFound.dwFileAttributes;
     pkEntry->ftCreationTime = kFound.ftCreationTime;
@@ -76,7 +90,10 @@ void Deliver(const WIN32_FIND_DATAW& kFound, VoListedEntry* pkEntry)
     pkEntry->dwReserved1 = kFound.dwReserved1;
     // The short name is no part of any path a walk makes.
     pkEntry->cAlternateFileName[0] = '\0';
-    VoSetEntryName(CP_ACP, kFound.cFileName, *pkEntry);
+    // cFileName holds at most MAX_PATH units with its NUL.
+    memcpy(pkListing->m_awCurrent, kFound.cFileName, sizeof(pkListing->m_awCurrent));
+    pkListing->m_awCurrent[MAX_PATH - 1] = L'\0';
+    VoSetEntryName(VoGetFileApiCodePage(), pkListing->m_awCurrent, *pkEntry);
 }
 
 // The errors of a listing that finds nothing there to list: no such file, directory,
@@ -124,48 +141,115 @@ void DescribeListingFault(DWORD uiError, char (&acFault)[96])
 // Opens what pcPath leads to for questions about it, not for reading: backup semantics
 // let CreateFileW open a directory, and without FILE_FLAG_OPEN_REPARSE_POINT it opens
 // what a link leads to. The empty path is the current directory.
+HANDLE OpenWideToAsk(const WCHAR* pwPath)
+{
+    return CreateFileW(pwPath[0] ? pwPath : L".", 0,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0, OPEN_EXISTING,
+        FILE_FLAG_BACKUP_SEMANTICS, 0);
+}
+
 HANDLE OpenToAsk(const char* pcPath)
 {
     WCHAR awPath[MAX_PATH];
-    if (!ToWide(pcPath[0] ? pcPath : ".", awPath))
+    if (!ToWide(pcPath, awPath))
         return INVALID_HANDLE_VALUE;
-    return CreateFileW(awPath, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0,
-        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, 0);
+    return OpenWideToAsk(awPath);
 }
+
+bool IdentityOf(HANDLE hFile, VoFileIdentity& kIdentity)
+{
+    if (hFile == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION kInformation;
+    BOOL bKnown = GetFileInformationByHandle(hFile, &kInformation);
+    CloseHandle(hFile);
+    if (!bKnown)
+        return false;
+    kIdentity.m_uiVolume = kInformation.dwVolumeSerialNumber;
+    kIdentity.m_uiIndexHigh = kInformation.nFileIndexHigh;
+    kIdentity.m_uiIndexLow = kInformation.nFileIndexLow;
+    return true;
+}
+
+// Opens the listing of the UTF-16 pattern awPattern, whose last part follows its last
+// separator, and delivers the first entry.
+HANDLE OpenWide(const WCHAR* pwPattern, VoListedEntry* pkEntry)
+{
+    WideListing* pkListing = static_cast<WideListing*>(calloc(1, sizeof(WideListing)));
+    if (!pkListing)
+    {
+        DescribeListingFault(ERROR_NOT_ENOUGH_MEMORY, pkEntry->m_acListingFault);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return INVALID_HANDLE_VALUE;
+    }
+    wcscpy(pkListing->m_awPattern, pwPattern);
+    const WCHAR* pwLast = pkListing->m_awPattern;
+    for (const WCHAR* pw = pkListing->m_awPattern; *pw; ++pw)
+    {
+        if (*pw == L'\\' || *pw == L'/')
+            pwLast = pw + 1;
+    }
+    pkListing->m_stDirectory = static_cast<size_t>(pwLast - pkListing->m_awPattern);
+    WIN32_FIND_DATAW kFound;
+    pkListing->m_hFind = FindFirstFileW(pkListing->m_awPattern, &kFound);
+    if (pkListing->m_hFind == INVALID_HANDLE_VALUE)
+    {
+        DWORD uiError = GetLastError();
+        if (!IsNothingToList(uiError))
+            DescribeListingFault(uiError, pkEntry->m_acListingFault);
+        free(pkListing);
+        SetLastError(uiError);
+        return INVALID_HANDLE_VALUE;
+    }
+    Deliver(kFound, pkListing, pkEntry);
+    return pkListing;
+}
+}
+
+UINT VoGetFileApiCodePage()
+{
+    return AreFileApisANSI() ? CP_ACP : CP_OEMCP;
 }
 
 bool VoSetEntryName(UINT uiCodePage, const WCHAR* pwName, VoListedEntry& kEntry)
 {
     kEntry.m_acNameFault[0] = '\0';
+    kEntry.m_acShownName[0] = '\0';
+    kEntry.m_bLeadsElsewhere = wcspbrk(pwName, L"\\/") != 0;
     const size_t stUnits = wcslen(pwName);
-    if (stUnits < NAME_SIZE &&
+    if (!kEntry.m_bLeadsElsewhere && stUnits < NAME_SIZE &&
         ToCodePage(uiCodePage, pwName, -1, kEntry.cFileName, static_cast<int>(NAME_SIZE)) > 0)
         return true;
 
     const unsigned int uiShownPage = ActualCodePage(uiCodePage);
     if (stUnits >= NAME_SIZE)
     {
-        // No listing delivers such a name; the stand-in is its first characters.
+        // No listing delivers such a name; the stand-in is its first characters, and so
+        // is the name shown.
         snprintf(kEntry.m_acNameFault, sizeof(kEntry.m_acNameFault),
             "its name has %u UTF-16 units, more than %u", static_cast<unsigned int>(stUnits),
             static_cast<unsigned int>(NAME_SIZE - 1));
         for (size_t st = 0; st + 1 < NAME_SIZE; ++st)
             kEntry.cFileName[st] = pwName[st] < 0x80 ? static_cast<char>(pwName[st]) : '?';
         kEntry.cFileName[NAME_SIZE - 1] = '\0';
+        memcpy(kEntry.m_acShownName, kEntry.cFileName, NAME_SIZE);
         return false;
     }
 
-    // The stand-in, one character at a time, and where each character starts in it. A
-    // character takes at most four bytes in any code page.
+    // The stand-in, one character at a time, and where each character starts in it, and
+    // the name shown. A character takes at most four bytes in any code page, and at most
+    // ten shown ("<U+10FFFF>"): eight for each of its units.
     char acStandIn[NAME_SIZE * 4];
     size_t astStart[NAME_SIZE];
     size_t stCharacters = 0;
     size_t stLength = 0;
+    size_t stShown = 0;
     bool bEveryCharacter = true;
     for (size_t st = 0; st < stUnits;)
     {
         const size_t stCharacterUnits = CharacterUnits(pwName, st);
         astStart[stCharacters++] = stLength;
+        const bool bSeparator = pwName[st] == L'\\' || pwName[st] == L'/';
         int iBytes = ToCodePage(uiCodePage, pwName + st, static_cast<int>(stCharacterUnits),
             acStandIn + stLength, 4);
         if (iBytes > 0)
@@ -177,15 +261,35 @@ bool VoSetEntryName(UINT uiCodePage, const WCHAR* pwName, VoListedEntry& kEntry)
             acStandIn[stLength++] = '?';
             bEveryCharacter = false;
         }
+        if (iBytes > 0 && !bSeparator)
+        {
+            memcpy(kEntry.m_acShownName + stShown, acStandIn + stLength - iBytes,
+                static_cast<size_t>(iBytes));
+            stShown += static_cast<size_t>(iBytes);
+        }
+        else
+        {
+            unsigned int uiPoint = pwName[st];
+            if (stCharacterUnits == 2)
+                uiPoint = 0x10000 + ((uiPoint - 0xD800) << 10) + (pwName[st + 1] - 0xDC00);
+            stShown += static_cast<size_t>(snprintf(kEntry.m_acShownName + stShown,
+                sizeof(kEntry.m_acShownName) - stShown, "<U+%04X>", uiPoint));
+        }
         st += stCharacterUnits;
     }
     acStandIn[stLength] = '\0';
+    kEntry.m_acShownName[stShown] = '\0';
 
-    if (!bEveryCharacter)
+    if (kEntry.m_bLeadsElsewhere)
     {
         snprintf(kEntry.m_acNameFault, sizeof(kEntry.m_acNameFault),
-            "its name holds characters that code page %u cannot hold (shown as ?)",
-            uiShownPage);
+            "its name holds a separator ('\\' or '/'), so a path holding it would lead to "
+            "another entry");
+    }
+    else if (!bEveryCharacter)
+    {
+        snprintf(kEntry.m_acNameFault, sizeof(kEntry.m_acNameFault),
+            "its name holds characters that code page %u cannot hold", uiShownPage);
     }
     else if (stLength >= NAME_SIZE)
     {
@@ -227,50 +331,83 @@ HANDLE VoFindFirstFileBelow(HANDLE, const char*, const char* pcFileName, const c
     WCHAR awPattern[MAX_PATH];
     if (!pcFileName || !ToWide(pcFileName, awPattern))
     {
+        // A path the code page cannot convert may still stand for a directory that is
+        // there: it is not taken for nothing to list.
+        if (pcFileName)
+        {
+            snprintf(pkEntry->m_acListingFault, sizeof(pkEntry->m_acListingFault),
+                "its path does not convert from code page %u to UTF-16 within %u units",
+                ActualCodePage(VoGetFileApiCodePage()),
+                static_cast<unsigned int>(MAX_PATH - 1));
+        }
         SetLastError(ERROR_INVALID_NAME);
         return INVALID_HANDLE_VALUE;
     }
-    WIN32_FIND_DATAW kFound;
-    HANDLE hFind = FindFirstFileW(awPattern, &kFound);
-    if (hFind == INVALID_HANDLE_VALUE)
+    return OpenWide(awPattern, pkEntry);
+}
+
+HANDLE VoFindFirstFileInEntry(HANDLE hParent, const char*, VoListedEntry* pkEntry)
+{
+    if (!pkEntry || !hParent || hParent == INVALID_HANDLE_VALUE)
     {
-        DWORD uiError = GetLastError();
-        if (!IsNothingToList(uiError))
-            DescribeListingFault(uiError, pkEntry->m_acListingFault);
-        SetLastError(uiError);
-        return hFind;
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
     }
-    Deliver(kFound, pkEntry);
-    return hFind;
+    pkEntry->m_acListingFault[0] = '\0';
+    const WideListing* pkParent = static_cast<const WideListing*>(hParent);
+    const size_t stName = wcslen(pkParent->m_awCurrent);
+    const size_t stUnits = pkParent->m_stDirectory + stName + 2;
+    if (stUnits >= MAX_PATH)
+    {
+        snprintf(pkEntry->m_acListingFault, sizeof(pkEntry->m_acListingFault),
+            "its search pattern would have %u UTF-16 units, more than %u",
+            static_cast<unsigned int>(stUnits), static_cast<unsigned int>(MAX_PATH - 1));
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return INVALID_HANDLE_VALUE;
+    }
+    WCHAR awPattern[MAX_PATH];
+    memcpy(awPattern, pkParent->m_awPattern, pkParent->m_stDirectory * sizeof(WCHAR));
+    memcpy(awPattern + pkParent->m_stDirectory, pkParent->m_awCurrent, stName * sizeof(WCHAR));
+    memcpy(awPattern + pkParent->m_stDirectory + stName, L"\\*", 3 * sizeof(WCHAR));
+    return OpenWide(awPattern, pkEntry);
 }
 
 BOOL VoFindNextFile(HANDLE hFindFile, VoListedEntry* pkEntry)
 {
-    if (!pkEntry)
+    if (!pkEntry || !hFindFile || hFindFile == INVALID_HANDLE_VALUE)
         return FALSE;
+    WideListing* pkListing = static_cast<WideListing*>(hFindFile);
     WIN32_FIND_DATAW kFound;
-    if (!FindNextFileW(hFindFile, &kFound))
+    if (!FindNextFileW(pkListing->m_hFind, &kFound))
         return FALSE;
-    Deliver(kFound, pkEntry);
+    Deliver(kFound, pkListing, pkEntry);
     return TRUE;
+}
+
+BOOL VoFindClose(HANDLE hFindFile)
+{
+    if (!hFindFile || hFindFile == INVALID_HANDLE_VALUE)
+        return FALSE;
+    WideListing* pkListing = static_cast<WideListing*>(hFindFile);
+    BOOL bClosed = FindClose(pkListing->m_hFind);
+    free(pkListing);
+    return bClosed;
+}
+
+bool VoGetListedDirectoryIdentity(HANDLE hFindFile, const char*, VoFileIdentity& kIdentity)
+{
+    if (!hFindFile || hFindFile == INVALID_HANDLE_VALUE)
+        return false;
+    const WideListing* pkListing = static_cast<const WideListing*>(hFindFile);
+    WCHAR awDirectory[MAX_PATH];
+    memcpy(awDirectory, pkListing->m_awPattern, pkListing->m_stDirectory * sizeof(WCHAR));
+    awDirectory[pkListing->m_stDirectory] = L'\0';
+    return IdentityOf(OpenWideToAsk(awDirectory), kIdentity);
 }
 
 bool VoGetFileIdentity(const char* pcPath, VoFileIdentity& kIdentity)
 {
-    if (!pcPath)
-        return false;
-    HANDLE hFile = OpenToAsk(pcPath);
-    if (hFile == INVALID_HANDLE_VALUE)
-        return false;
-    BY_HANDLE_FILE_INFORMATION kInformation;
-    BOOL bKnown = GetFileInformationByHandle(hFile, &kInformation);
-    CloseHandle(hFile);
-    if (!bKnown)
-        return false;
-    kIdentity.m_uiVolume = kInformation.dwVolumeSerialNumber;
-    kIdentity.m_uiIndexHigh = kInformation.nFileIndexHigh;
-    kIdentity.m_uiIndexLow = kInformation.nFileIndexLow;
-    return true;
+    return pcPath && IdentityOf(OpenToAsk(pcPath), kIdentity);
 }
 
 bool VoGetFinalPath(const char* pcPath, char* pcFinal, size_t stFinalSize)
@@ -286,5 +423,6 @@ bool VoGetFinalPath(const char* pcPath, char* pcFinal, size_t stFinalSize)
     CloseHandle(hFile);
     if (uiUnits == 0 || uiUnits >= static_cast<DWORD>(WIDE_LIMIT))
         return false;
-    return ToCodePage(CP_ACP, awFinal, -1, pcFinal, static_cast<int>(stFinalSize)) > 0;
+    return ToCodePage(VoGetFileApiCodePage(), awFinal, -1, pcFinal,
+               static_cast<int>(stFinalSize)) > 0;
 }

@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <fstream>
 #include <set>
 #include <vector>
 
@@ -196,7 +195,7 @@ typedef std::vector<std::string> FaultNames[FAULT_COUNT];
 // An executable is no fault: the loader maps it as an import like a DLL.
 Fault ImageFault(const std::string& kFile)
 {
-    std::ifstream kImage(kFile.c_str(), std::ios::binary);
+    VoImageFile kImage(kFile.c_str());
     switch (VoCheckPeImage(kImage))
     {
     case VO_PE_32_BIT_DLL:
@@ -234,7 +233,7 @@ size_t ImportFaults(const std::string& kFile, const std::string& kImporter,
     const std::vector<SearchFolder>& kFolders, bool bInitFailed, int iDepth,
     std::set<std::string>& kSeen, FaultNames& kFaults)
 {
-    std::ifstream kImage(kFile.c_str(), std::ios::binary);
+    VoImageFile kImage(kFile.c_str());
     std::vector<std::string> kNames;
     VoReadPeImports(kImage, kNames);  // what a broken table still gave is worth checking
     size_t stNamed = 0;

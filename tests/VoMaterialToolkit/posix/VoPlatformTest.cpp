@@ -34,6 +34,7 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::StartsWith;
 using ::testing::UnorderedElementsAre;
 
 namespace
@@ -106,17 +107,83 @@ TEST_F(VoPosixListingTest, NamesWithABackslashAreLeftOutAndCounted)
             "VoFileListing: " + m_kTree.Native("f\\g.txt").string() +
                 " is left out: " + pcReason + "\n"));
 
-    // A walk counts the matching file and the directory it would search; the first, in
-    // the listing's order, is logged.
+    // A walk counts the matching file, and searches the directory through its parent's
+    // listing: the matching file in it is counted, the directory itself is not. Each is
+    // named in the log, the backslash in a name shown as <U+005C>.
     ClearOutputs();
     unsigned int uiLeftOut = 99;
     EXPECT_THAT(FindPaths(m_kTree.Root(), ".dl9", uiLeftOut),
         ElementsAre(m_kTree.Path("e.dl9")));
     EXPECT_EQ(uiLeftOut, 2u);
     EXPECT_THAT(Logs(),
-        ElementsAre("VoWin32FileFinder: " + m_kTree.Path("a\\b.dl9") +
-            " is left out: " + pcReason +
-            "; later entries this walk leaves out are counted without a log entry\n"));
+        ElementsAre("VoWin32FileFinder: " + m_kTree.Path("a<U+005C>b.dl9") +
+                " is left out: " + pcReason + "\n",
+            "VoWin32FileFinder searches " + m_kTree.Path("c<U+005C>d\\") +
+                " through its parent's listing: no path can name it (" + pcReason +
+                "); each matching file in it is left out\n",
+            "VoWin32FileFinder: " + m_kTree.Path("c<U+005C>d\\x.dl9") +
+                " is left out: no path can name the directory that holds it\n"));
+}
+
+TEST_F(VoPosixListingTest, DirectoriesWithABackslashCountOnlyTheirMatchingFiles)
+{
+    // Below a directory no path can name: nothing, files of another kind, a matching file
+    // two levels down, and one that cannot be listed.
+    struct Case
+    {
+        const char* m_pcWhat;
+        std::vector<const char*> m_kFiles;  // below the root
+        std::vector<const char*> m_kDirectories;
+        const char* m_pcLocked;  // a directory made unlistable, or null
+        unsigned int m_uiLeftOut;
+        unsigned int m_uiUnsearched;
+    };
+    const Case akCases[] = {
+        {"empty", {}, {"x\\y"}, 0, 0, 0},
+        {"no match", {"x\\y/a.txt", "x\\y/in/b.dlm"}, {}, 0, 0, 0},
+        {"a match two levels down", {"x\\y/in/deeper/c.dl9", "x\\y/d.dl9"}, {}, 0, 2, 0},
+        {"cannot be listed", {"x\\y/e.dl9"}, {}, "x\\y", 1, 1},
+    };
+    for (const Case& kCase : akCases)
+    {
+        SCOPED_TRACE(kCase.m_pcWhat);
+        ClearOutputs();
+        VoTempTree kTree;
+        kTree.File("ok.dl9");
+        for (const char* pcFile : kCase.m_kFiles)
+            kTree.File(pcFile);
+        for (const char* pcDirectory : kCase.m_kDirectories)
+            kTree.Dir(pcDirectory);
+        if (kCase.m_pcLocked)
+        {
+            kTree.Restrict(kCase.m_pcLocked, fs::perms::none);
+            std::error_code kError;
+            fs::directory_iterator kProbe(kTree.Native(kCase.m_pcLocked), kError);
+            if (!kError)
+            {
+                kTree.Restrict(kCase.m_pcLocked, fs::perms::owner_all);
+                continue;  // this user lists every directory (root does)
+            }
+        }
+        VoWin32FileFinder kFinder(kTree.Root().c_str(), true, ".dl9");
+        std::vector<std::string> kPaths;
+        while (VoWin32FoundFile* pkFile = kFinder.GetNextFile())
+            kPaths.push_back(pkFile->m_strPath);
+        EXPECT_THAT(kPaths, ElementsAre(kTree.Path("ok.dl9")));
+        EXPECT_EQ(kFinder.GetLeftOutCount(), kCase.m_uiLeftOut);
+        EXPECT_EQ(kFinder.GetUnsearchedCount(), kCase.m_uiUnsearched);
+        // One entry says the directory is searched; each loss has its own.
+        std::vector<std::string> kLogs = Logs();
+        ASSERT_EQ(kLogs.size(), 1 + kCase.m_uiLeftOut);
+        EXPECT_THAT(kLogs[0],
+            StartsWith("VoWin32FileFinder searches " + kTree.Path("x<U+005C>y\\") +
+                " through its parent's listing"));
+        for (size_t st = 1; st < kLogs.size(); ++st)
+            EXPECT_THAT(kLogs[st],
+                StartsWith("VoWin32FileFinder: " + kTree.Path("x<U+005C>y\\")));
+        if (kCase.m_pcLocked)
+            kTree.Restrict(kCase.m_pcLocked, fs::perms::owner_all);
+    }
 }
 
 TEST_F(VoPosixListingTest, LibraryWithABackslashInItsNameFailsItsKind)
@@ -136,13 +203,35 @@ TEST_F(VoPosixListingTest, LibraryWithABackslashInItsNameFailsItsKind)
     ASSERT_EQ(kBoxes.size(), 1u);
     EXPECT_EQ(kBoxes[0].m_kTitle, "Failure Loading Shader Libraries");
     EXPECT_EQ(kBoxes[0].m_kText,
-        "The following Orvanta Shader Libraries failed to load:\n"
-        "Entries left out of the search: 1 (the log names the first)\n");
+        "The search for Orvanta Shader Libraries left some out:\n"
+        "Entries left out of the search: 1 (the log names each one)\n");
     EXPECT_THAT(Logs(),
         ::testing::Contains("VoWin32FileFinder: " + kLibrary +
-            "back\\slash.dl9 is left out: its name holds a backslash, so no path joined with "
-            "backslashes can name it; later entries this walk leaves out are counted without a "
-            "log entry\n"));
+            "back<U+005C>slash.dl9 is left out: its name holds a backslash, so no path joined "
+            "with backslashes can name it\n"));
+}
+
+TEST_F(VoPosixListingTest, EmptyDirectoryWithABackslashCostsTheLoadNothing)
+{
+    // A directory of that name costs each search a log entry and nothing else: no box,
+    // and the load succeeds.
+    m_kTree.File("m/Lib/VC80/ok.dl9");
+    m_kTree.Dir("m/Lib/VC80/empty\\named");
+    m_kTree.File("m/Lib/VC80/other\\named/readme.txt");
+    const std::string kLibrary = m_kTree.Path("m") + "\\Lib\\VC80\\";
+    VoMainStandIn::GetScriptedLoader().SetShaderLibrary((kLibrary + "ok.dl9").c_str(), true);
+    VoMaterialToolkit* pkToolkit = VoMaterialToolkit::CreateToolkit();
+    ASSERT_NE(pkToolkit, nullptr);
+    EXPECT_TRUE(pkToolkit->LoadFromDLL(m_kTree.Path("m").c_str()));
+    VoMaterialToolkit::DestroyToolkit();
+    EXPECT_THAT(Boxes(), IsEmpty());
+    for (VoMaterialToolkit::LibraryKind eKind : {VoMaterialToolkit::PARSER_LIBRARIES,
+             VoMaterialToolkit::SHADER_LIBRARIES, VoMaterialToolkit::MATERIAL_LIBRARIES})
+        EXPECT_EQ(VoMaterialToolkit::GetLeftOutCount(eKind), 0u);
+    std::vector<std::string> kLogs = Logs();
+    EXPECT_EQ(kLogs.size(), 6u);
+    for (const std::string& kLog : kLogs)
+        EXPECT_THAT(kLog, StartsWith("VoWin32FileFinder searches " + kLibrary));
 }
 
 TEST_F(VoPosixListingTest, NonAsciiNamesFollowAsciiInCodePointOrder)
@@ -164,13 +253,14 @@ void ExpectUnsearchableDirectoryReported(const std::string& kRoot,
     const std::vector<std::string>& kPaths)
 {
     // The sub-directory cannot be opened without the right to search ns: it is left out,
-    // and so is the file whose details cannot be read. The first is logged.
+    // and so is the file whose details cannot be read. Each is logged.
     EXPECT_THAT(kPaths, ElementsAre(kRoot + "\\ok.dl9"));
     EXPECT_EQ(uiLeftOut, 2u);
     EXPECT_THAT(kLogs,
-        ElementsAre("VoWin32FileFinder: " + kRoot +
-            "\\ns\\sub\\ is left out: it cannot be listed: Permission denied; later entries "
-            "this walk leaves out are counted without a log entry\n"));
+        UnorderedElementsAre("VoWin32FileFinder: " + kRoot +
+                "\\ns\\sub\\ is left out: it cannot be listed: Permission denied\n",
+            "VoWin32FileFinder: " + kRoot +
+                "\\ns\\x.dl9 is left out: its size and last-write time cannot be read\n"));
 }
 
 TEST_F(VoPosixListingTest, UnreadableDetailsLeaveTheFileOutWithTheReason)

@@ -1,13 +1,12 @@
 // What only the Windows build can show: walks over trees of links that the host made
 // (VoLinkTrees.cmake); names that the code page cannot hold, which the test makes with
-// the UTF-16 functions; and the layout of the exported classes on the 32-bit target. A
-// host compiled against the headers allocates these objects itself (a finder on its
-// stack, a derived toolkit), so a field added, moved or resized in the library makes the
-// library's constructor write outside the host's object.
+// the UTF-16 functions; and the layout of the exported classes on the 32-bit target
+// (VoExportedLayout.h).
 
 #include "VoTempTree.h"
 #include "VoTestSupport.h"
 #include "../VoToolkitAccess.h"
+#include "VoExportedLayout.h"
 
 #include <VoFileListing.h>
 #include <VoMainStandIn.h>
@@ -22,6 +21,7 @@
 #include <algorithm>
 #include <set>
 #include <stddef.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <string>
@@ -32,6 +32,7 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 using ::testing::UnorderedElementsAre;
+using ::testing::UnorderedElementsAreArray;
 
 namespace
 {
@@ -92,6 +93,32 @@ TEST_F(VoLinkTreeTest, EachDirectoryIsListedOnceUnderItsOwnPathOrItsFirstLink)
         UnorderedElementsAre(kTrees + "w1\\l1\\fy.dl9", kTrees + "w1\\l2\\fx.dl9"));
     EXPECT_THAT(FindPaths(kTrees + "w2"),
         UnorderedElementsAre(kTrees + "w2\\l1\\fx.dl9", kTrees + "w2\\l1\\y\\fy.dl9"));
+}
+
+TEST_F(VoLinkTreeTest, NamesHoldingABackslashNeverLeadOutOfTheirDirectory)
+{
+    const char* pcTrees = getenv("VO_LINK_TREES");
+    if (!pcTrees)
+        GTEST_SKIP() << "VO_LINK_TREES names no trees of links (CTest sets it)";
+    const std::string kLibrary = std::string(pcTrees) + "\\sep\\m\\Lib\\VC80\\";
+
+    // Wine hands each backslash on as it is: a path holding one would name m\evil.dlm,
+    // list m\Other or record back\slash.dlm twice. Each such entry is refused and
+    // counted; the directory, which nothing can search, as one not searched.
+    VoWin32FileFinder kFinder(kLibrary.c_str(), true, ".dlm");
+    std::vector<std::string> kPaths;
+    while (VoWin32FoundFile* pkFile = kFinder.GetNextFile())
+        kPaths.push_back(pkFile->m_strPath);
+    EXPECT_THAT(kPaths, ElementsAre(kLibrary + "back\\slash.dlm"));
+    EXPECT_EQ(kFinder.GetLeftOutCount(), 3u);
+    EXPECT_EQ(kFinder.GetUnsearchedCount(), 1u);
+    const std::string kReason = " is left out: its name holds a separator";
+    EXPECT_THAT(Logs(),
+        UnorderedElementsAre(StartsWith("VoWin32FileFinder: " + kLibrary +
+                                 "..<U+005C>..<U+005C>evil.dlm" + kReason),
+            StartsWith(
+                "VoWin32FileFinder: " + kLibrary + "..<U+005C>..<U+005C>Other" + kReason),
+            StartsWith("VoWin32FileFinder: " + kLibrary + "back<U+005C>slash.dlm" + kReason)));
 }
 
 // ---- Names that the code page cannot hold ----
@@ -159,10 +186,10 @@ TEST_F(VoCodePageNameTest, OmegaIsLeftOutAndCountedAndTheOtherOmegaFoundOnce)
     EXPECT_EQ(uiLeftOut, 1u);
     std::vector<std::string> kLogs = Logs();
     ASSERT_EQ(kLogs.size(), 1u);
-    EXPECT_THAT(kLogs[0],
-        StartsWith("VoWin32FileFinder: " + kLibrary +
-            "?mega.dlm is left out: its name holds characters that code "
-            "page 1252 cannot hold (shown as ?)"));
+    EXPECT_EQ(kLogs[0],
+        "VoWin32FileFinder: " + kLibrary +
+            "<U+03A9>mega.dlm is left out: its name holds characters that code page 1252 "
+            "cannot hold\n");
 
     // Through the toolkit: each library that has a name loads once, and the material box
     // counts the one left out.
@@ -183,7 +210,8 @@ TEST_F(VoCodePageNameTest, OmegaIsLeftOutAndCountedAndTheOtherOmegaFoundOnce)
     std::vector<VoOutputEvent> kBoxes = Boxes();
     ASSERT_EQ(kBoxes.size(), 1u);
     EXPECT_EQ(kBoxes[0].m_kTitle, "Failure Loading Material Libraries");
-    EXPECT_THAT(kBoxes[0].m_kText, HasSubstr("Entries left out of the search: 1 "));
+    EXPECT_THAT(kBoxes[0].m_kText,
+        HasSubstr("Entries left out of the search: 1 (the log names each one)\n"));
 }
 
 TEST_F(VoCodePageNameTest, NamesThatWouldBecomeOtherNamesAreLeftOutNeverRecorded)
@@ -193,15 +221,14 @@ TEST_F(VoCodePageNameTest, NamesThatWouldBecomeOtherNamesAreLeftOutNeverRecorded
         const char* m_pcWhat;
         const wchar_t* m_pwName;  // made below the case's own directory
         bool m_bDirectory;        // a directory holding inner.dlm
-        const char* m_pcLogged;   // the stand-in that the log names
+        const char* m_pcLogged;   // the name as the log shows it
     };
     const Case akCases[] = {
         {"full-width dots and backslashes", L"\uFF0E\uFF0E\uFF3C\uFF0E\uFF0E\uFF3Cevil.dlm",
-            false, "??????evil.dlm"},
-        {"Japanese", L"\u65E5\u672C.dlm", false, "??.dlm"},
-        {"an emoji, a surrogate pair", L"\xD83D\xDE00.dlm", false, "?.dlm"},
-        {"Cyrillic that looks Latin", L"\u0421\u0410.dlm", false, "??.dlm"},
-        {"a directory", L"\u03A9dir", true, "?dir"},
+            false, "<U+FF0E><U+FF0E><U+FF3C><U+FF0E><U+FF0E><U+FF3C>evil.dlm"},
+        {"Japanese", L"\u65E5\u672C.dlm", false, "<U+65E5><U+672C>.dlm"},
+        {"an emoji, a surrogate pair", L"\xD83D\xDE00.dlm", false, "<U+1F600>.dlm"},
+        {"Cyrillic that looks Latin", L"\u0421\u0410.dlm", false, "<U+0421><U+0410>.dlm"},
     };
     for (size_t st = 0; st < sizeof(akCases) / sizeof(akCases[0]); ++st)
     {
@@ -212,11 +239,7 @@ TEST_F(VoCodePageNameTest, NamesThatWouldBecomeOtherNamesAreLeftOutNeverRecorded
         m_kTree.Dir(kDirectory);
         const std::wstring kName =
             std::wstring(kDirectory.begin(), kDirectory.end()) + L"\\" + kCase.m_pwName;
-        ASSERT_TRUE(Make(kName, kCase.m_bDirectory)) << "cannot make the entry";
-        if (kCase.m_bDirectory)
-        {
-            ASSERT_TRUE(Make(kName + L"\\inner.dlm"));
-        }
+        ASSERT_TRUE(Make(kName)) << "cannot make the entry";
 
         unsigned int uiLeftOut = 0;
         EXPECT_THAT(FindPaths(m_kTree.Path(kDirectory), uiLeftOut), IsEmpty());
@@ -225,6 +248,114 @@ TEST_F(VoCodePageNameTest, NamesThatWouldBecomeOtherNamesAreLeftOutNeverRecorded
             ElementsAre(StartsWith("VoWin32FileFinder: " + m_kTree.Path(kDirectory) + "\\" +
                 kCase.m_pcLogged + " is left out: ")));
     }
+}
+
+TEST_F(VoCodePageNameTest, DirectoriesWithoutANameAreSearchedThroughTheirParent)
+{
+    // A directory whose name the code page cannot hold is listed by the name the listing
+    // read: only matching files in it are lost, each counted and named.
+    struct Case
+    {
+        const char* m_pcWhat;
+        std::vector<std::wstring> m_kFiles;  // below the directory, '\\'-separated
+        std::vector<std::wstring> m_kDirectories;
+        std::vector<std::string> m_kLeftOut;  // as the log names them, below the directory
+    };
+    const Case akCases[] = {
+        {"empty", {}, {}, {}},
+        {"no match", {L"a.txt", L"in\\b.dl9"}, {L"in"}, {}},
+        {"matches, one in a directory without a name either",
+            {L"inner.dlm", L"\u03A9\\\u00E9.dlm", L"\u03A9\\x.txt"}, {L"\u03A9"},
+            {"inner.dlm", "<U+03A9>\\\xe9.dlm"}},
+    };
+    for (size_t st = 0; st < sizeof(akCases) / sizeof(akCases[0]); ++st)
+    {
+        const Case& kCase = akCases[st];
+        SCOPED_TRACE(kCase.m_pcWhat);
+        ClearOutputs();
+        const std::string kParent = "dir" + std::to_string(st);
+        m_kTree.File(kParent + "/ok.dlm");
+        const std::wstring kBelow =
+            std::wstring(kParent.begin(), kParent.end()) + L"\\\u65E5\u672C";
+        ASSERT_TRUE(Make(kBelow, true));
+        for (const std::wstring& kDirectory : kCase.m_kDirectories)
+            ASSERT_TRUE(Make(kBelow + L"\\" + kDirectory, true));
+        for (const std::wstring& kFile : kCase.m_kFiles)
+            ASSERT_TRUE(Make(kBelow + L"\\" + kFile));
+
+        unsigned int uiLeftOut = 99;
+        EXPECT_THAT(FindPaths(m_kTree.Path(kParent), uiLeftOut),
+            ElementsAre(m_kTree.Path(kParent + "\\ok.dlm")));
+        EXPECT_EQ(uiLeftOut, kCase.m_kLeftOut.size());
+        const std::string kShown = m_kTree.Path(kParent) + "\\<U+65E5><U+672C>\\";
+        std::vector<std::string> kLogs = Logs();
+        ASSERT_EQ(kLogs.size(), 1 + kCase.m_kLeftOut.size());
+        EXPECT_THAT(kLogs[0],
+            StartsWith("VoWin32FileFinder searches " + kShown +
+                " through its parent's "
+                "listing: no path can name it"));
+        std::vector<std::string> kNamed(kLogs.begin() + 1, kLogs.end());
+        std::vector<::testing::Matcher<std::string>> kExpected;
+        for (const std::string& kLeftOut : kCase.m_kLeftOut)
+            kExpected.push_back(StartsWith("VoWin32FileFinder: " + kShown + kLeftOut +
+                " is left out: no path can name the directory that holds it"));
+        EXPECT_THAT(kNamed, UnorderedElementsAreArray(kExpected));
+    }
+
+    // Through the toolkit an empty one costs the load nothing: no box, and true.
+    ClearOutputs();
+    m_kTree.Dir("m/Lib/VC80");
+    ASSERT_TRUE(Make(L"m\\Lib\\VC80\\\u65E5\u672C", true));
+    VoMaterialToolkit* pkToolkit = VoMaterialToolkit::CreateToolkit();
+    ASSERT_NE(pkToolkit, nullptr);
+    EXPECT_TRUE(pkToolkit->LoadFromDLL(m_kTree.Path("m").c_str()));
+    VoMaterialToolkit::DestroyToolkit();
+    EXPECT_THAT(Boxes(), IsEmpty());
+}
+
+TEST_F(VoCodePageNameTest, ListingFollowsTheCodePageOfTheFileFunctions)
+{
+    // While the A functions take the OEM code page, so do the listing's names: e acute
+    // is another byte there.
+    m_kTree.Dir("oem");
+    ASSERT_TRUE(Make(L"oem\\caf\u00E9.dlm"));
+    char acOem[8] = "";
+    BOOL bDefaultUsed = FALSE;
+    ASSERT_GT(WideCharToMultiByte(CP_OEMCP, WC_NO_BEST_FIT_CHARS, L"\u00E9", -1, acOem,
+                  sizeof(acOem), 0, &bDefaultUsed),
+        0);
+    if (bDefaultUsed || strcmp(acOem, "\xe9") == 0)
+        GTEST_SKIP() << "the OEM code page " << GetOEMCP() << " holds e acute as 1252 does, "
+                     << "or not at all";
+    SetFileApisToOEM();
+    unsigned int uiLeftOut = 99;
+    std::vector<std::string> kPaths = FindPaths(m_kTree.Path("oem"), uiLeftOut);
+    SetFileApisToANSI();
+    EXPECT_THAT(kPaths, ElementsAre(m_kTree.Path("oem") + "\\caf" + acOem + ".dlm"));
+    EXPECT_EQ(uiLeftOut, 0u);
+}
+
+TEST_F(VoCodePageNameTest, PathThatTheCodePageCannotConvertIsLeftOutAndLogged)
+{
+    // A byte that the code page does not define; 1252 and its OEM page define them all,
+    // so this runs where the page has gaps (932, UTF-8).
+    char acPath[MAX_PATH];
+    WCHAR awProbe[4];
+    int iInvalid = 0;
+    for (int i = 0x80; i <= 0xff && !iInvalid; ++i)
+    {
+        const char acByte[2] = {static_cast<char>(i), '\0'};
+        if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, acByte, -1, awProbe, 4) <= 0)
+            iInvalid = i;
+    }
+    if (!iInvalid)
+        GTEST_SKIP() << "code page " << GetACP() << " defines every byte";
+    snprintf(acPath, sizeof(acPath), "%s\\%c\\", m_kTree.Root().c_str(), iInvalid);
+    VoWin32FileFinder kFinder(acPath, true, ".dlm");
+    EXPECT_FALSE(kFinder.HasMoreFiles());
+    EXPECT_EQ(kFinder.GetLeftOutCount(), 1u);
+    EXPECT_EQ(kFinder.GetUnsearchedCount(), 1u);
+    EXPECT_THAT(Logs(), ElementsAre(HasSubstr("its path does not convert from code page")));
 }
 
 TEST(VoEntryNameTest, NamesConvertOnlyWhenTheyComeBackTheSame)
@@ -238,7 +369,7 @@ TEST(VoEntryNameTest, NamesConvertOnlyWhenTheyComeBackTheSame)
         std::string m_kDelivered;  // the name, or its stand-in
         const char* m_pcFault;     // part of the reason; empty for an exact name
     };
-    const char* const pcLacks = "cannot hold (shown as ?)";
+    const char* const pcLacks = "cannot hold";
     const std::wstring kLongUtf8 = std::wstring(86, L'\u65E5') + L".dlm";  // 262 bytes
     const Case akCases[] = {
         {1252, L"caf\u00E9.dlm", true, "caf\xe9.dlm", ""},
@@ -256,7 +387,34 @@ TEST(VoEntryNameTest, NamesConvertOnlyWhenTheyComeBackTheSame)
             "its name takes 262 bytes in code page 65001, more than 259"},
         {932, L"\u65E5\u672C.dlm", true, "\x93\xfa\x96\x7b.dlm", ""},
         {932, L"\u00E9.dlm", false, "?.dlm", "code page 932 cannot hold"},
+        // A separator in a name leads elsewhere, whatever the code page.
+        {1252, L"..\\..\\evil.dlm", false, "..\\..\\evil.dlm", "holds a separator"},
+        {65001, L"a/b.dlm", false, "a/b.dlm", "holds a separator"},
     };
+    // The names as the log shows them.
+    struct ShownCase
+    {
+        UINT m_uiCodePage;
+        std::wstring m_kName;
+        const char* m_pcShown;
+        bool m_bLeadsElsewhere;
+    };
+    const ShownCase akShown[] = {
+        {1252, L"\u03A9mega.dlm", "<U+03A9>mega.dlm", false},
+        {1252, L"\xD83D\xDE00.dlm", "<U+1F600>.dlm", false},
+        {1252, L"\xD800x.dlm", "<U+D800>x.dlm", false},
+        {1252, L"caf\u00E9\u65E5.dlm", "caf\xe9<U+65E5>.dlm", false},
+        {1252, L"..\\..\\evil.dlm", "..<U+005C>..<U+005C>evil.dlm", true},
+        {65001, L"a/\u03A9.dlm", "a<U+002F>\xce\xa9.dlm", true},
+    };
+    for (const ShownCase& kCase : akShown)
+    {
+        SCOPED_TRACE(kCase.m_pcShown);
+        VoListedEntry kEntry;
+        EXPECT_FALSE(VoSetEntryName(kCase.m_uiCodePage, kCase.m_kName.c_str(), kEntry));
+        EXPECT_STREQ(kEntry.m_acShownName, kCase.m_pcShown);
+        EXPECT_EQ(kEntry.m_bLeadsElsewhere, kCase.m_bLeadsElsewhere);
+    }
     for (const Case& kCase : akCases)
     {
         SCOPED_TRACE(std::to_string(kCase.m_uiCodePage) + ": " + kCase.m_kDelivered);
@@ -281,64 +439,6 @@ TEST(VoEntryNameTest, NamesConvertOnlyWhenTheyComeBackTheSame)
         EXPECT_EQ(kShown.substr(3, 3), "\xe6\x97\xa5");
     }
 }
-
-// Opens the protected fields of the finder and of its record array.
-class FinderFields : public VoWin32FileFinder
-{
-public:
-    using VoWin32FileFinder::m_kFoundFiles;
-    using VoWin32FileFinder::m_uiIndex;
-};
-
-class ArrayFields : public VoTPrimitiveArray<VoWin32FoundFile*>
-{
-public:
-    using VoTPrimitiveArray<VoWin32FoundFile*>::m_pBase;
-    using VoTPrimitiveArray<VoWin32FoundFile*>::m_usMaxSize;
-    using VoTPrimitiveArray<VoWin32FoundFile*>::m_usSize;
-    using VoTPrimitiveArray<VoWin32FoundFile*>::m_usFilledCount;
-    using VoTPrimitiveArray<VoWin32FoundFile*>::m_usGrowBy;
-};
-
-class ToolkitFields : public ToolkitAccess
-{
-public:
-    typedef VoMaterialDescContainer Container;
-    typedef VoTStringKeyMap<Container*> DescMap;
-
-    using VoMaterialToolkit::m_pcMaterialPath;
-    using VoMaterialToolkit::m_pcMaterialDirectory;
-    using VoMaterialToolkit::m_bAppendSubdirectory;
-    using VoMaterialToolkit::m_bMaterialDirectorySet;
-    using VoMaterialToolkit::m_kMaterialDescMap;
-};
-
-// The catalogue's map: its table behind the virtual functions' table, then the entry
-// count its allocator carries, then the key-copy flag.
-class MapFields : public ToolkitFields::DescMap
-{
-public:
-    using ToolkitFields::DescMap::m_uiBucketCount;
-    using ToolkitFields::DescMap::m_ppkHashTable;
-    using ToolkitFields::DescMap::m_kAllocator;
-    using ToolkitFields::DescMap::m_bCopyKeys;
-};
-
-// Where pkMember lies in kObject, in bytes from its start.
-template <class Object, class Class, class Field>
-size_t OffsetIn(const Object& kObject, Field Class::*pkMember)
-{
-    const Class& kAsClass = kObject;
-    return static_cast<size_t>(reinterpret_cast<const char*>(&(kAsClass.*pkMember)) -
-        reinterpret_cast<const char*>(&kAsClass));
-}
-
-struct LayoutEntry
-{
-    std::string m_kName;
-    size_t m_stActual;
-    size_t m_stExpected;
-};
 
 // ---- A directory that cannot be listed ----
 
@@ -387,67 +487,8 @@ class VoExportedLayoutTest : public VoTest
 
 TEST_F(VoExportedLayoutTest, ExportedClassesKeepTheirSizesAndFieldOffsets)
 {
-    ASSERT_EQ(sizeof(void*), 4u) << "the layout below is the 32-bit target's";
-
-    VoWin32FoundFile kFile;
-    VoWin32FileFinder kFinder("Z:\\no\\such\\directory\\", true, "");
-    VoTPrimitiveArray<VoWin32FoundFile*> kArray(50, 50);
-    ToolkitAccess kToolkit;
-    const ToolkitFields::DescMap& kMap = kToolkit.*(&ToolkitFields::m_kMaterialDescMap);
-    ToolkitFields::Container kContainer;
-
-    const LayoutEntry akLayout[] = {
-        {"sizeof(VoWin32FoundFile)", sizeof(VoWin32FoundFile), 272},
-        {"VoWin32FoundFile::m_strPath", OffsetIn(kFile, &VoWin32FoundFile::m_strPath), 0},
-        {"VoWin32FoundFile::m_uiSize", OffsetIn(kFile, &VoWin32FoundFile::m_uiSize), 260},
-        {"VoWin32FoundFile::m_kLastWriteTime",
-            OffsetIn(kFile, &VoWin32FoundFile::m_kLastWriteTime), 264},
-
-        // The record array: its virtual destructor's table, then its five fields.
-        {"sizeof(VoTPrimitiveArray<VoWin32FoundFile*>)",
-            sizeof(VoTPrimitiveArray<VoWin32FoundFile*>), 16},
-        {"VoTArray::m_pBase", OffsetIn(kArray, &ArrayFields::m_pBase), 4},
-        {"VoTArray::m_usMaxSize", OffsetIn(kArray, &ArrayFields::m_usMaxSize), 8},
-        {"VoTArray::m_usSize", OffsetIn(kArray, &ArrayFields::m_usSize), 10},
-        {"VoTArray::m_usFilledCount", OffsetIn(kArray, &ArrayFields::m_usFilledCount), 12},
-        {"VoTArray::m_usGrowBy", OffsetIn(kArray, &ArrayFields::m_usGrowBy), 14},
-
-        // The finder: its two fields and nothing else.
-        {"sizeof(VoWin32FileFinder)", sizeof(VoWin32FileFinder), 20},
-        {"VoWin32FileFinder::m_kFoundFiles", OffsetIn(kFinder, &FinderFields::m_kFoundFiles),
-            0},
-        {"VoWin32FileFinder::m_uiIndex", OffsetIn(kFinder, &FinderFields::m_uiIndex), 16},
-
-        {"sizeof(VoMaterialToolkit)", sizeof(VoMaterialToolkit), 32},
-        {"VoMaterialToolkit::m_pcMaterialPath",
-            OffsetIn(kToolkit, &ToolkitFields::m_pcMaterialPath), 0},
-        {"VoMaterialToolkit::m_pcMaterialDirectory",
-            OffsetIn(kToolkit, &ToolkitFields::m_pcMaterialDirectory), 4},
-        {"VoMaterialToolkit::m_bAppendSubdirectory",
-            OffsetIn(kToolkit, &ToolkitFields::m_bAppendSubdirectory), 8},
-        {"VoMaterialToolkit::m_bMaterialDirectorySet",
-            OffsetIn(kToolkit, &ToolkitFields::m_bMaterialDirectorySet), 9},
-        {"VoMaterialToolkit::m_kMaterialDescMap",
-            OffsetIn(kToolkit, &ToolkitFields::m_kMaterialDescMap), 12},
-
-        {"sizeof(VoTStringKeyMap<VoMaterialDescContainer*>)", sizeof(ToolkitFields::DescMap),
-            20},
-        {"VoTMapBase::m_uiBucketCount", OffsetIn(kMap, &MapFields::m_uiBucketCount), 4},
-        {"VoTMapBase::m_ppkHashTable", OffsetIn(kMap, &MapFields::m_ppkHashTable), 8},
-        {"VoTMapBase::m_kAllocator", OffsetIn(kMap, &MapFields::m_kAllocator), 12},
-        {"VoTStringTemplateMap::m_bCopyKeys", OffsetIn(kMap, &MapFields::m_bCopyKeys), 16},
-
-        {"sizeof(VoMaterialToolkit::VoMaterialDescContainer)",
-            sizeof(ToolkitFields::Container), 8},
-        {"VoMaterialDescContainer::m_pkShaderDesc",
-            OffsetIn(kContainer, &ToolkitFields::Container::m_pkShaderDesc), 0},
-        {"VoMaterialDescContainer::m_pcApplicationString",
-            OffsetIn(kContainer, &ToolkitFields::Container::m_pcApplicationString), 4},
-
-        // Static operations only: an empty class.
-        {"sizeof(VoMaterialHelpers)", sizeof(VoMaterialHelpers), 1},
-    };
-    for (const LayoutEntry& kEntry : akLayout)
+    ASSERT_EQ(sizeof(void*), 4u) << "the layout is the 32-bit target's";
+    for (const VoLayout::LayoutEntry& kEntry : VoLayout::ExportedLayout())
         EXPECT_EQ(kEntry.m_stActual, kEntry.m_stExpected) << kEntry.m_kName;
 }
 }

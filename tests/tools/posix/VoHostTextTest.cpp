@@ -1,5 +1,5 @@
 // The host program's reading of the system's text on POSIX: UTF-8, every byte that is
-// no part of a well-formed sequence escaped on its own.
+// no part of a well-formed sequence escaped on its own (and replaced by U+FFFD in JSON).
 
 #include "VoHostTextTest.h"
 
@@ -28,23 +28,37 @@ std::string VoSystemTextOf(const std::u32string& kPoints)
 
 namespace
 {
-TEST(VoHostTextTest, Utf8PassesAndEveryOtherByteIsEscaped)
+TEST(VoHostTextTest, BytesThatAreNoTextAndC1ControlsAreShownVisibly)
+{
+    VoExpectVisibleTexts({
+        {"a byte of no character", "St\xff.dlm", "St\\xff.dlm"},
+        {"UTF-8 passes", "\xce\xa9\x1b", "\xce\xa9\\x1b"},
+        {"the C1 control CSI",
+            "\xc2\x9b"
+            "2J",
+            "\\u009b2J"},
+    });
+}
+
+TEST(VoHostTextTest, Utf8PassesAndEveryOtherByteIsReplaced)
 {
     VoExpectJsonQuotes({
         {"UTF-8", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80",
             "\"\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\""},
-        {"Latin-1", "\xe9t\xe9", "\"\\udce9t\\udce9\""},
-        {"UTF-8 and a stray byte", "caf\xc3\xa9 \xff", "\"caf\xc3\xa9 \\udcff\""},
-        {"overlong", "\xc0\xaf", "\"\\udcc0\\udcaf\""},
-        {"overlong of three", "\xe0\x80\xaf", "\"\\udce0\\udc80\\udcaf\""},
-        {"surrogate", "\xed\xa0\x80", "\"\\udced\\udca0\\udc80\""},
-        {"beyond U+10FFFF", "\xf4\x90\x80\x80", "\"\\udcf4\\udc90\\udc80\\udc80\""},
-        {"cut short", "\xe2\x82", "\"\\udce2\\udc82\""},
-        {"cut short before ASCII", "\xe2\x82x", "\"\\udce2\\udc82x\""},
-        {"a lone continuation", "\x80", "\"\\udc80\""},
+        {"Latin-1", "\xe9t\xe9", "\"\xef\xbf\xbdt\xef\xbf\xbd\""},
+        {"UTF-8 and a stray byte", "caf\xc3\xa9 \xff", "\"caf\xc3\xa9 \xef\xbf\xbd\""},
+        {"overlong", "\xc0\xaf", "\"\xef\xbf\xbd\xef\xbf\xbd\""},
+        {"overlong of three", "\xe0\x80\xaf", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},
+        {"surrogate", "\xed\xa0\x80", "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},
+        {"beyond U+10FFFF", "\xf4\x90\x80\x80",
+            "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},
+        {"cut short", "\xe2\x82", "\"\xef\xbf\xbd\xef\xbf\xbd\""},
+        {"cut short before ASCII", "\xe2\x82x", "\"\xef\xbf\xbd\xef\xbf\xbdx\""},
+        {"a lone continuation", "\x80", "\"\xef\xbf\xbd\""},
         {"the highest", "\xf4\x8f\xbf\xbf", "\"\xf4\x8f\xbf\xbf\""},
         // The bytes an escape stands for are not the escape's own UTF-8 form.
-        {"a surrogate's UTF-8 form", "\xed\xb3\xa9", "\"\\udced\\udcb3\\udca9\""},
+        {"a surrogate's UTF-8 form", "\xed\xb3\xa9",
+            "\"\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},
     });
 }
 }

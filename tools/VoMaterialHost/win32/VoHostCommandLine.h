@@ -4,7 +4,10 @@
 // Windows command lines, which the started program's C runtime splits into arguments,
 // and the program that a command line starts.
 
+#include <windows.h>
+
 #include <string>
+#include <vector>
 
 // kArgument quoted so that the C runtime's split gives it back unchanged.
 std::wstring VoQuoteArgument(const std::wstring& kArgument);
@@ -12,5 +15,10 @@ std::wstring VoQuoteArgument(const std::wstring& kArgument);
 // The running program's full path; empty when the system does not say (GetLastError
 // then tells why).
 std::wstring VoGetOwnProgramPath();
+
+// kWide, each converted to code page uiCodePage without best fit, into kArguments; false,
+// with kError naming the first that does not convert to the page and back unchanged.
+bool VoArgumentsToCodePage(const std::vector<std::wstring>& kWide, UINT uiCodePage,
+    std::vector<std::string>& kArguments, std::string& kError);
 
 #endif
