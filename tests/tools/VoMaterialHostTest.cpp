@@ -249,8 +249,12 @@ TEST_F(VoMaterialHostTest, HelpAndVersionWinOverWhatFollowsThem)
                   "not be written"),
         std::string::npos)
         << kUsage;
-    EXPECT_NE(kUsage.find("watch ends with 0 on Ctrl-C and with 1 when a pass cannot be run"),
-        std::string::npos);
+    EXPECT_NE(kUsage.find(
+                  "watch ends with 0 on Ctrl-C, with 1 when a pass cannot be run or "
+                  "waiting for\nchanges fails, and with 130 on a second Ctrl-C (143 on "
+                  "SIGTERM, 129 on SIGHUP)"),
+        std::string::npos)
+        << kUsage;
     EXPECT_NE(kUsage.find("VO_HOST_WATCH_POLL=MS"), std::string::npos);
 }
 
