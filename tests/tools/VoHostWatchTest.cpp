@@ -50,12 +50,18 @@ protected:
     void Start(const std::vector<std::string>& kOptions,
         const std::vector<std::pair<std::string, std::string>>& kEnvironment = {})
     {
+        // The passes' state goes below a temporary folder of the test's own, removed
+        // with it, so that a program that a test kills leaves nothing behind.
+        std::vector<std::pair<std::string, std::string>> kVariables{{"TMPDIR",
+                                                                        m_kTemporary.Root()},
+            {"TMP", m_kTemporary.Root()}, {"TEMP", m_kTemporary.Root()}};
+        kVariables.insert(kVariables.end(), kEnvironment.begin(), kEnvironment.end());
         std::vector<std::string> kArguments = kOptions;
         const std::string kRoot = m_kRoot.empty() ? m_kTree.Root() : m_kTree.Path(m_kRoot);
         kArguments.insert(kArguments.end(), {"--material-dir", kRoot + "\\Shaders", kRoot});
         std::string kError;
         ASSERT_TRUE(
-            m_kHost.Start(VoHostProcess::HostProgram(), kArguments, kEnvironment, kError))
+            m_kHost.Start(VoHostProcess::HostProgram(), kArguments, kVariables, kError))
             << kError;
     }
 
@@ -220,6 +226,7 @@ protected:
     VoTempTree m_kTree;
     std::string m_kRoot;  // the material path below the tree; empty: the tree itself
     VoTempTree m_kStage;
+    VoTempTree m_kTemporary;  // the program's temporary folder; it outlives the program
     VoHostProcess m_kHost;
     std::vector<std::string> m_kMessages;  // output lines that are no pass
 };
@@ -462,12 +469,9 @@ void VoHostWatchTest::ExpectAHangingPassStopped(bool bSecondInterrupt)
 {
     m_kTree.Dir("Lib/VC80");
     m_kTree.Dir("Shaders");
-    VoTempTree kTemporary;
-    Start({"--watch", "--json", "--find", "Stone"},
-        {{"TMPDIR", kTemporary.Root()}, {"TMP", kTemporary.Root()},
-            {"TEMP", kTemporary.Root()}});
+    Start({"--watch", "--json", "--find", "Stone"});
     EXPECT_EQ(Pass()["pass"].m_kText, "1");
-    EXPECT_FALSE(fs::is_empty(kTemporary.Native(""))) << "the state file is elsewhere";
+    EXPECT_FALSE(fs::is_empty(m_kTemporary.Native(""))) << "the state file is elsewhere";
     Place(VO_HANGING_LIBRARY, "Lib/VC80/Hang.dlm");
     std::vector<std::string> kLines;
     ASSERT_TRUE(LinesUntil("VoHangingLibrary: loading hangs", kLines));
@@ -494,7 +498,7 @@ void VoHostWatchTest::ExpectAHangingPassStopped(bool bSecondInterrupt)
         kLines.push_back(kLine);
     EXPECT_EQ(kLines.back(),
         "VoMaterialHost: stopped; the watch ends with status " + std::to_string(iExpected));
-    EXPECT_TRUE(fs::is_empty(kTemporary.Native(""))) << "the state file is left behind";
+    EXPECT_TRUE(fs::is_empty(m_kTemporary.Native(""))) << "the state file is left behind";
 }
 
 TEST_F(VoHostWatchTest, SecondInterruptEndsAHangingPassAndTheWatch)
