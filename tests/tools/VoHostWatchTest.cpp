@@ -544,6 +544,25 @@ TEST_F(VoHostWatchTest, APassWaitsForTheWriterOfAChangedFile)
     InterruptAndExpectEnd();
 }
 
+// A file kept open for writing for longer than a pass waits: the pass runs after 10 s all
+// the same, standard error says so, and the file's reason in the pass tells it.
+TEST_F(VoHostWatchTest, AWriterThatDoesNotCloseHoldsThePassBackForTenSecondsAtMost)
+{
+    ASSERT_NO_FATAL_FAILURE(StartOnAnEmptyTree());
+    std::ofstream kOut(m_kTree.Native("Lib/VC80/Water.dlm"), std::ios::binary);
+    kOut << "the first bytes of a library";
+    kOut.flush();
+    VoTestJson kPass = Pass();
+    EXPECT_THAT(m_kMessages,
+        ::testing::Contains(::testing::AllOf(HasSubstr("Water.dlm is still being written"),
+            HasSubstr("after 10 s; the pass runs all the same"))));
+    EXPECT_THAT(Changes(kPass), ElementsAre("material Water.dlm none -> failed"));
+    EXPECT_THAT(kPass["changes"]["files"][0]["after"]["reason"].m_kText,
+        HasSubstr("VoMaterialHost: the file was still being written when this pass ran"));
+    kOut.close();
+    InterruptAndExpectEnd();
+}
+
 // A file written in the tree every few milliseconds, for ever, does not hold the passes
 // back: a library's change still gets its pass.
 TEST_F(VoHostWatchTest, ChangesThatNeverSettleStillGiveAPass)

@@ -329,6 +329,12 @@ VoHostCommand VoParseHostOptions(const std::vector<std::string>& kArguments,
                     kError))
                 return VO_HOST_USAGE_ERROR;
         }
+        else if (kName == "--watch-writing")
+        {
+            if (!TakeListed(kOption, kArguments, st, "a file name", kOptions.m_kWatchWriting,
+                    kError))
+                return VO_HOST_USAGE_ERROR;
+        }
         else if (kName == "--watch-pass" || kName == "--watch-state")
         {
             if (!TakeWatchPass(kOption, kArguments, st, kOptions, kError))

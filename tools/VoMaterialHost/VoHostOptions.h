@@ -45,6 +45,9 @@ struct VoHostOptions
     // state, which the pass replaces with its own.
     unsigned int m_uiWatchPass = 0;
     std::string m_kWatchStateFile;
+    // --watch-writing FILE (repeatable): a file that the watch found still being written
+    // when it gave up waiting and ran the pass.
+    std::vector<std::string> m_kWatchWriting;
 };
 
 enum VoHostCommand

@@ -305,10 +305,11 @@ std::unique_ptr<VoHostChangeWaiter> MakeWaiter(const std::vector<std::string>& k
 // After a change: waits until the tree has been quiet for VO_HOST_WATCH_QUIET_MS and no
 // changed file is open for writing, or until changes that never settle have gone on for
 // VO_HOST_WATCH_LONGEST_MS, or a writer for VO_HOST_WATCH_WRITER_MS (standard error then
-// says which file is still being written). CHANGED when the pass is to run, else what
-// ended the wait.
-VoHostChangeWaiter::Result Settle(VoHostChangeWaiter& kWaiter)
+// says which file is still being written, and kStillWritten then names it). CHANGED when
+// the pass is to run, else what ended the wait.
+VoHostChangeWaiter::Result Settle(VoHostChangeWaiter& kWaiter, fs::path& kStillWritten)
 {
+    kStillWritten.clear();
     const std::chrono::steady_clock::time_point kStart = std::chrono::steady_clock::now();
     for (;;)
     {
@@ -330,6 +331,7 @@ VoHostChangeWaiter::Result Settle(VoHostChangeWaiter& kWaiter)
                 "VoMaterialHost: %s is still being written after %u s; the pass runs all the "
                 "same\n",
                 kWritten.u8string().c_str(), VO_HOST_WATCH_WRITER_MS / 1000);
+            kStillWritten = kWritten;
             return VoHostChangeWaiter::CHANGED;
         }
     }
@@ -487,15 +489,21 @@ int VoRunHostWatch(const VoHostOptions& kOptions, const std::vector<std::string>
     VoHostWatchFilter kFilter(kOptions.m_kMaterialPath, kOptions.m_kIgnorePatterns,
         kOptions.m_kJUnitFile);
     int iStatus = 0;
+    fs::path kStillWritten;  // a file still being written when the pass had to run
     for (unsigned int uiPass = 1; !VoHostInterrupted(); ++uiPass)
     {
         // The watch is set up before the pass runs: a change made while it runs is seen.
         size_t stWatched = 0;
         std::unique_ptr<VoHostChangeWaiter> pkWaiter =
             MakeWaiter(kRoots, kExcluded, kFilter, bPolling, uiInterval, stWatched);
-        const int iPassStatus = VoRunHostPassProcess({"--watch-pass", std::to_string(uiPass),
-                                                         "--watch-state", kStateFile},
-            kArguments, kError);
+        std::vector<std::string> kPassArguments{"--watch-pass", std::to_string(uiPass),
+            "--watch-state", kStateFile};
+        // The pass's report says which file was still being written; a path that the
+        // system's text cannot hold is told on standard error only.
+        const std::string kWritten = VoPathToSystemText(kStillWritten);
+        if (!kWritten.empty())
+            kPassArguments.insert(kPassArguments.end(), {"--watch-writing", kWritten});
+        const int iPassStatus = VoRunHostPassProcess(kPassArguments, kArguments, kError);
         if (iPassStatus < 0)
         {
             fprintf(stderr, "VoMaterialHost: cannot run pass %u: %s\n", uiPass,
@@ -549,7 +557,7 @@ int VoRunHostWatch(const VoHostOptions& kOptions, const std::vector<std::string>
         {
         }
         if (eResult == VoHostChangeWaiter::CHANGED)
-            eResult = Settle(*pkWaiter);
+            eResult = Settle(*pkWaiter, kStillWritten);
         if (eResult == VoHostChangeWaiter::FAILED && !bPolling)
         {
             fprintf(stderr, "VoMaterialHost: polling every %u ms from now on\n", uiInterval);

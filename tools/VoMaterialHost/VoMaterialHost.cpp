@@ -22,6 +22,7 @@
 #include <VoSamplePaths.h>
 #include <VoSystemStandIn.h>
 
+#include <algorithm>
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
@@ -219,6 +220,30 @@ std::shared_ptr<const VoHostChanges> CompareWithPassBefore(const VoHostOptions& 
     return std::make_shared<const VoHostChanges>(VoCompareHostPasses(kBefore, kNow));
 }
 
+// Each file that the watch found still being written when it ran this pass gets a log
+// entry that says so, which its reason then shows.
+void MarkStillWritten(const VoHostOptions& kOptions, VoHostReport& kReport)
+{
+    for (const std::string& kWritten : kOptions.m_kWatchWriting)
+    {
+        VoHostFileIdentity kIdentity;
+        if (!VoGetHostFileIdentity(VoSystemTextToPath(kWritten), kIdentity))
+            continue;
+        for (VoHostFile& kFile : kReport.m_kFiles)
+        {
+            std::string kPath = kFile.m_kPath;
+            std::replace(kPath.begin(), kPath.end(), '\\', '/');
+            VoHostFileIdentity kOther;
+            if (!kPath.empty() && VoGetHostFileIdentity(VoSystemTextToPath(kPath), kOther) &&
+                kOther == kIdentity)
+            {
+                kFile.m_kLogEntries.push_back(
+                    "VoMaterialHost: the file was still being written when this pass ran");
+            }
+        }
+    }
+}
+
 bool Run(const VoHostOptions& kOptions, VoHostReport& kReport, StandardOutput& kOutput)
 {
     kReport.m_kOptions = kOptions;
@@ -344,6 +369,7 @@ int main(int argc, char** argv)
         fputs("VoMaterialHost: the material toolkit could not be created\n", stderr);
         return 1;
     }
+    MarkStillWritten(kOptions, kReport);
     VoHostPassState kState;
     if (kOptions.m_uiWatchPass != 0)
     {
