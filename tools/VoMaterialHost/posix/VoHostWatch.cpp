@@ -1,5 +1,7 @@
-// The watch's platform code on Linux: passes started with fork and exec, SIGINT caught
-// with a pipe that wakes the waits, change notification with inotify.
+// The watch's platform code on Linux: passes started with fork and exec, SIGINT, SIGTERM,
+// SIGHUP and a pass's SIGCHLD caught with a pipe that wakes the waits, change
+// notification and the writers of changed files with inotify, and the state file in a
+// directory of its own, opened without following links or blocking.
 
 #include "VoHostWatch.h"
 

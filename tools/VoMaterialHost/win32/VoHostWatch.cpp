@@ -1,7 +1,9 @@
 // The watch's platform code on Windows: passes started with CreateProcessW in a process
-// group of their own, the console's Ctrl-C and Ctrl-Break events caught by a handler that
-// wakes the waits, change notification with ReadDirectoryChangesW on every watched
-// directory, completed through one I/O completion port (no limit on their number).
+// group of their own, the console's Ctrl-C, Ctrl-Break and closing events caught by a
+// handler that wakes the waits, change notification with ReadDirectoryChangesW on every
+// watched directory (and on the folder above each root, for the root's own rename),
+// completed through one I/O completion port (no limit on their number), writers told by
+// the sharing of changed files, and the state file in a directory only the user may enter.
 
 #include "VoHostWatch.h"
 
