@@ -60,6 +60,8 @@ if [ "$what" = test ]; then
   command -v xmllint >/dev/null 2>&1 || need+=(libxml2-utils)
   [ -f /usr/lib/python3/dist-packages/junitparser/__init__.py ] || need+=(python3-junitparser)
   command -v npm >/dev/null 2>&1 || need+=(npm)
+  # The watch latency benchmark compares the host's --watch with entr.
+  command -v entr >/dev/null 2>&1 || need+=(entr)
 fi
 
 if [ ${#need[@]} -eq 0 ]; then

@@ -34,3 +34,10 @@ bool VoHostProcess::ReadLine(std::string& kLine, unsigned int uiMilliseconds)
     m_kPending.erase(0, stEnd + 1);
     return true;
 }
+
+bool VoHostProcess::WaitForOutputEnd(unsigned int uiMilliseconds)
+{
+    std::unique_lock<std::mutex> kLock(m_kMutex);
+    return m_kArrived.wait_for(kLock, std::chrono::milliseconds(uiMilliseconds),
+        [this] { return m_bEnded; });
+}

@@ -25,6 +25,10 @@ public:
     // The host program of this build, beside the test program.
     static std::string HostProgram();
 
+    // Before Start: standard error goes to the file kPath (made if needed, appended to)
+    // instead of the pipe, as a shell's 2>> does.
+    void SetErrorFile(const std::string& kPath) { m_kErrorFile = kPath; }
+
     // Starts kProgram with kArguments and the environment variables kEnvironment set (an
     // empty value removes one). False with kError when it cannot be started.
     bool Start(const std::string& kProgram, const std::vector<std::string>& kArguments,
@@ -40,6 +44,17 @@ public:
     // False with kError when it cannot be sent.
     bool Interrupt(std::string& kError);
 
+    // Stops the program the way the system ends one at once: on POSIX SIGTERM to the
+    // program alone, on Windows the console's Ctrl-Break event. StopStatus is the exit
+    // status that a watch then ends with. 1 when sent; 0 when this system does not send
+    // it (wine sends no Ctrl-Break); -1 with kError when the sending failed.
+    int Stop(std::string& kError);
+    static int StopStatus();
+
+    // Waits at most uiMilliseconds until the output ends: every process that writes it
+    // (the program and the passes it started) has closed it. False when it does not.
+    bool WaitForOutputEnd(unsigned int uiMilliseconds);
+
     // Waits at most uiMilliseconds for the program to end; its exit status, or -1 when
     // it did not end (or ended by a signal, which kError then names).
     int Wait(unsigned int uiMilliseconds, std::string& kError);
@@ -51,6 +66,7 @@ private:
     void ReadOutput();
 
     Platform* m_pkPlatform;
+    std::string m_kErrorFile;  // empty: standard error goes to the pipe
     std::thread m_kReader;
     std::mutex m_kMutex;
     std::condition_variable m_kArrived;

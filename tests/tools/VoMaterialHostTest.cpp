@@ -107,6 +107,20 @@ TEST_F(VoMaterialHostTest, CommandLinesThatRun)
     }
 }
 
+TEST_F(VoMaterialHostTest, IgnorePatternsAreKeptInOrder)
+{
+    VoHostOptions kOptions;
+    std::string kError;
+    ASSERT_EQ(Parse({"--watch", "--ignore", "*.tmp", "--ignore=Lib/VC80/Scratch", "--ignore",
+                        "--json"},
+                  kOptions, kError),
+        VO_HOST_RUN)
+        << kError;
+    EXPECT_EQ(kOptions.m_kIgnorePatterns,
+        (std::vector<std::string>{"*.tmp", "Lib/VC80/Scratch", "--json"}));
+    EXPECT_FALSE(kOptions.m_bJson);
+}
+
 TEST_F(VoMaterialHostTest, AppStringsSplitAtTheFirstEqualsSign)
 {
     VoHostOptions kOptions;
@@ -157,6 +171,9 @@ TEST_F(VoMaterialHostTest, UsageErrorsSayWhatIsWrong)
         {{"--append-subdir", g_kMaterials},
             "--append-subdir needs a material directory (--material-dir DIR)"},
         {{"--app-string"}, "--app-string needs a value"},
+        {{"--ignore"}, "--ignore needs a value"},
+        {{"--ignore="}, "--ignore needs a pattern that is not empty"},
+        {{"--ignor", "x"}, "unknown option --ignor; did you mean --ignore?"},
         {{"--app-string", "Stone"},
             "--app-string needs NAME=TEXT with a name that is not empty, not Stone"},
         {{"--app-string", "=grey"},
@@ -232,8 +249,12 @@ TEST_F(VoMaterialHostTest, HelpAndVersionWinOverWhatFollowsThem)
                   "not be written"),
         std::string::npos)
         << kUsage;
-    EXPECT_NE(kUsage.find("watch ends with 0 on Ctrl-C and with 1 when a pass cannot be run"),
-        std::string::npos);
+    EXPECT_NE(kUsage.find(
+                  "watch ends with 0 on Ctrl-C, with 1 when a pass cannot be run or "
+                  "waiting for\nchanges fails, and with 130 on a second Ctrl-C (143 on "
+                  "SIGTERM, 129 on SIGHUP)"),
+        std::string::npos)
+        << kUsage;
     EXPECT_NE(kUsage.find("VO_HOST_WATCH_POLL=MS"), std::string::npos);
 }
 

@@ -69,6 +69,23 @@ bool TakeValue(const Option& kOption, const std::vector<std::string>& kArguments
     return true;
 }
 
+// A repeatable option's value, which must not be empty (pcWhat names it in the message),
+// appended to kValues.
+bool TakeListed(const Option& kOption, const std::vector<std::string>& kArguments, size_t& st,
+    const char* pcWhat, std::vector<std::string>& kValues, std::string& kError)
+{
+    std::string kValue;
+    if (!TakeValue(kOption, kArguments, st, kValue, kError))
+        return false;
+    if (kValue.empty())
+    {
+        kError = kOption.m_kName + " needs " + pcWhat + " that is not empty";
+        return false;
+    }
+    kValues.push_back(kValue);
+    return true;
+}
+
 // The switch an option without a value sets; null for an option that is not one.
 bool* FindSwitch(const std::string& kName, VoHostOptions& kOptions)
 {
@@ -272,15 +289,9 @@ VoHostCommand VoParseHostOptions(const std::vector<std::string>& kArguments,
         }
         else if (kName == "--find")
         {
-            std::string kLookupName;
-            if (!TakeValue(kOption, kArguments, st, kLookupName, kError))
+            if (!TakeListed(kOption, kArguments, st, "a name", kOptions.m_kLookupNames,
+                    kError))
                 return VO_HOST_USAGE_ERROR;
-            if (kLookupName.empty())
-            {
-                kError = "--find needs a name that is not empty";
-                return VO_HOST_USAGE_ERROR;
-            }
-            kOptions.m_kLookupNames.push_back(kLookupName);
         }
         else if (kName == "--app-string")
         {
@@ -311,6 +322,18 @@ VoHostCommand VoParseHostOptions(const std::vector<std::string>& kArguments,
                 kError = "--junit needs a file name that is not empty";
                 return VO_HOST_USAGE_ERROR;
             }
+        }
+        else if (kName == "--ignore")
+        {
+            if (!TakeListed(kOption, kArguments, st, "a pattern", kOptions.m_kIgnorePatterns,
+                    kError))
+                return VO_HOST_USAGE_ERROR;
+        }
+        else if (kName == "--watch-writing")
+        {
+            if (!TakeListed(kOption, kArguments, st, "a file name", kOptions.m_kWatchWriting,
+                    kError))
+                return VO_HOST_USAGE_ERROR;
         }
         else if (kName == "--watch-pass" || kName == "--watch-state")
         {
@@ -396,7 +419,11 @@ const char* VoGetHostUsage()
            "  --watch             after the load, watch the material path and the shader\n"
            "                      program directories and load again (in a new process)\n"
            "                      after each change, reporting what changed; Ctrl-C ends\n"
-           "                      it with status 0 once the current pass is done\n"
+           "                      it once the current pass is done, a second Ctrl-C ends\n"
+           "                      the pass at once\n"
+           "  --ignore PATTERN    leave what the glob PATTERN matches (relative to the\n"
+           "                      material path, '/' between names) out of the watch\n"
+           "                      (repeatable)\n"
            "  -h, --help          print this help\n"
            "  --version           print the version\n"
            "  --                  end of the options\n"
@@ -405,7 +432,8 @@ const char* VoGetHostUsage()
            "application string was stored and (with --scene) both helpers succeeded,\n"
            "1 when not (or when --require-libraries found no library), 2 for a usage\n"
            "error, 3 when standard output or the JUnit report could not be written. A\n"
-           "watch ends with 0 on Ctrl-C and with 1 when a pass cannot be run.\n"
+           "watch ends with 0 on Ctrl-C, with 1 when a pass cannot be run or waiting for\n"
+           "changes fails, and with 130 on a second Ctrl-C (143 on SIGTERM, 129 on SIGHUP).\n"
            "\n"
            "Environment: VO_HOST_WATCH_POLL=MS makes a watch poll the tree every MS\n"
            "milliseconds (10 to 600000) instead of waiting for the system's notification.\n";

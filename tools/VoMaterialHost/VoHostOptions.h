@@ -37,11 +37,17 @@ struct VoHostOptions
     bool m_bRequireLibraries = false;  // a material path without libraries is an error
     std::string m_kJUnitFile;          // --junit FILE; empty: no JUnit report
     bool m_bWatch = false;             // --watch
+    // --ignore PATTERN (repeatable): what a watch leaves aside, globs matched against the
+    // path relative to the material path (see VoMatchHostGlob).
+    std::vector<std::string> m_kIgnorePatterns;
     // Set in a pass that a watching host runs in a process of its own (--watch-pass N
     // --watch-state FILE): the pass's number and the file that holds the pass before's
     // state, which the pass replaces with its own.
     unsigned int m_uiWatchPass = 0;
     std::string m_kWatchStateFile;
+    // --watch-writing FILE (repeatable): a file that the watch found still being written
+    // when it gave up waiting and ran the pass.
+    std::vector<std::string> m_kWatchWriting;
 };
 
 enum VoHostCommand

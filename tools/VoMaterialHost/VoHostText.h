@@ -24,6 +24,11 @@ std::filesystem::path VoSystemTextToPath(const std::string& kText);
 // Appends the UTF-8 form of the code point cPoint (below 0x110000) to kOut.
 void VoAppendUtf8(std::string& kOut, char32_t cPoint);
 
+// The system's 8-bit text of kPath, the form in which the program hands paths on; on
+// Windows the code page's text without best-fit look-alikes, empty when the page cannot
+// hold the path.
+std::string VoPathToSystemText(const std::filesystem::path& kPath);
+
 // The code point that stands for an unconvertible byte (0x80 to 0xFF).
 inline char32_t VoEscapedByte(unsigned char ucByte)
 {

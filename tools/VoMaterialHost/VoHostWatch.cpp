@@ -7,6 +7,7 @@
 #include <VoWin32FileFinder.h>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 #include <stdio.h>
 #include <stdlib.h>
@@ -32,6 +33,15 @@ fs::path Resolved(const fs::path& kPath)
     return kError || kResolved.empty() ? kPath : kResolved;
 }
 
+// The absolute path with dots resolved lexically (links kept); the path as given when
+// there is no working directory.
+fs::path Absolute(const fs::path& kPath)
+{
+    std::error_code kError;
+    fs::path kAbsolute = fs::absolute(kPath, kError);
+    return kError ? kPath : kAbsolute.lexically_normal();
+}
+
 bool IsDirectory(const fs::path& kPath)
 {
     std::error_code kError;
@@ -53,13 +63,125 @@ struct Snapshot
 
 void IgnoreOutput(VoOutputKind, const char*, const char*, void*) {}
 
+// The glob [pcPattern, pcPatternEnd) against [pcText, pcTextEnd), both with '/' between
+// names (see VoMatchHostGlob).
+template <typename Char>
+bool MatchGlob(const Char* pcPattern, const Char* pcPatternEnd, const Char* pcText,
+    const Char* pcTextEnd)
+{
+    while (pcPattern < pcPatternEnd)
+    {
+        const Char cNext = *pcPattern;
+        if (cNext == '*' && pcPattern + 1 < pcPatternEnd && pcPattern[1] == '*')
+        {
+            // "**/" stands for no name or any names each with its '/'; "**" at the end
+            // for anything.
+            const Char* pcRest = pcPattern + 2;
+            if (pcRest == pcPatternEnd)
+                return true;
+            if (*pcRest == '/')
+                ++pcRest;
+            for (const Char* pcFrom = pcText;; ++pcFrom)
+            {
+                if ((pcFrom == pcText || pcFrom[-1] == '/') &&
+                    MatchGlob(pcRest, pcPatternEnd, pcFrom, pcTextEnd))
+                    return true;
+                if (pcFrom == pcTextEnd)
+                    return false;
+            }
+        }
+        if (cNext == '*')
+        {
+            for (const Char* pcFrom = pcText;; ++pcFrom)
+            {
+                if (MatchGlob(pcPattern + 1, pcPatternEnd, pcFrom, pcTextEnd))
+                    return true;
+                if (pcFrom == pcTextEnd || *pcFrom == '/')
+                    return false;
+            }
+        }
+        if (pcText == pcTextEnd || (*pcText == '/' && cNext != '/'))
+            return false;
+        if (cNext == '[')
+        {
+            // A set; without its closing ']' the '[' stands for itself.
+            const Char* pcSet = pcPattern + 1;
+            const bool bNegated = pcSet < pcPatternEnd && (*pcSet == '!' || *pcSet == '^');
+            if (bNegated)
+                ++pcSet;
+            const Char* pcClose = pcSet + (pcSet < pcPatternEnd ? 1 : 0);
+            while (pcClose < pcPatternEnd && *pcClose != ']')
+                ++pcClose;
+            if (pcClose < pcPatternEnd)
+            {
+                bool bIn = false;
+                for (const Char* pcItem = pcSet; pcItem < pcClose; ++pcItem)
+                {
+                    if (pcItem + 2 < pcClose && pcItem[1] == '-')
+                    {
+                        bIn = bIn || (*pcItem <= *pcText && *pcText <= pcItem[2]);
+                        pcItem += 2;
+                    }
+                    else
+                        bIn = bIn || *pcItem == *pcText;
+                }
+                if (bIn == bNegated)
+                    return false;
+                pcPattern = pcClose + 1;
+                ++pcText;
+                continue;
+            }
+        }
+        if (cNext != '?' && cNext != *pcText)
+            return false;
+        ++pcPattern;
+        ++pcText;
+    }
+    return pcText == pcTextEnd;
+}
+
+template <typename Char>
+bool MatchGlobText(const std::basic_string<Char>& kPattern,
+    const std::basic_string<Char>& kText)
+{
+    std::basic_string<Char> kBare = kPattern;
+    while (!kBare.empty() && kBare.back() == '/')
+        kBare.pop_back();
+    if (kBare.find('/') == std::basic_string<Char>::npos)
+    {
+        // Any one name.
+        for (size_t stStart = 0; stStart <= kText.size();)
+        {
+            size_t stEnd = std::min(kText.find('/', stStart), kText.size());
+            if (MatchGlob(kBare.data(), kBare.data() + kBare.size(), kText.data() + stStart,
+                    kText.data() + stEnd))
+                return true;
+            stStart = stEnd + 1;
+        }
+        return false;
+    }
+    if (kBare[0] == '/')
+        kBare.erase(0, 1);
+    // The whole path, or a directory above it.
+    for (size_t stEnd = 0; stEnd != std::basic_string<Char>::npos;)
+    {
+        stEnd = kText.find('/', stEnd + 1);
+        const size_t stLength = std::min(stEnd, kText.size());
+        if (MatchGlob(kBare.data(), kBare.data() + kBare.size(), kText.data(),
+                kText.data() + stLength))
+            return true;
+    }
+    return false;
+}
+
 class Poller : public VoHostChangeWaiter
 {
 public:
     Poller(const std::vector<std::string>& kTrees, const std::string& kExcluded,
-        unsigned int uiInterval)
+        const VoHostWatchFilter* pkFilter, unsigned int uiInterval)
         : m_kTrees(kTrees),
           m_kExcluded(kExcluded),
+          m_pkFilter(pkFilter),
           m_uiInterval(uiInterval)
     {
         std::replace(m_kExcluded.begin(), m_kExcluded.end(), '/', '\\');
@@ -81,8 +203,9 @@ public:
             if (uiWaited >= uiMilliseconds)
                 return QUIET;
             unsigned int uiStep = std::min(m_uiInterval, uiMilliseconds - uiWaited);
-            if (!VoHostSleep(uiStep))
-                return INTERRUPTED;
+            const Result eSlept = VoHostSleep(uiStep);
+            if (eSlept != QUIET)
+                return eSlept;
             uiWaited += uiStep;
         }
     }
@@ -103,6 +226,8 @@ private:
                 std::replace(kPath.begin(), kPath.end(), '/', '\\');
                 if (!m_kExcluded.empty() &&
                     kPath.compare(0, m_kExcluded.size(), m_kExcluded) == 0)
+                    continue;
+                if (m_pkFilter && m_pkFilter->Ignores(ToPath(kPath)))
                     continue;
                 kSnapshot.m_kRecords.emplace_back(kPath, pkFile->m_uiSize,
                     (static_cast<unsigned long long>(pkFile->m_kLastWriteTime.dwHighDateTime)
@@ -128,6 +253,7 @@ private:
 
     std::vector<std::string> m_kTrees;
     std::string m_kExcluded;
+    const VoHostWatchFilter* m_pkFilter;
     unsigned int m_uiInterval;
     Snapshot m_kLast;
     unsigned long long m_ullToldLeftOut = 0;
@@ -153,11 +279,12 @@ unsigned int ForcedPollInterval(bool& bBad)
 // A waiter for the roots: notification unless polling is asked for or notification
 // cannot be set up, when standard error says so once.
 std::unique_ptr<VoHostChangeWaiter> MakeWaiter(const std::vector<std::string>& kRoots,
-    const std::string& kExcluded, bool& bPolling, unsigned int uiInterval, size_t& stWatched)
+    const std::string& kExcluded, const VoHostWatchFilter& kFilter, bool& bPolling,
+    unsigned int uiInterval, size_t& stWatched)
 {
     if (!bPolling)
     {
-        const VoHostWatchSet kSet = VoGetHostWatchSet(kRoots, kExcluded);
+        const VoHostWatchSet kSet = VoGetHostWatchSet(kRoots, kExcluded, &kFilter);
         std::string kError;
         std::unique_ptr<VoHostChangeWaiter> pkNotifier = VoCreateHostNotifier(kSet, kError);
         if (pkNotifier)
@@ -172,7 +299,42 @@ std::unique_ptr<VoHostChangeWaiter> MakeWaiter(const std::vector<std::string>& k
         bPolling = true;
     }
     stWatched = kRoots.size();
-    return VoCreateHostPoller(kRoots, kExcluded, uiInterval);
+    return VoCreateHostPoller(kRoots, kExcluded, &kFilter, uiInterval);
+}
+
+// After a change: waits until the tree has been quiet for VO_HOST_WATCH_QUIET_MS and no
+// changed file is open for writing, or until changes that never settle have gone on for
+// VO_HOST_WATCH_LONGEST_MS, or a writer for VO_HOST_WATCH_WRITER_MS (standard error then
+// says which file is still being written, and kStillWritten then names it). CHANGED when
+// the pass is to run, else what ended the wait.
+VoHostChangeWaiter::Result Settle(VoHostChangeWaiter& kWaiter, fs::path& kStillWritten)
+{
+    kStillWritten.clear();
+    const std::chrono::steady_clock::time_point kStart = std::chrono::steady_clock::now();
+    for (;;)
+    {
+        const VoHostChangeWaiter::Result eResult = kWaiter.Wait(VO_HOST_WATCH_QUIET_MS);
+        if (eResult != VoHostChangeWaiter::CHANGED && eResult != VoHostChangeWaiter::QUIET)
+            return eResult;
+        const auto llWaited = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - kStart)
+                                  .count();
+        fs::path kWritten;
+        if (!kWaiter.IsBeingWritten(kWritten))
+        {
+            if (eResult == VoHostChangeWaiter::QUIET || llWaited >= VO_HOST_WATCH_LONGEST_MS)
+                return VoHostChangeWaiter::CHANGED;
+        }
+        else if (llWaited >= VO_HOST_WATCH_WRITER_MS)
+        {
+            fprintf(stderr,
+                "VoMaterialHost: %s is still being written after %u s; the pass runs all the "
+                "same\n",
+                kWritten.u8string().c_str(), VO_HOST_WATCH_WRITER_MS / 1000);
+            kStillWritten = kWritten;
+            return VoHostChangeWaiter::CHANGED;
+        }
+    }
 }
 
 bool SameRoots(const std::vector<std::string>& kA, const std::vector<std::string>& kB)
@@ -182,35 +344,91 @@ bool SameRoots(const std::vector<std::string>& kA, const std::vector<std::string
 }
 }
 
+bool VoMatchHostGlob(const std::string& kPattern, const std::string& kPath)
+{
+    return MatchGlobText(kPattern, kPath);
+}
+
+VoHostWatchFilter::VoHostWatchFilter(const std::string& kMaterialPath,
+    const std::vector<std::string>& kIgnore, const std::string& kJUnitFile)
+    : m_kMaterialPath(Absolute(ToPath(kMaterialPath))),
+      m_kPatterns(kIgnore)
+{
+    if (!kJUnitFile.empty())
+        m_kJUnitFile = Absolute(VoSystemTextToPath(kJUnitFile));
+    LearnOwnFiles();
+}
+
+void VoHostWatchFilter::LearnOwnFiles()
+{
+    m_kOwnFiles = VoGetHostOutputIdentities();
+    VoHostFileIdentity kIdentity;
+    if (!m_kJUnitFile.empty() && VoGetHostFileIdentity(m_kJUnitFile, kIdentity))
+        m_kOwnFiles.push_back(kIdentity);
+}
+
+bool VoHostWatchFilter::Ignores(const fs::path& kPath) const
+{
+    if (MatchesPattern(kPath))
+        return true;
+    VoHostFileIdentity kIdentity;
+    return !m_kOwnFiles.empty() && VoGetHostFileIdentity(kPath, kIdentity) &&
+        std::find(m_kOwnFiles.begin(), m_kOwnFiles.end(), kIdentity) != m_kOwnFiles.end();
+}
+
+bool VoHostWatchFilter::MatchesPattern(const fs::path& kPath) const
+{
+    if (m_kPatterns.empty())
+        return false;
+    const fs::path kRelative = Absolute(kPath).lexically_relative(m_kMaterialPath);
+    if (kRelative.empty() || *kRelative.begin() == "..")
+        return false;
+    const auto kText = kRelative.generic_string<fs::path::value_type>();
+    for (const std::string& kPattern : m_kPatterns)
+    {
+        if (MatchGlobText(VoSystemTextToPath(kPattern).generic_string<fs::path::value_type>(),
+                kText))
+            return true;
+    }
+    return false;
+}
+
 VoHostWatchSet VoGetHostWatchSet(const std::vector<std::string>& kRoots,
-    const std::string& kExcluded)
+    const std::string& kExcluded, const VoHostWatchFilter* pkFilter)
 {
     VoHostWatchSet kSet;
+    kSet.m_pkFilter = pkFilter;
     if (!kExcluded.empty())
         kSet.m_kExcluded = Resolved(ToPath(kExcluded));
     std::set<fs::path> kSeen;
+    std::set<std::pair<fs::path, fs::path>> kSeenAncestors;
     for (const std::string& kRoot : kRoots)
     {
-        fs::path kTop = ToPath(kRoot);
+        const fs::path kTop = Absolute(ToPath(kRoot));
         if (kTop.empty())
             continue;
         if (!IsDirectory(kTop))
         {
-            // Watch the nearest directory above that exists, for the root's return.
-            fs::path kAbove = Resolved(kTop).parent_path();
+            // Watch the nearest directory above that exists for the next name down.
+            const fs::path kWhole = Resolved(kTop);
+            fs::path kAbove = kWhole.parent_path();
             while (!kAbove.empty() && !IsDirectory(kAbove) && kAbove != kAbove.parent_path())
                 kAbove = kAbove.parent_path();
-            if (!kAbove.empty() && IsDirectory(kAbove) && kSeen.insert(kAbove).second)
-                kSet.m_kAncestors.push_back(kAbove);
+            const fs::path kBelow = kWhole.lexically_relative(kAbove);
+            if (!kAbove.empty() && IsDirectory(kAbove) && !kBelow.empty() &&
+                kSeenAncestors.insert({kAbove, *kBelow.begin()}).second)
+                kSet.m_kAncestors.push_back(VoHostWatchAncestor{kAbove, *kBelow.begin()});
             continue;
         }
+        kSet.m_kRoots.push_back(kTop);
         std::vector<fs::path> kPending{kTop};
         while (!kPending.empty())
         {
             fs::path kDirectory = kPending.back();
             kPending.pop_back();
             const fs::path kResolved = Resolved(kDirectory);
-            if (kResolved == kSet.m_kExcluded || !kSeen.insert(kResolved).second)
+            if (kResolved == kSet.m_kExcluded || !kSeen.insert(kResolved).second ||
+                (pkFilter && pkFilter->MatchesPattern(kDirectory)))
                 continue;
             kSet.m_kDirectories.push_back(kDirectory);
             std::error_code kError;
@@ -226,9 +444,10 @@ VoHostWatchSet VoGetHostWatchSet(const std::vector<std::string>& kRoots,
 }
 
 std::unique_ptr<VoHostChangeWaiter> VoCreateHostPoller(const std::vector<std::string>& kRoots,
-    const std::string& kExcluded, unsigned int uiInterval)
+    const std::string& kExcluded, const VoHostWatchFilter* pkFilter, unsigned int uiInterval)
 {
-    return std::unique_ptr<VoHostChangeWaiter>(new Poller(kRoots, kExcluded, uiInterval));
+    return std::unique_ptr<VoHostChangeWaiter>(
+        new Poller(kRoots, kExcluded, pkFilter, uiInterval));
 }
 
 int VoRunHostWatch(const VoHostOptions& kOptions, const std::vector<std::string>& kArguments)
@@ -267,16 +486,24 @@ int VoRunHostWatch(const VoHostOptions& kOptions, const std::vector<std::string>
     if (kOptions.m_bSetMaterialDirectory)
         kRoots.push_back(kOptions.m_kMaterialDirectory);
     std::string kExcluded;
+    VoHostWatchFilter kFilter(kOptions.m_kMaterialPath, kOptions.m_kIgnorePatterns,
+        kOptions.m_kJUnitFile);
     int iStatus = 0;
+    fs::path kStillWritten;  // a file still being written when the pass had to run
     for (unsigned int uiPass = 1; !VoHostInterrupted(); ++uiPass)
     {
         // The watch is set up before the pass runs: a change made while it runs is seen.
         size_t stWatched = 0;
         std::unique_ptr<VoHostChangeWaiter> pkWaiter =
-            MakeWaiter(kRoots, kExcluded, bPolling, uiInterval, stWatched);
-        const int iPassStatus = VoRunHostPassProcess({"--watch-pass", std::to_string(uiPass),
-                                                         "--watch-state", kStateFile},
-            kArguments, kError);
+            MakeWaiter(kRoots, kExcluded, kFilter, bPolling, uiInterval, stWatched);
+        std::vector<std::string> kPassArguments{"--watch-pass", std::to_string(uiPass),
+            "--watch-state", kStateFile};
+        // The pass's report says which file was still being written; a path that the
+        // system's text cannot hold is told on standard error only.
+        const std::string kWritten = VoPathToSystemText(kStillWritten);
+        if (!kWritten.empty())
+            kPassArguments.insert(kPassArguments.end(), {"--watch-writing", kWritten});
+        const int iPassStatus = VoRunHostPassProcess(kPassArguments, kArguments, kError);
         if (iPassStatus < 0)
         {
             fprintf(stderr, "VoMaterialHost: cannot run pass %u: %s\n", uiPass,
@@ -284,11 +511,15 @@ int VoRunHostWatch(const VoHostOptions& kOptions, const std::vector<std::string>
             iStatus = 1;
             break;
         }
+        if (VoHostStopStatus() != 0)
+            break;
+        // The pass may have made the JUnit file: its changes are the host's own.
+        kFilter.LearnOwnFiles();
         std::string kText;
         VoHostPassState kState;
         bool bChangedMeanwhile = false;
-        if (VoReadHostFile(kStateFile, kText, kError) && VoReadHostPassState(kText, kState) &&
-            kState.m_uiPass == uiPass)
+        if (VoReadHostStateFile(kStateFile, kText, kError) &&
+            VoReadHostPassState(kText, kState) && kState.m_uiPass == uiPass)
         {
             if (!SameRoots(kRoots, kState.m_kWatchRoots) ||
                 kExcluded != kState.m_kWorkingDirectory)
@@ -298,7 +529,7 @@ int VoRunHostWatch(const VoHostOptions& kOptions, const std::vector<std::string>
                 kRoots = kState.m_kWatchRoots;
                 kExcluded = kState.m_kWorkingDirectory;
                 std::unique_ptr<VoHostChangeWaiter> pkNew =
-                    MakeWaiter(kRoots, kExcluded, bPolling, uiInterval, stWatched);
+                    MakeWaiter(kRoots, kExcluded, kFilter, bPolling, uiInterval, stWatched);
                 bChangedMeanwhile = pkWaiter->Wait(0) == VoHostChangeWaiter::CHANGED;
                 pkWaiter = std::move(pkNew);
             }
@@ -319,22 +550,33 @@ int VoRunHostWatch(const VoHostOptions& kOptions, const std::vector<std::string>
                   .c_str(),
             stderr);
 
-        // A change, then quiet for a while: the next pass.
+        // A change, then quiet with every writer done: the next pass.
         VoHostChangeWaiter::Result eResult = VoHostChangeWaiter::CHANGED;
         while (
             !bChangedMeanwhile && (eResult = pkWaiter->Wait(~0u)) == VoHostChangeWaiter::QUIET)
         {
         }
-        while (eResult == VoHostChangeWaiter::CHANGED)
-            eResult = pkWaiter->Wait(VO_HOST_WATCH_QUIET_MS);
+        if (eResult == VoHostChangeWaiter::CHANGED)
+            eResult = Settle(*pkWaiter, kStillWritten);
         if (eResult == VoHostChangeWaiter::FAILED && !bPolling)
         {
             fprintf(stderr, "VoMaterialHost: polling every %u ms from now on\n", uiInterval);
             bPolling = true;
         }
+        if (eResult == VoHostChangeWaiter::BROKEN)
+        {
+            fputs("VoMaterialHost: the watch cannot wait for changes and ends\n", stderr);
+            iStatus = 1;
+            break;
+        }
     }
-    std::error_code kRemoveError;
-    fs::remove(VoSystemTextToPath(kStateFile), kRemoveError);
+    VoRemoveHostStateFile(kStateFile);
+    if (VoHostStopStatus() != 0)
+    {
+        fprintf(stderr, "VoMaterialHost: stopped; the watch ends with status %d\n",
+            VoHostStopStatus());
+        return VoHostStopStatus();
+    }
     if (VoHostInterrupted())
         fputs("VoMaterialHost: interrupted; the watch ends\n", stderr);
     return iStatus;

@@ -22,6 +22,7 @@
 #include <VoSamplePaths.h>
 #include <VoSystemStandIn.h>
 
+#include <algorithm>
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
@@ -207,7 +208,7 @@ std::shared_ptr<const VoHostChanges> CompareWithPassBefore(const VoHostOptions& 
     std::string kText;
     std::string kError;
     VoHostPassState kBefore;
-    if (!VoReadHostFile(kOptions.m_kWatchStateFile, kText, kError) ||
+    if (!VoReadHostStateFile(kOptions.m_kWatchStateFile, kText, kError) ||
         !VoReadHostPassState(kText, kBefore) || kBefore.m_uiPass >= kNow.m_uiPass)
     {
         fprintf(stderr,
@@ -217,6 +218,30 @@ std::shared_ptr<const VoHostChanges> CompareWithPassBefore(const VoHostOptions& 
         return 0;
     }
     return std::make_shared<const VoHostChanges>(VoCompareHostPasses(kBefore, kNow));
+}
+
+// Each file that the watch found still being written when it ran this pass gets a log
+// entry that says so, which its reason then shows.
+void MarkStillWritten(const VoHostOptions& kOptions, VoHostReport& kReport)
+{
+    for (const std::string& kWritten : kOptions.m_kWatchWriting)
+    {
+        VoHostFileIdentity kIdentity;
+        if (!VoGetHostFileIdentity(VoSystemTextToPath(kWritten), kIdentity))
+            continue;
+        for (VoHostFile& kFile : kReport.m_kFiles)
+        {
+            std::string kPath = kFile.m_kPath;
+            std::replace(kPath.begin(), kPath.end(), '\\', '/');
+            VoHostFileIdentity kOther;
+            if (!kPath.empty() && VoGetHostFileIdentity(VoSystemTextToPath(kPath), kOther) &&
+                kOther == kIdentity)
+            {
+                kFile.m_kLogEntries.push_back(
+                    "VoMaterialHost: the file was still being written when this pass ran");
+            }
+        }
+    }
 }
 
 bool Run(const VoHostOptions& kOptions, VoHostReport& kReport, StandardOutput& kOutput)
@@ -344,6 +369,7 @@ int main(int argc, char** argv)
         fputs("VoMaterialHost: the material toolkit could not be created\n", stderr);
         return 1;
     }
+    MarkStillWritten(kOptions, kReport);
     VoHostPassState kState;
     if (kOptions.m_uiWatchPass != 0)
     {
@@ -372,7 +398,7 @@ int main(int argc, char** argv)
     fputs(VoGetHostNoLibraryMessage(kReport).c_str(), stderr);
     bool bStateWritten = true;
     if (kOptions.m_uiWatchPass != 0 &&
-        !VoWriteHostFile(kOptions.m_kWatchStateFile, VoWriteHostPassState(kState),
+        !VoWriteHostStateFile(kOptions.m_kWatchStateFile, VoWriteHostPassState(kState),
             kWriteError))
     {
         fprintf(stderr, "VoMaterialHost: cannot write the pass's state to %s: %s\n",

@@ -42,11 +42,13 @@ VoHostProcess::VoHostProcess() : m_pkPlatform(new Platform) {}
 
 VoHostProcess::~VoHostProcess()
 {
-    if (m_pkPlatform->m_iPid > 0 && !m_pkPlatform->m_bEnded)
+    if (m_pkPlatform->m_iPid > 0)
     {
+        // The whole group: a pass that outlived the program would hold the output open.
         kill(-m_pkPlatform->m_iPid, SIGKILL);
         int iStatus = 0;
-        while (waitpid(m_pkPlatform->m_iPid, &iStatus, 0) < 0 && errno == EINTR)
+        while (!m_pkPlatform->m_bEnded && waitpid(m_pkPlatform->m_iPid, &iStatus, 0) < 0 &&
+            errno == EINTR)
         {
         }
     }
@@ -104,12 +106,27 @@ bool VoHostProcess::Start(const std::string& kProgram,
         kError = std::string("pipe: ") + strerror(errno);
         return false;
     }
+    int iErrorFile = aiPipe[1];
+    if (!m_kErrorFile.empty())
+    {
+        iErrorFile =
+            open(m_kErrorFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (iErrorFile < 0)
+        {
+            kError = m_kErrorFile + ": " + strerror(errno);
+            close(aiPipe[0]);
+            close(aiPipe[1]);
+            return false;
+        }
+    }
     pid_t iPid = fork();
     if (iPid < 0)
     {
         kError = std::string("fork: ") + strerror(errno);
         close(aiPipe[0]);
         close(aiPipe[1]);
+        if (iErrorFile != aiPipe[1])
+            close(iErrorFile);
         return false;
     }
     if (iPid == 0)
@@ -117,11 +134,13 @@ bool VoHostProcess::Start(const std::string& kProgram,
         setpgid(0, 0);
         signal(SIGINT, SIG_DFL);
         dup2(aiPipe[1], 1);
-        dup2(aiPipe[1], 2);
+        dup2(iErrorFile, 2);
         execve(kArgv[0], kArgv.data(), kEnvp.data());
         _exit(127);
     }
     setpgid(iPid, iPid);
+    if (iErrorFile != aiPipe[1])
+        close(iErrorFile);
     close(aiPipe[1]);
     m_pkPlatform->m_iPid = iPid;
     m_pkPlatform->m_iOutput = aiPipe[0];
@@ -137,6 +156,21 @@ bool VoHostProcess::Interrupt(std::string& kError)
         return false;
     }
     return true;
+}
+
+int VoHostProcess::Stop(std::string& kError)
+{
+    if (kill(m_pkPlatform->m_iPid, SIGTERM) != 0)
+    {
+        kError = std::string("kill: ") + strerror(errno);
+        return -1;
+    }
+    return 1;
+}
+
+int VoHostProcess::StopStatus()
+{
+    return 128 + SIGTERM;
 }
 
 int VoHostProcess::Wait(unsigned int uiMilliseconds, std::string& kError)

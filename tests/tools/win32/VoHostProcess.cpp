@@ -57,6 +57,7 @@ std::string LastError(const char* pcCall)
 struct VoHostProcess::Platform
 {
     HANDLE m_hProcess = 0;
+    HANDLE m_hJob = 0;           // the program and the passes it starts, ended together
     HANDLE m_hOutput = 0;        // the read end of standard output
     HANDLE m_hConsoleInput = 0;  // the pseudo console's own pipes
     HANDLE m_hConsoleOutput = 0;
@@ -90,6 +91,9 @@ VoHostProcess::~VoHostProcess()
     {
         if (!kPlatform.m_bEnded)
             TerminateProcess(kPlatform.m_hProcess, 9);
+        // A pass that outlived the program would hold the output open.
+        if (kPlatform.m_hJob)
+            TerminateJobObject(kPlatform.m_hJob, 9);
         WaitForSingleObject(kPlatform.m_hProcess, INFINITE);
         CloseHandle(kPlatform.m_hProcess);
     }
@@ -105,8 +109,8 @@ VoHostProcess::~VoHostProcess()
     }
     if (!kPlatform.m_kAttributes.empty())
         DeleteProcThreadAttributeList(kPlatform.Attributes());
-    for (HANDLE hHandle :
-        {kPlatform.m_hOutput, kPlatform.m_hConsoleInput, kPlatform.m_hConsoleOutput})
+    for (HANDLE hHandle : {kPlatform.m_hOutput, kPlatform.m_hConsoleInput,
+             kPlatform.m_hConsoleOutput, kPlatform.m_hJob})
     {
         if (hHandle)
             CloseHandle(hHandle);
@@ -163,6 +167,19 @@ bool VoHostProcess::Start(const std::string& kProgram,
         return false;
     }
     SetHandleInformation(kPlatform.m_hOutput, HANDLE_FLAG_INHERIT, 0);
+    HANDLE hErrorWrite = hOutputWrite;
+    if (!m_kErrorFile.empty())
+    {
+        hErrorWrite = CreateFileW(Wide(m_kErrorFile).c_str(), FILE_APPEND_DATA,
+            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &kInherited, OPEN_ALWAYS,
+            FILE_ATTRIBUTE_NORMAL, 0);
+        if (hErrorWrite == INVALID_HANDLE_VALUE)
+        {
+            kError = LastError("CreateFileW of the error file");
+            CloseHandle(hOutputWrite);
+            return false;
+        }
+    }
 
     std::wstring kLine = VoQuoteArgument(Wide(kProgram));
     for (const std::string& kArgument : kArguments)
@@ -183,18 +200,29 @@ bool VoHostProcess::Start(const std::string& kProgram,
     kStartup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
     kStartup.StartupInfo.hStdInput = 0;
     kStartup.StartupInfo.hStdOutput = hOutputWrite;
-    kStartup.StartupInfo.hStdError = hOutputWrite;
+    kStartup.StartupInfo.hStdError = hErrorWrite;
     kStartup.lpAttributeList = kPlatform.Attributes();
     PROCESS_INFORMATION kProcess;
     ZeroMemory(&kProcess, sizeof(kProcess));
-    BOOL bStarted = CreateProcessW(0, &kLine[0], 0, 0, TRUE, EXTENDED_STARTUPINFO_PRESENT, 0,
-        0, &kStartup.StartupInfo, &kProcess);
+    // Started held, so that it is in the job before it can start a pass.
+    BOOL bStarted = CreateProcessW(0, &kLine[0], 0, 0, TRUE,
+        EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED, 0, 0, &kStartup.StartupInfo,
+        &kProcess);
+    if (bStarted)
+    {
+        kPlatform.m_hJob = CreateJobObjectW(0, 0);
+        if (kPlatform.m_hJob)
+            AssignProcessToJobObject(kPlatform.m_hJob, kProcess.hProcess);
+        ResumeThread(kProcess.hThread);
+    }
     if (!bStarted)
         kError = LastError("CreateProcessW");
     for (const auto& kSet : kPrevious)
         SetEnvironmentVariableA(kSet.first.c_str(),
             kSet.second.empty() ? 0 : kSet.second.c_str());
     CloseHandle(hOutputWrite);
+    if (hErrorWrite != hOutputWrite)
+        CloseHandle(hErrorWrite);
     if (!bStarted)
         return false;
     CloseHandle(kProcess.hThread);
@@ -203,10 +231,16 @@ bool VoHostProcess::Start(const std::string& kProgram,
     return true;
 }
 
-bool VoHostProcess::Interrupt(std::string& kError)
+namespace
 {
-    Platform& kPlatform = *m_pkPlatform;
+// Runs the helper in the program's console, which sends the console's event there
+// (kArgument "break": Ctrl-Break, else Ctrl-C).
+bool SendConsoleEvent(VoHostProcess::Platform& kPlatform, const std::string& kArgument,
+    std::string& kError)
+{
     std::wstring kLine = VoQuoteArgument(Wide(ProgramFolder() + "VoConsoleInterrupt.exe"));
+    if (!kArgument.empty())
+        kLine += L" " + Wide(kArgument);
     STARTUPINFOEXW kStartup;
     ZeroMemory(&kStartup, sizeof(kStartup));
     kStartup.StartupInfo.cb = sizeof(kStartup);
@@ -227,6 +261,25 @@ bool VoHostProcess::Interrupt(std::string& kError)
     if (!bSent)
         kError = "the helper could not send Ctrl-C (status " + std::to_string(dwStatus) + ")";
     return bSent;
+}
+}
+
+bool VoHostProcess::Interrupt(std::string& kError)
+{
+    return SendConsoleEvent(*m_pkPlatform, "", kError);
+}
+
+int VoHostProcess::Stop(std::string& kError)
+{
+    if (SendConsoleEvent(*m_pkPlatform, "break", kError))
+        return 1;
+    // The helper's status 2: the system does not send Ctrl-Break (wine).
+    return kError.find("(status 2)") != std::string::npos ? 0 : -1;
+}
+
+int VoHostProcess::StopStatus()
+{
+    return 130;
 }
 
 int VoHostProcess::Wait(unsigned int uiMilliseconds, std::string& kError)

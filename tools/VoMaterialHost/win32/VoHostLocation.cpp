@@ -1,6 +1,7 @@
 #include "VoHostLocation.h"
 
 #include "VoHostCommandLine.h"
+#include "VoHostText.h"
 
 #include <windows.h>
 
@@ -28,22 +29,7 @@ std::string VoGetHostProgramDirectory()
     if (stSlash == std::wstring::npos)
         return std::string();
     kWide.resize(stSlash);
-    // The code page's text without best-fit look-alikes: a folder whose name the page
-    // cannot hold has no name the toolkit could be given.
-    const bool bUtf8 = GetACP() == CP_UTF8;
-    const DWORD dwFlags = bUtf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
-    BOOL bDefaultUsed = FALSE;
-    const int iWide = static_cast<int>(kWide.size());
-    int iLength = WideCharToMultiByte(CP_ACP, dwFlags, kWide.data(), iWide, 0, 0, 0,
-        bUtf8 ? 0 : &bDefaultUsed);
-    if (iLength <= 0 || bDefaultUsed)
-        return std::string();
-    std::string kText(static_cast<size_t>(iLength), '\0');
-    if (WideCharToMultiByte(CP_ACP, dwFlags, kWide.data(), iWide, &kText[0], iLength, 0,
-            bUtf8 ? 0 : &bDefaultUsed) != iLength ||
-        bDefaultUsed)
-    {
-        return std::string();
-    }
-    return kText;
+    // A folder whose name the code page cannot hold has no name the toolkit could be
+    // given.
+    return VoPathToSystemText(kWide);
 }

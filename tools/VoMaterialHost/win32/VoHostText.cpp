@@ -82,3 +82,25 @@ std::filesystem::path VoSystemTextToPath(const std::string& kText)
     std::wstring kWide;
     return ToUtf16(kText, kWide) ? std::filesystem::path(kWide) : std::filesystem::path();
 }
+
+std::string VoPathToSystemText(const std::filesystem::path& kPath)
+{
+    // The code page's text without best-fit look-alikes.
+    const std::wstring kWide = kPath.wstring();
+    const bool bUtf8 = GetACP() == CP_UTF8;
+    const DWORD dwFlags = bUtf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+    BOOL bDefaultUsed = FALSE;
+    const int iWide = static_cast<int>(kWide.size());
+    int iLength = WideCharToMultiByte(CP_ACP, dwFlags, kWide.data(), iWide, 0, 0, 0,
+        bUtf8 ? 0 : &bDefaultUsed);
+    if (iLength <= 0 || bDefaultUsed)
+        return std::string();
+    std::string kText(static_cast<size_t>(iLength), '\0');
+    if (WideCharToMultiByte(CP_ACP, dwFlags, kWide.data(), iWide, &kText[0], iLength, 0,
+            bUtf8 ? 0 : &bDefaultUsed) != iLength ||
+        bDefaultUsed)
+    {
+        return std::string();
+    }
+    return kText;
+}

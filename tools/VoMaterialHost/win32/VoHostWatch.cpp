@@ -1,7 +1,9 @@
 // The watch's platform code on Windows: passes started with CreateProcessW in a process
-// group of their own, the console's Ctrl-C and Ctrl-Break events caught by a handler that
-// wakes the waits, change notification with ReadDirectoryChangesW on every watched
-// directory, completed through one I/O completion port (no limit on their number).
+// group of their own, the console's Ctrl-C, Ctrl-Break and closing events caught by a
+// handler that wakes the waits, change notification with ReadDirectoryChangesW on every
+// watched directory (and on the folder above each root, for the root's own rename),
+// completed through one I/O completion port (no limit on their number), writers told by
+// the sharing of changed files, and the state file in a directory only the user may enter.
 
 #include "VoHostWatch.h"
 
@@ -12,20 +14,44 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <set>
 #include <stdio.h>
 
 namespace
 {
-volatile LONG s_lInterrupted = 0;
-HANDLE s_hWake = 0;  // set by the handler, waited for by the waits
+volatile LONG s_lInterrupts = 0;  // Ctrl-C events caught
+volatile LONG s_lStopStatus = 0;  // the status that the watch ends with at once
+HANDLE s_hWake = 0;          // set by the handler on the first event, waited for by the waits
+HANDLE s_hStop = 0;          // set by the handler when the watch stops, waited for with a pass
+volatile LONG s_lEnded = 0;  // the watch has cleaned up and is ending
 
 BOOL WINAPI OnControl(DWORD dwType)
 {
-    if (dwType != CTRL_C_EVENT && dwType != CTRL_BREAK_EVENT)
+    LONG lStatus = 0;
+    if (dwType == CTRL_C_EVENT)
+        lStatus = InterlockedIncrement(&s_lInterrupts) >= 2 ? 130 : 0;
+    else if (dwType == CTRL_BREAK_EVENT)
+        lStatus = 130;
+    else if (dwType == CTRL_CLOSE_EVENT || dwType == CTRL_LOGOFF_EVENT ||
+        dwType == CTRL_SHUTDOWN_EVENT)
+        lStatus = 129;
+    else
         return FALSE;
-    InterlockedExchange(&s_lInterrupted, 1);
+    if (lStatus != 0)
+    {
+        InterlockedCompareExchange(&s_lStopStatus, lStatus, 0);
+        if (s_hStop)
+            SetEvent(s_hStop);
+    }
     if (s_hWake)
         SetEvent(s_hWake);
+    if (dwType != CTRL_C_EVENT && dwType != CTRL_BREAK_EVENT)
+    {
+        // The system ends the process once this returns: the watch is given a few
+        // seconds to end its pass and remove its state file first.
+        for (int i = 0; i < 40 && InterlockedCompareExchange(&s_lEnded, 0, 0) == 0; ++i)
+            Sleep(100);
+    }
     return TRUE;
 }
 
@@ -90,9 +116,11 @@ public:
     {
         if (m_hDirectory != INVALID_HANDLE_VALUE)
         {
+            // A request in flight is cancelled and waited for before its buffer goes.
             CancelIo(m_hDirectory);
             DWORD dwIgnored = 0;
-            GetOverlappedResult(m_hDirectory, &m_kOverlapped, &dwIgnored, TRUE);
+            if (m_bIssued)
+                GetOverlappedResult(m_hDirectory, &m_kOverlapped, &dwIgnored, TRUE);
             CloseHandle(m_hDirectory);
         }
         if (m_kOverlapped.hEvent)
@@ -102,10 +130,16 @@ public:
     // Opens the directory, ties it to hPort under ulKey and asks for its first changes.
     // The event is kept although completions come through the port: the destructor waits
     // on it for the cancelled request.
-    bool Open(const std::filesystem::path& kDirectory, HANDLE hPort, ULONG_PTR ulKey,
-        std::string& kError)
+    // kName, when not empty, is the one entry whose changes count; bMissing when it does
+    // not exist and its return is awaited.
+    bool Open(const std::filesystem::path& kDirectory, const std::filesystem::path& kName,
+        bool bMissing, HANDLE hPort, ULONG_PTR ulKey, std::string& kError)
     {
+        m_bMissing = bMissing;
+        m_kDirectory = kDirectory;
         m_kFolded = Folded(kDirectory);
+        m_kName = kName.empty() ? std::wstring() : Folded(kName);
+        m_kNameAsGiven = kName;
         m_hDirectory = CreateFileW(kDirectory.c_str(), FILE_LIST_DIRECTORY,
             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0, OPEN_EXISTING,
             FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, 0);
@@ -123,6 +157,7 @@ public:
     bool Issue(std::string& kError)
     {
         ResetEvent(m_kOverlapped.hEvent);
+        m_bIssued = false;
         const DWORD dwFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME |
             FILE_NOTIFY_CHANGE_ATTRIBUTES | FILE_NOTIFY_CHANGE_SIZE |
             FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_CREATION;
@@ -133,11 +168,16 @@ public:
             kError = "ReadDirectoryChangesW: " + SystemMessage(GetLastError());
             return false;
         }
+        m_bIssued = true;
         return true;
     }
 
-    // After the event: whether a change lies outside kExcluded (a lost queue counts).
-    bool Collect(const std::wstring& kExcluded, std::string& kError)
+    // After the event: whether a change lies outside kExcluded and is not left aside by
+    // pkFilter (a lost queue counts).
+    // The files that changed (added, modified, renamed to) are kept in kChanged, and those
+    // that went are taken out.
+    bool Collect(const std::wstring& kExcluded, const VoHostWatchFilter* pkFilter,
+        std::set<std::filesystem::path>& kChanged, std::string& kError)
     {
         DWORD dwBytes = 0;
         if (!GetOverlappedResult(m_hDirectory, &m_kOverlapped, &dwBytes, FALSE))
@@ -157,7 +197,18 @@ public:
             bool bExcluded = !kExcluded.empty() &&
                 kFull.compare(0, kExcluded.size(), kExcluded) == 0 &&
                 (kFull.size() == kExcluded.size() || kFull[kExcluded.size()] == L'\\');
+            const std::filesystem::path kPath = m_kDirectory / kName;
+            bExcluded = bExcluded || (!m_kName.empty() && !IsAwaitedEntry(kName)) ||
+                (pkFilter && pkFilter->Ignores(kPath));
             bChanged = bChanged || !bExcluded;
+            if (!bExcluded && m_kName.empty())
+            {
+                if (pkInfo->Action == FILE_ACTION_REMOVED ||
+                    pkInfo->Action == FILE_ACTION_RENAMED_OLD_NAME)
+                    kChanged.erase(kPath);
+                else
+                    kChanged.insert(kPath);
+            }
             if (pkInfo->NextEntryOffset == 0)
                 break;
             pcNext += pkInfo->NextEntryOffset;
@@ -169,8 +220,26 @@ public:
     bool m_bChanged = false;
 
 private:
+    // Whether a change of the entry kName counts where only one entry is awaited: its
+    // own, or while it is missing any that finds it back as a directory (wine was seen
+    // to report a directory's rename by its old name only).
+    bool IsAwaitedEntry(const std::wstring& kName) const
+    {
+        if (Folded(kName) == m_kName)
+            return true;
+        if (!m_bMissing)
+            return false;
+        std::error_code kError;
+        return std::filesystem::is_directory(m_kDirectory / m_kNameAsGiven, kError);
+    }
+
+    bool m_bIssued = false;  // a request is in flight
+    bool m_bMissing = false;
     HANDLE m_hDirectory;
+    std::filesystem::path m_kDirectory;
     std::wstring m_kFolded;
+    std::wstring m_kName;  // folded; empty: every entry counts
+    std::filesystem::path m_kNameAsGiven;
     OVERLAPPED m_kOverlapped;
     std::vector<DWORD> m_akBuffer;  // DWORD-aligned, as the call needs
 };
@@ -178,8 +247,10 @@ private:
 class NotificationWaiter : public VoHostChangeWaiter
 {
 public:
-    explicit NotificationWaiter(const std::filesystem::path& kExcluded)
+    NotificationWaiter(const std::filesystem::path& kExcluded,
+        const VoHostWatchFilter* pkFilter)
         : m_kExcluded(kExcluded.empty() ? std::wstring() : Folded(kExcluded)),
+          m_pkFilter(pkFilter),
           m_hPort(CreateIoCompletionPort(INVALID_HANDLE_VALUE, 0, 0, 1))
     {
     }
@@ -237,7 +308,7 @@ public:
             }
             DirectoryWatch& kWatch = *m_kWatches[ulKey];
             std::string kError;
-            if (!kWatch.Collect(m_kExcluded, kError))
+            if (!kWatch.Collect(m_kExcluded, m_pkFilter, m_kChanged, kError))
             {
                 fprintf(stderr, "VoMaterialHost: the change notification failed: %s\n",
                     kError.c_str());
@@ -248,10 +319,38 @@ public:
         }
     }
 
+    // A changed file is being written while it cannot be opened without sharing write
+    // access: a writer holds it open.
+    bool IsBeingWritten(std::filesystem::path& kPath) override
+    {
+        for (auto kAt = m_kChanged.begin(); kAt != m_kChanged.end();)
+        {
+            const DWORD dwAttributes = GetFileAttributesW(kAt->c_str());
+            HANDLE hFile = INVALID_HANDLE_VALUE;
+            if (dwAttributes != INVALID_FILE_ATTRIBUTES &&
+                !(dwAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            {
+                hFile = CreateFileW(kAt->c_str(), GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_DELETE, 0, OPEN_EXISTING, 0, 0);
+                if (hFile == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION)
+                {
+                    kPath = *kAt;
+                    return true;
+                }
+            }
+            if (hFile != INVALID_HANDLE_VALUE)
+                CloseHandle(hFile);
+            kAt = m_kChanged.erase(kAt);
+        }
+        return false;
+    }
+
 private:
     static const DWORD INTERRUPT_CHECK_MS = 100;
 
+    std::set<std::filesystem::path> m_kChanged;  // files changed, not yet seen closed
     std::wstring m_kExcluded;
+    const VoHostWatchFilter* m_pkFilter;
     HANDLE m_hPort;
 };
 }
@@ -260,6 +359,8 @@ void VoHostCatchInterrupt()
 {
     if (!s_hWake)
         s_hWake = CreateEventW(0, TRUE, FALSE, 0);
+    if (!s_hStop)
+        s_hStop = CreateEventW(0, TRUE, FALSE, 0);
     // A process started in a group of its own begins with Ctrl-C ignored.
     SetConsoleCtrlHandler(0, FALSE);
     SetConsoleCtrlHandler(&OnControl, TRUE);
@@ -286,7 +387,12 @@ std::wstring VoQuoteArgument(const std::wstring& kArgument)
 
 bool VoHostInterrupted()
 {
-    return InterlockedCompareExchange(&s_lInterrupted, 0, 0) != 0;
+    return InterlockedCompareExchange(&s_lInterrupts, 0, 0) != 0 || VoHostStopStatus() != 0;
+}
+
+int VoHostStopStatus()
+{
+    return static_cast<int>(InterlockedCompareExchange(&s_lStopStatus, 0, 0));
 }
 
 void VoHostIgnoreInterrupt()
@@ -345,8 +451,31 @@ int VoRunHostPassProcess(const std::vector<std::string>& kPassArguments,
         return -1;
     }
     CloseHandle(kProcess.hThread);
+    // The first Ctrl-C lets the pass run on (and is told once); a stop ends it at once.
+    bool bToldOfInterrupt = false;
+    for (;;)
+    {
+        HANDLE ahWaited[] = {kProcess.hProcess, s_hStop, s_hWake};
+        const DWORD dwCount = !s_hStop ? 1 : bToldOfInterrupt || !s_hWake ? 2 : 3;
+        const DWORD dwWoken = WaitForMultipleObjects(dwCount, ahWaited, FALSE, INFINITE);
+        if (dwWoken == WAIT_OBJECT_0 + 1)
+        {
+            TerminateProcess(kProcess.hProcess, static_cast<UINT>(VoHostStopStatus()));
+            WaitForSingleObject(kProcess.hProcess, INFINITE);
+            break;
+        }
+        if (dwWoken == WAIT_OBJECT_0 + 2)
+        {
+            fputs("VoMaterialHost: interrupted; the watch ends after this pass (Ctrl-C again "
+                  "ends the pass now)\n",
+                stderr);
+            bToldOfInterrupt = true;
+            continue;
+        }
+        break;
+    }
     DWORD dwStatus = 0;
-    if (WaitForSingleObject(kProcess.hProcess, INFINITE) != WAIT_OBJECT_0 ||
+    if (WaitForSingleObject(kProcess.hProcess, 0) != WAIT_OBJECT_0 ||
         !GetExitCodeProcess(kProcess.hProcess, &dwStatus))
     {
         kError = "waiting for the pass failed: " + SystemMessage(GetLastError());
@@ -357,14 +486,22 @@ int VoRunHostPassProcess(const std::vector<std::string>& kPassArguments,
     return static_cast<int>(dwStatus & 0x7FFFFFFF);
 }
 
-bool VoHostSleep(unsigned int uiMilliseconds)
+VoHostChangeWaiter::Result VoHostSleep(unsigned int uiMilliseconds)
 {
     if (!s_hWake)
     {
         Sleep(uiMilliseconds);
-        return true;
+        return VoHostChangeWaiter::QUIET;
     }
-    return WaitForSingleObject(s_hWake, uiMilliseconds) == WAIT_TIMEOUT;
+    switch (WaitForSingleObject(s_hWake, uiMilliseconds))
+    {
+    case WAIT_TIMEOUT: return VoHostChangeWaiter::QUIET;
+    case WAIT_OBJECT_0: return VoHostChangeWaiter::INTERRUPTED;
+    default:
+        fprintf(stderr, "VoMaterialHost: waiting failed: %s\n",
+            SystemMessage(GetLastError()).c_str());
+        return VoHostChangeWaiter::BROKEN;
+    }
 }
 
 std::unique_ptr<VoHostChangeWaiter> VoCreateHostNotifier(const VoHostWatchSet& kSet,
@@ -375,7 +512,8 @@ std::unique_ptr<VoHostChangeWaiter> VoCreateHostNotifier(const VoHostWatchSet& k
         kError = "Ctrl-C is not being caught";
         return 0;
     }
-    std::unique_ptr<NotificationWaiter> pkWaiter(new NotificationWaiter(kSet.m_kExcluded));
+    std::unique_ptr<NotificationWaiter> pkWaiter(
+        new NotificationWaiter(kSet.m_kExcluded, kSet.m_pkFilter));
     if (!pkWaiter->GetPort())
     {
         kError = "no I/O completion port: " + SystemMessage(GetLastError());
@@ -383,31 +521,219 @@ std::unique_ptr<VoHostChangeWaiter> VoCreateHostNotifier(const VoHostWatchSet& k
     }
     // Each directory by itself, as on other systems: wine's watch of a whole tree was
     // seen to miss changes below its top.
-    std::vector<std::filesystem::path> kDirectories = kSet.m_kDirectories;
+    std::vector<VoHostWatchAncestor> kDirectories;
+    for (const std::filesystem::path& kDirectory : kSet.m_kDirectories)
+        kDirectories.push_back(VoHostWatchAncestor{kDirectory, std::filesystem::path()});
     kDirectories.insert(kDirectories.end(), kSet.m_kAncestors.begin(),
         kSet.m_kAncestors.end());
-    for (const auto& kDirectory : kDirectories)
+    for (const VoHostWatchAncestor& kDirectory : kDirectories)
     {
         std::unique_ptr<DirectoryWatch> pkWatch(new DirectoryWatch);
-        if (!pkWatch->Open(kDirectory, pkWaiter->GetPort(), pkWaiter->m_kWatches.size(),
+        if (!pkWatch->Open(kDirectory.m_kDirectory, kDirectory.m_kName,
+                !kDirectory.m_kName.empty(), pkWaiter->GetPort(), pkWaiter->m_kWatches.size(),
                 kError))
             return 0;
         pkWaiter->m_kWatches.push_back(std::move(pkWatch));
     }
+    // A directory opened for its watch may be renamed or deleted (it is shared for
+    // deletion), but its own watch does not say so: the folder above says it by name,
+    // where that folder can be watched.
+    for (std::filesystem::path kRoot : kSet.m_kRoots)
+    {
+        if (kRoot.filename().empty())
+            kRoot = kRoot.parent_path();
+        const std::filesystem::path kAbove = kRoot.parent_path();
+        if (kRoot.filename().empty() || kAbove.empty() || kAbove == kRoot)
+            continue;
+        std::unique_ptr<DirectoryWatch> pkWatch(new DirectoryWatch);
+        std::string kIgnored;
+        if (pkWatch->Open(kAbove, kRoot.filename(), false, pkWaiter->GetPort(),
+                pkWaiter->m_kWatches.size(), kIgnored))
+            pkWaiter->m_kWatches.push_back(std::move(pkWatch));
+    }
     return std::unique_ptr<VoHostChangeWaiter>(pkWaiter.release());
+}
+
+namespace
+{
+bool IdentityOf(HANDLE hFile, VoHostFileIdentity& kIdentity)
+{
+    BY_HANDLE_FILE_INFORMATION kInformation;
+    if (!GetFileInformationByHandle(hFile, &kInformation))
+        return false;
+    kIdentity.m_ullDevice = kInformation.dwVolumeSerialNumber;
+    kIdentity.m_ullFile =
+        (static_cast<unsigned long long>(kInformation.nFileIndexHigh) << 32) |
+        kInformation.nFileIndexLow;
+    return true;
+}
+}
+
+bool VoGetHostFileIdentity(const std::filesystem::path& kPath, VoHostFileIdentity& kIdentity)
+{
+    // Opened for no access with every sharing, so that no writer is disturbed.
+    HANDLE hFile =
+        CreateFileW(kPath.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            0, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, 0);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return false;
+    const bool bKnown = IdentityOf(hFile, kIdentity);
+    CloseHandle(hFile);
+    return bKnown;
+}
+
+std::vector<VoHostFileIdentity> VoGetHostOutputIdentities()
+{
+    std::vector<VoHostFileIdentity> kIdentities;
+    for (DWORD dwWhich : {STD_OUTPUT_HANDLE, STD_ERROR_HANDLE})
+    {
+        HANDLE hFile = GetStdHandle(dwWhich);
+        VoHostFileIdentity kIdentity;
+        if (hFile && hFile != INVALID_HANDLE_VALUE && GetFileType(hFile) == FILE_TYPE_DISK &&
+            IdentityOf(hFile, kIdentity))
+            kIdentities.push_back(kIdentity);
+    }
+    return kIdentities;
+}
+
+namespace
+{
+// Opens the state file, not following a link, and makes sure it is a file on disk; an
+// invalid handle with kError when not.
+HANDLE OpenStateFile(const std::string& kPath, DWORD dwAccess, DWORD dwCreation,
+    std::string& kError)
+{
+    const std::filesystem::path kFile = VoSystemTextToPath(kPath);
+    HANDLE hFile = kFile.empty()
+        ? INVALID_HANDLE_VALUE
+        : CreateFileW(kFile.c_str(), dwAccess, FILE_SHARE_READ, 0, dwCreation,
+              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, 0);
+    if (hFile == INVALID_HANDLE_VALUE)
+    {
+        kError = SystemMessage(GetLastError());
+        return hFile;
+    }
+    BY_HANDLE_FILE_INFORMATION kInformation;
+    if (GetFileType(hFile) != FILE_TYPE_DISK ||
+        !GetFileInformationByHandle(hFile, &kInformation) ||
+        (kInformation.dwFileAttributes &
+            (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0)
+    {
+        kError = "it is a link or no regular file";
+        CloseHandle(hFile);
+        return INVALID_HANDLE_VALUE;
+    }
+    return hFile;
+}
+
+// A security descriptor that lets only this process's user in (and what it makes
+// below inherits that); false when the user cannot be learnt.
+bool OnlyThisUser(std::vector<char>& kUser, std::vector<char>& kList,
+    SECURITY_DESCRIPTOR& kDescriptor)
+{
+    HANDLE hToken = 0;
+    DWORD dwSize = 0;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &hToken))
+        return false;
+    GetTokenInformation(hToken, TokenUser, 0, 0, &dwSize);
+    kUser.resize(dwSize ? dwSize : 1);
+    const bool bUser =
+        dwSize != 0 && GetTokenInformation(hToken, TokenUser, kUser.data(), dwSize, &dwSize);
+    CloseHandle(hToken);
+    if (!bUser)
+        return false;
+    PSID pkSid = reinterpret_cast<TOKEN_USER*>(kUser.data())->User.Sid;
+    kList.resize(sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(pkSid));
+    PACL pkList = reinterpret_cast<PACL>(kList.data());
+    return InitializeAcl(pkList, static_cast<DWORD>(kList.size()), ACL_REVISION) &&
+        AddAccessAllowedAceEx(pkList, ACL_REVISION, OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE,
+            GENERIC_ALL, pkSid) &&
+        InitializeSecurityDescriptor(&kDescriptor, SECURITY_DESCRIPTOR_REVISION) &&
+        SetSecurityDescriptorDacl(&kDescriptor, TRUE, pkList, FALSE) &&
+        SetSecurityDescriptorControl(&kDescriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
+}
 }
 
 bool VoMakeHostStateFile(std::string& kPath, std::string& kError)
 {
     char acFolder[MAX_PATH + 1];
-    char acFile[MAX_PATH + 1];
     DWORD dwLength = GetTempPathA(sizeof(acFolder), acFolder);
+    std::vector<char> kUser;
+    std::vector<char> kList;
+    SECURITY_DESCRIPTOR kDescriptor;
     if (dwLength == 0 || dwLength >= sizeof(acFolder) ||
-        GetTempFileNameA(acFolder, "Vo", 0, acFile) == 0)
+        !OnlyThisUser(kUser, kList, kDescriptor))
     {
-        kError = "no temporary file: " + SystemMessage(GetLastError());
+        kError = "no temporary folder: " + SystemMessage(GetLastError());
         return false;
     }
-    kPath = acFile;
-    return true;
+    SECURITY_ATTRIBUTES kAttributes = {sizeof(kAttributes), &kDescriptor, FALSE};
+    // A name not taken yet: the process's number and a count.
+    for (unsigned int uiTry = 0; uiTry < 1000; ++uiTry)
+    {
+        const std::string kDirectory = std::string(acFolder) + "VoMaterialHost-" +
+            std::to_string(GetCurrentProcessId()) + "-" + std::to_string(uiTry);
+        if (!CreateDirectoryA(kDirectory.c_str(), &kAttributes))
+        {
+            if (GetLastError() == ERROR_ALREADY_EXISTS)
+                continue;
+            kError = kDirectory + ": " + SystemMessage(GetLastError());
+            return false;
+        }
+        const std::string kFile = kDirectory + "\\state";
+        HANDLE hFile = CreateFileA(kFile.c_str(), GENERIC_WRITE, 0, 0, CREATE_NEW,
+            FILE_ATTRIBUTE_NORMAL, 0);
+        if (hFile == INVALID_HANDLE_VALUE)
+        {
+            kError = kFile + ": " + SystemMessage(GetLastError());
+            RemoveDirectoryA(kDirectory.c_str());
+            return false;
+        }
+        CloseHandle(hFile);
+        kPath = kFile;
+        return true;
+    }
+    kError = "every name for the passes' folder is taken";
+    return false;
+}
+
+void VoRemoveHostStateFile(const std::string& kPath)
+{
+    DeleteFileA(kPath.c_str());
+    RemoveDirectoryA(kPath.substr(0, kPath.rfind('\\')).c_str());
+    InterlockedExchange(&s_lEnded, 1);
+}
+
+bool VoReadHostStateFile(const std::string& kPath, std::string& kText, std::string& kError)
+{
+    HANDLE hFile = OpenStateFile(kPath, GENERIC_READ, OPEN_EXISTING, kError);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return false;
+    kText.clear();
+    char acBuffer[65536];
+    DWORD dwRead = 0;
+    bool bRead = true;
+    while (
+        (bRead = ReadFile(hFile, acBuffer, sizeof(acBuffer), &dwRead, 0) != 0) && dwRead > 0)
+        kText.append(acBuffer, dwRead);
+    if (!bRead)
+        kError = SystemMessage(GetLastError());
+    CloseHandle(hFile);
+    return bRead;
+}
+
+bool VoWriteHostStateFile(const std::string& kPath, const std::string& kText,
+    std::string& kError)
+{
+    HANDLE hFile = OpenStateFile(kPath, GENERIC_WRITE, OPEN_ALWAYS, kError);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD dwWritten = 0;
+    const bool bWritten = SetEndOfFile(hFile) &&
+        WriteFile(hFile, kText.data(), static_cast<DWORD>(kText.size()), &dwWritten, 0) &&
+        dwWritten == kText.size();
+    if (!bWritten)
+        kError = SystemMessage(GetLastError());
+    CloseHandle(hFile);
+    return bWritten;
 }
