@@ -883,6 +883,7 @@ SearchResult Search(const std::string& kName, const std::vector<ClosureEntry>& k
     kFault.clear();
     const bool bPath = kName.find('/') != std::string::npos;
     std::vector<const std::string*> kFolders;
+    kFolders.reserve(8);
     if (!bPath)
         Candidates(kClosure, iImporter, kState, kFolders);
     std::string& kFile = kState.m_kCandidate;
@@ -959,6 +960,7 @@ bool CheckImports(std::vector<ClosureEntry>& kClosure, LoaderState& kState, bool
 {
     kState.m_kLoaded.Update(reinterpret_cast<const void*>(&VoOpenSharedLibrary));
     std::vector<const std::string*> kSeen;  // a handful of names: a list serves
+    kSeen.reserve(16);
     std::string kFaults;
     for (size_t st = 0; st < kClosure.size(); ++st)
     {
@@ -1004,7 +1006,9 @@ namespace
 VoSharedLibrary* OpenChecked(const std::string& kPath, bool bTrustKept, std::string& kReason,
     bool& bStale)
 {
-    std::vector<ClosureEntry> kClosure(1);
+    std::vector<ClosureEntry> kClosure;
+    kClosure.reserve(4);
+    kClosure.emplace_back();
     kClosure[0].m_kPath = kPath;
     kClosure[0].m_kOrigin = Origin(kPath);
     kClosure[0].m_iImporter = -1;
