@@ -42,16 +42,62 @@ const Layout LAYOUT_64 = {64, 32, 54, 56, 8, 32, 8, 16};
 const size_t ENTRIES_PER_READ = 64;
 const size_t MAX_ENTRY_SIZE = 56;
 
+// A value of stSize bytes (2, 4 or 8) in the file's byte order.
 uint64_t ReadValue(const unsigned char* pucBytes, size_t stSize, bool bMostFirst)
 {
-    uint64_t ulValue = 0;
-    for (size_t st = 0; st < stSize; ++st)
+    const bool bHostMostFirst = __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__;
+    const bool bSwap = bMostFirst != bHostMostFirst;
+    switch (stSize)
     {
-        const unsigned char ucByte = pucBytes[bMostFirst ? st : stSize - 1 - st];
-        ulValue = (ulValue << 8) | ucByte;
+    case 2:
+    {
+        uint16_t usValue;
+        memcpy(&usValue, pucBytes, 2);
+        return bSwap ? __builtin_bswap16(usValue) : usValue;
     }
-    return ulValue;
+    case 4:
+    {
+        uint32_t uiValue;
+        memcpy(&uiValue, pucBytes, 4);
+        return bSwap ? __builtin_bswap32(uiValue) : uiValue;
+    }
+    default:
+    {
+        uint64_t ulValue;
+        memcpy(&ulValue, pucBytes, 8);
+        return bSwap ? __builtin_bswap64(ulValue) : ulValue;
+    }
+    }
 }
+
+// A list that holds its first INLINE values in place and only a longer one on the heap:
+// the check runs before every load, and a library has a handful of loadable segments and
+// needed names.
+template <typename Value, size_t INLINE>
+class ShortList
+{
+public:
+    void push_back(const Value& kValue)
+    {
+        if (m_stCount < INLINE)
+            m_akInline[m_stCount] = kValue;
+        else
+            m_kRest.push_back(kValue);
+        ++m_stCount;
+    }
+
+    size_t size() const { return m_stCount; }
+    bool empty() const { return m_stCount == 0; }
+    const Value& operator[](size_t st) const
+    {
+        return st < INLINE ? m_akInline[st] : m_kRest[st - INLINE];
+    }
+
+private:
+    Value m_akInline[INLINE];
+    std::vector<Value> m_kRest;
+    size_t m_stCount = 0;
+};
 
 const char* ClassName(unsigned char ucClass)
 {
@@ -111,11 +157,14 @@ struct Loadable
 
 // The file offset of the mapped address ulAddress with ulCount bytes behind it, all
 // inside one loadable segment's bytes from the file; false when they are not.
-bool MappedOffset(const std::vector<Loadable>& kLoadables, uint64_t ulAddress,
-    uint64_t ulCount, uint64_t& ulOffset)
+typedef ShortList<Loadable, 8> Loadables;
+
+bool MappedOffset(const Loadables& kLoadables, uint64_t ulAddress, uint64_t ulCount,
+    uint64_t& ulOffset)
 {
-    for (const Loadable& kLoadable : kLoadables)
+    for (size_t st = 0; st < kLoadables.size(); ++st)
     {
+        const Loadable& kLoadable = kLoadables[st];
         if (ulAddress >= kLoadable.m_ulAddress &&
             Inside(ulAddress - kLoadable.m_ulAddress, ulCount, kLoadable.m_ulSize))
         {
@@ -132,12 +181,12 @@ const size_t DYNAMIC_PER_READ = 64;
 // Reads the dynamic section (ulSize bytes at ulOffset, inside the file) into kImports:
 // the needed libraries, the run paths and the flags that decide where the loader
 // searches. False with the reason when the section or its strings cannot be read.
-bool ReadDynamic(uint64_t ulOffset, uint64_t ulSize, const std::vector<Loadable>& kLoadables,
+bool ReadDynamic(uint64_t ulOffset, uint64_t ulSize, const Loadables& kLoadables,
     const Layout& kLayout, bool bMostFirst, VoElfReadFunction pfnRead, void* pvFile,
     VoElfImports& kImports, std::string& kReason)
 {
     const size_t stEntrySize = 2 * kLayout.m_stWordSize;
-    std::vector<uint64_t> kNeeded;
+    ShortList<uint64_t, 16> kNeeded;
     uint64_t ulRunPath = 0;
     uint64_t ulRPath = 0;
     uint64_t ulTable = 0;
@@ -196,34 +245,44 @@ bool ReadDynamic(uint64_t ulOffset, uint64_t ulSize, const std::vector<Loadable>
             ") lies outside the loadable segments";
         return false;
     }
-    std::string kTable(static_cast<size_t>(ulTableSize), '\0');
-    if (ulTableSize > 0 &&
-        !pfnRead(pvFile, ulTableOffset, &kTable[0], static_cast<size_t>(ulTableSize)))
+    // A table of the usual size is read into place, a larger one onto the heap.
+    char acTable[4096];
+    std::vector<char> kLarge;
+    const size_t stTable = static_cast<size_t>(ulTableSize);
+    char* pcTable = acTable;
+    if (stTable > sizeof(acTable))
+    {
+        kLarge.resize(stTable);
+        pcTable = kLarge.data();
+    }
+    if (stTable > 0 && !pfnRead(pvFile, ulTableOffset, pcTable, stTable))
     {
         kReason = CannotRead(ulTableOffset, ulTableSize);
         return false;
     }
     // A string must end inside the table.
-    const auto kString = [&kTable, &kReason](uint64_t ulAt, std::string& kText) {
-        const size_t stEnd = ulAt < kTable.size()
-            ? kTable.find('\0', static_cast<size_t>(ulAt))
-            : std::string::npos;
-        if (stEnd == std::string::npos)
+    const auto kString = [pcTable, stTable, &kReason](uint64_t ulAt, std::string& kText) {
+        const void* pvEnd = ulAt < stTable
+            ? memchr(pcTable + ulAt, '\0', stTable - static_cast<size_t>(ulAt))
+            : 0;
+        if (!pvEnd)
         {
             kReason = "the dynamic section names a string at " + std::to_string(ulAt) +
-                " that does not end inside its string table (" +
-                std::to_string(kTable.size()) + " bytes)";
+                " that does not end inside its string table (" + std::to_string(stTable) +
+                " bytes)";
             return false;
         }
-        kText = kTable.substr(static_cast<size_t>(ulAt), stEnd - static_cast<size_t>(ulAt));
+        kText.assign(pcTable + ulAt, static_cast<const char*>(pvEnd) - (pcTable + ulAt));
         return true;
     };
-    for (uint64_t ulName : kNeeded)
+    kImports.m_kNeeded.resize(kNeeded.size());
+    for (size_t st = 0; st < kNeeded.size(); ++st)
     {
-        std::string kName;
-        if (!kString(ulName, kName))
+        if (!kString(kNeeded[st], kImports.m_kNeeded[st]))
+        {
+            kImports.m_kNeeded.resize(st);
             return false;
-        kImports.m_kNeeded.push_back(kName);
+        }
     }
     if (kImports.m_bHasRunPath && !kString(ulRunPath, kImports.m_kRunPath))
         return false;
@@ -352,7 +411,7 @@ bool VoCheckElfLibrary(uint64_t ulFileSize, VoElfReadFunction pfnRead, void* pvF
     // Every loadable segment's bytes lie inside the file.
     unsigned char aucEntries[ENTRIES_PER_READ * MAX_ENTRY_SIZE];
     size_t stLoadable = 0;
-    std::vector<Loadable> kLoadables;
+    Loadables kLoadables;
     bool bDynamic = false;
     uint64_t ulDynamicOffset = 0;
     uint64_t ulDynamicSize = 0;

@@ -11,6 +11,7 @@
 #include <limits.h>
 #include <link.h>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <stdlib.h>
 #include <string.h>
@@ -132,36 +133,45 @@ bool SameFile(const struct stat& kOne, const struct stat& kOther)
 }
 
 // What the check found of one library file: sound or not, why not, and its imports.
+// Shared, not copied, between the verdicts kept and the loads that use them.
 struct Verdict
 {
     bool m_bSound = false;
     std::string m_kReason;
     VoElfImports m_kImports;
 };
+typedef std::shared_ptr<const Verdict> VerdictPointer;
 
 // The verdicts on the imports checked so far, each kept by its path while the file there
 // stays the same, so that a library imported by many plugins is read once.
 class KeptVerdicts
 {
 public:
-    const Verdict* Find(const std::string& kPath, const struct stat& kState) const
+    // The state of the file checked at kPath and what was found, or null.
+    const std::pair<struct stat, VerdictPointer>* Find(const std::string& kPath) const
     {
         auto kAt = m_kVerdicts.find(kPath);
-        return kAt != m_kVerdicts.end() && SameFile(kAt->second.first, kState)
-            ? &kAt->second.second
-            : 0;
+        return kAt != m_kVerdicts.end() ? &kAt->second : 0;
     }
 
-    void Keep(const std::string& kPath, const struct stat& kState, const Verdict& kVerdict)
+    // The verdict kept for kPath when the file there is still the one in kState, or null.
+    VerdictPointer Find(const std::string& kPath, const struct stat& kState) const
+    {
+        const auto* pkKept = Find(kPath);
+        return pkKept && SameFile(pkKept->first, kState) ? pkKept->second : VerdictPointer();
+    }
+
+    void Keep(const std::string& kPath, const struct stat& kState,
+        const VerdictPointer& pkVerdict)
     {
         if (m_kVerdicts.size() >= MAX_KEPT)
             m_kVerdicts.clear();
-        m_kVerdicts[kPath] = std::make_pair(kState, kVerdict);
+        m_kVerdicts[kPath] = std::make_pair(kState, pkVerdict);
     }
 
 private:
     static const size_t MAX_KEPT = 4096;
-    std::unordered_map<std::string, std::pair<struct stat, Verdict>> m_kVerdicts;
+    std::unordered_map<std::string, std::pair<struct stat, VerdictPointer>> m_kVerdicts;
 };
 
 // What CheckFile found.
@@ -172,44 +182,49 @@ enum FileCheck
     FILE_FAULT
 };
 
+// A verdict of a fault alone.
+VerdictPointer Fault(std::string kReason)
+{
+    std::shared_ptr<Verdict> pkVerdict = std::make_shared<Verdict>();
+    pkVerdict->m_kReason = std::move(kReason);
+    return pkVerdict;
+}
+
 // Checks the library file at kPath: opened without blocking, a regular file, an ELF
 // shared library of this build whose loadable segments lie inside it. pkNamed, given for
 // an import, is the state of the file at kPath just before: the verdict kept for that
 // file then serves without opening it, and a new one is kept. kState receives the state
 // of the file checked, which the caller confirms at the path again right before the
-// loader opens it; kVerdict what was found: the reason of a fault, and what the dynamic
+// loader opens it; pkVerdict what was found: the reason of a fault, and what the dynamic
 // section says of the file's imports (and whether a refusal is for the file's class or
 // machine alone).
 FileCheck CheckFile(const std::string& kPath, const struct stat* pkNamed, KeptVerdicts& kKept,
-    struct stat& kState, Verdict& kVerdict)
+    struct stat& kState, VerdictPointer& pkVerdict)
 {
-    kVerdict = Verdict();
     if (pkNamed)
     {
         kState = *pkNamed;
-        if (const Verdict* pkKept = kKept.Find(kPath, kState))
-        {
-            kVerdict = *pkKept;
-            return kVerdict.m_bSound ? FILE_SOUND : FILE_FAULT;
-        }
+        pkVerdict = kKept.Find(kPath, kState);
+        if (pkVerdict)
+            return pkVerdict->m_bSound ? FILE_SOUND : FILE_FAULT;
     }
     const int iFile = open(kPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (iFile < 0)
     {
-        kVerdict.m_kReason = std::string("cannot open the file: ") + strerror(errno);
+        pkVerdict = Fault(std::string("cannot open the file: ") + strerror(errno));
         return FILE_NOT_OPENED;
     }
     struct stat kOpened;
     if (fstat(iFile, &kOpened) != 0)
     {
-        kVerdict.m_kReason = std::string("cannot read the file's details: ") + strerror(errno);
+        pkVerdict = Fault(std::string("cannot read the file's details: ") + strerror(errno));
         close(iFile);
         return FILE_FAULT;
     }
     kState = kOpened;
     if (!S_ISREG(kOpened.st_mode))
     {
-        kVerdict.m_kReason = std::string(FileKind(kOpened.st_mode)) + ", not a regular file";
+        pkVerdict = Fault(std::string(FileKind(kOpened.st_mode)) + ", not a regular file");
         close(iFile);
         return FILE_FAULT;
     }
@@ -218,21 +233,22 @@ FileCheck CheckFile(const std::string& kPath, const struct stat* pkNamed, KeptVe
     kFile.m_ulSize = static_cast<uint64_t>(kOpened.st_size);
     kFile.m_iError = 0;
     kFile.m_stStart = 0;
-    kVerdict.m_bSound = VoCheckElfLibrary(kFile.m_ulSize, &ReadCheckedFile, &kFile,
-        BuildTarget(), kVerdict.m_kReason, &kVerdict.m_kImports);
+    std::shared_ptr<Verdict> pkFound = std::make_shared<Verdict>();
+    pkFound->m_bSound = VoCheckElfLibrary(kFile.m_ulSize, &ReadCheckedFile, &kFile,
+        BuildTarget(), pkFound->m_kReason, &pkFound->m_kImports);
     close(iFile);
-    if (!kVerdict.m_bSound && kFile.m_iError != 0)
-        kVerdict.m_kReason += std::string(": ") + strerror(kFile.m_iError);
+    if (!pkFound->m_bSound && kFile.m_iError != 0)
+        pkFound->m_kReason += std::string(": ") + strerror(kFile.m_iError);
     // The file opened was the one named, unchanged.
     if (pkNamed && !SameFile(*pkNamed, kOpened))
     {
-        kVerdict = Verdict();
-        kVerdict.m_kReason = "the file changed or was replaced while it was checked";
+        pkVerdict = Fault("the file changed or was replaced while it was checked");
         return FILE_FAULT;
     }
+    pkVerdict = pkFound;
     if (pkNamed && kFile.m_iError == 0)
-        kKept.Keep(kPath, kOpened, kVerdict);
-    return kVerdict.m_bSound ? FILE_SOUND : FILE_FAULT;
+        kKept.Keep(kPath, kOpened, pkVerdict);
+    return pkVerdict->m_bSound ? FILE_SOUND : FILE_FAULT;
 }
 
 // Where the dynamic loader looks for a library that another one needs, and what it
@@ -686,17 +702,67 @@ void AddFolders(const std::string& kList, const char* pcSeparators, const std::s
     }
 }
 
+// The folders of each search path as AddFolders gives them, kept by the path, its
+// separators and the origin it was filled in with: the plugins of one folder share them.
+class ExpandedFolders
+{
+public:
+    const std::vector<std::string>& Get(const std::string& kList, const char* pcSeparators,
+        const std::string& kOrigin)
+    {
+        m_kKey.assign(pcSeparators);
+        m_kKey += '\0';
+        m_kKey += kOrigin;
+        m_kKey += '\0';
+        m_kKey += kList;
+        auto kAt = m_kFolders.find(m_kKey);
+        if (kAt != m_kFolders.end())
+            return kAt->second;
+        std::vector<std::string>& kFolders = m_kFolders[m_kKey];
+        AddFolders(kList, pcSeparators, kOrigin, kFolders);
+        return kFolders;
+    }
+
+    // Forgets what is kept once it has grown large; called before a search, not while
+    // the folders it gave are in use.
+    void Trim()
+    {
+        if (m_kFolders.size() >= MAX_KEPT)
+            m_kFolders.clear();
+    }
+
+private:
+    static const size_t MAX_KEPT = 1024;
+    std::string m_kKey;
+    std::unordered_map<std::string, std::vector<std::string>> m_kFolders;
+};
+
 // One library of the import closure: the plugin itself or a file found for a name.
 struct ClosureEntry
 {
     std::string m_kName;  // as the importer names it; empty for the plugin
     std::string m_kPath;
     std::string m_kOrigin;
-    VoElfImports m_kImports;
-    int m_iImporter;       // the entry that needs it; -1 for the plugin
-    struct stat m_kState;  // of the file checked
-    std::string m_kLabel;  // how a reason names it: "import NAME[ of IMPORTER], "PATH""
+    VerdictPointer m_pkVerdict;  // what the check found, sound
+    int m_iImporter;             // the entry that needs it; -1 for the plugin
+    struct stat m_kState;        // of the file checked
+    // Set when m_kState is that of a verdict kept from an earlier load, taken without
+    // looking at the file again: the confirmation before loading is then the first look.
+    bool m_bKeptState = false;
+
+    const VoElfImports& Imports() const { return m_pkVerdict->m_kImports; }
 };
+
+// How a reason names kClosure[stEntry], an import: "import NAME[ of IMPORTER], "PATH"".
+std::string Label(const std::vector<ClosureEntry>& kClosure, size_t stEntry)
+{
+    const ClosureEntry& kEntry = kClosure[stEntry];
+    return "import " + kEntry.m_kName +
+        (kEntry.m_iImporter == 0
+                ? std::string()
+                : " of " + kClosure[static_cast<size_t>(kEntry.m_iImporter)].m_kName) +
+        ", \"" + kEntry.m_kPath + "\"";
+}
 
 // What the search for a needed library found.
 enum SearchResult
@@ -707,13 +773,16 @@ enum SearchResult
     SEARCH_NOT_FOUND,  // none: the loader fails by itself
 };
 
-// The state that loads share: what is loaded, the loader's cache.
+// The state that loads share: what is loaded, the loader's cache, the verdicts and
+// search folders kept.
 struct LoaderState
 {
     std::mutex m_kLock;
     LoadedObjects m_kLoaded;
     LoaderCache m_kCache;
     KeptVerdicts m_kVerdicts;
+    ExpandedFolders m_kFolders;
+    std::string m_kCandidate;  // the file being tried, kept for its buffer
 };
 
 LoaderState& State()
@@ -722,47 +791,64 @@ LoaderState& State()
     return kState;
 }
 
-// The files where the loader looks for kName, needed by kClosure[iImporter], in its
-// order.
-std::vector<std::string> Candidates(const std::string& kName,
-    const std::vector<ClosureEntry>& kClosure, int iImporter, LoaderState& kState)
+// Adds to kFolders each of kMore that is not in it yet.
+void AddUnique(const std::vector<std::string>& kMore,
+    std::vector<const std::string*>& kFolders)
 {
-    if (kName.find('/') != std::string::npos)
-        return std::vector<std::string>(1, kName);
+    for (const std::string& kFolder : kMore)
+    {
+        bool bKnown = false;
+        for (const std::string* pkFolder : kFolders)
+            bKnown = bKnown || (pkFolder && *pkFolder == kFolder);
+        if (!bKnown)
+            kFolders.push_back(&kFolder);
+    }
+}
+
+// The folders where the loader looks for a name without a slash needed by
+// kClosure[iImporter], in its order; a null entry stands for the loader's cache, which is
+// asked only when the search comes to it.
+void Candidates(const std::vector<ClosureEntry>& kClosure, int iImporter, LoaderState& kState,
+    std::vector<const std::string*>& kFolders)
+{
     const ClosureEntry& kImporter = kClosure[static_cast<size_t>(iImporter)];
-    std::vector<std::string> kFolders;
-    if (!kImporter.m_kImports.m_bHasRunPath)
+    kState.m_kFolders.Trim();
+    if (!kImporter.Imports().m_bHasRunPath)
     {
         // The older run paths of the importer and of each library that brought it in,
         // up to the plugin, the engine library that loads it and the program.
         for (int i = iImporter; i >= 0; i = kClosure[static_cast<size_t>(i)].m_iImporter)
         {
             const ClosureEntry& kEntry = kClosure[static_cast<size_t>(i)];
-            if (kEntry.m_kImports.m_bHasRPath)
-                AddFolders(kEntry.m_kImports.m_kRPath, ":", kEntry.m_kOrigin, kFolders);
+            if (kEntry.Imports().m_bHasRPath)
+                AddUnique(kState.m_kFolders.Get(kEntry.Imports().m_kRPath, ":",
+                              kEntry.m_kOrigin),
+                    kFolders);
         }
         for (const LoadedObject* pkObject :
             {kState.m_kLoaded.Caller(), kState.m_kLoaded.Program()})
         {
             if (pkObject && pkObject->m_kImports.m_bHasRPath)
-                AddFolders(pkObject->m_kImports.m_kRPath, ":", pkObject->m_kOrigin, kFolders);
+                AddUnique(kState.m_kFolders.Get(pkObject->m_kImports.m_kRPath, ":",
+                              pkObject->m_kOrigin),
+                    kFolders);
         }
     }
     const LoadedObject* pkProgram = kState.m_kLoaded.Program();
-    AddFolders(s_kStartupLibraryPath, ":;", pkProgram ? pkProgram->m_kOrigin : "", kFolders);
-    if (kImporter.m_kImports.m_bHasRunPath)
-        AddFolders(kImporter.m_kImports.m_kRunPath, ":", kImporter.m_kOrigin, kFolders);
-    std::vector<std::string> kFiles;
-    for (const std::string& kFolder : kFolders)
-        kFiles.push_back(kFolder.empty() ? kName : kFolder + "/" + kName);
-    // The cache is asked only when the search comes to it.
-    kFiles.push_back(std::string());
-    if (!kImporter.m_kImports.m_bNoDefaultLibraries)
+    if (!s_kStartupLibraryPath.empty())
+        AddUnique(kState.m_kFolders.Get(s_kStartupLibraryPath, ":;",
+                      pkProgram ? pkProgram->m_kOrigin : std::string()),
+            kFolders);
+    if (kImporter.Imports().m_bHasRunPath)
+        AddUnique(kState.m_kFolders.Get(kImporter.Imports().m_kRunPath, ":",
+                      kImporter.m_kOrigin),
+            kFolders);
+    kFolders.push_back(0);
+    if (!kImporter.Imports().m_bNoDefaultLibraries)
     {
         for (const std::string& kFolder : DefaultFolders())
-            kFiles.push_back(kFolder + "/" + kName);
+            kFolders.push_back(&kFolder);
     }
-    return kFiles;
 }
 
 // The file that the loader's cache gives for kName, needed by kImporter, or null. A
@@ -771,7 +857,7 @@ const std::string* CachedFile(const std::string& kName, const ClosureEntry& kImp
     LoaderState& kState)
 {
     const std::string* pkCached = kState.m_kCache.Find(kName);
-    if (pkCached && kImporter.m_kImports.m_bNoDefaultLibraries)
+    if (pkCached && kImporter.Imports().m_bNoDefaultLibraries)
     {
         for (const std::string& kFolder : DefaultFolders())
         {
@@ -785,23 +871,60 @@ const std::string* CachedFile(const std::string& kName, const ClosureEntry& kImp
 // Searches for kName, needed by kClosure[iImporter], as the loader would, and checks the
 // file it would take. SEARCH_FOUND fills kFound; SEARCH_FAULT gives the file and its
 // fault in kFault; SEARCH_NOT_FOUND gives in kFault the files passed over for their class
-// or machine, if any.
+// or machine, if any. With bTrustKept, a file for which a sound verdict is kept and that
+// is not loaded yet is taken by that verdict without a look at it now: the look right
+// before it is loaded tells whether it is still that file.
 SearchResult Search(const std::string& kName, const std::vector<ClosureEntry>& kClosure,
-    int iImporter, LoaderState& kState, ClosureEntry& kFound, std::string& kFault)
+    int iImporter, LoaderState& kState, bool bTrustKept, ClosureEntry& kFound,
+    std::string& kFault)
 {
     if (kState.m_kLoaded.HasName(kName))
         return SEARCH_LOADED;
     kFault.clear();
-    const std::vector<std::string> kCandidates =
-        Candidates(kName, kClosure, iImporter, kState);
-    for (const std::string& kCandidate : kCandidates)
+    const bool bPath = kName.find('/') != std::string::npos;
+    std::vector<const std::string*> kFolders;
+    kFolders.reserve(8);
+    if (!bPath)
+        Candidates(kClosure, iImporter, kState, kFolders);
+    std::string& kFile = kState.m_kCandidate;
+    for (size_t st = 0; st < (bPath ? 1 : kFolders.size()); ++st)
     {
-        const std::string* pkFile = &kCandidate;
-        if (kCandidate.empty())
-            pkFile = CachedFile(kName, kClosure[static_cast<size_t>(iImporter)], kState);
-        if (!pkFile)
-            continue;
-        const std::string& kFile = *pkFile;
+        if (bPath)
+            kFile = kName;
+        else if (!kFolders[st])
+        {
+            const std::string* pkCached =
+                CachedFile(kName, kClosure[static_cast<size_t>(iImporter)], kState);
+            if (!pkCached)
+                continue;
+            kFile = *pkCached;
+        }
+        else if (kFolders[st]->empty())
+            kFile = kName;
+        else
+        {
+            kFile = *kFolders[st];
+            kFile += '/';
+            kFile += kName;
+        }
+        const auto kTake = [&](const struct stat& kChecked, const VerdictPointer& pkVerdict) {
+            kFound.m_kName = kName;
+            kFound.m_kPath = kFile;
+            kFound.m_kOrigin = Origin(kFile);
+            kFound.m_pkVerdict = pkVerdict;
+            kFound.m_kState = kChecked;
+            kFound.m_iImporter = iImporter;
+            return SEARCH_FOUND;
+        };
+        if (bTrustKept)
+        {
+            const auto* pkKept = kState.m_kVerdicts.Find(kFile);
+            if (pkKept && pkKept->second->m_bSound && !kState.m_kLoaded.HasFile(pkKept->first))
+            {
+                kFound.m_bKeptState = true;
+                return kTake(pkKept->first, pkKept->second);
+            }
+        }
         // The loader goes on past a file that it cannot open, as it does past one of
         // another class or machine. A file that is loaded already it takes as it is.
         struct stat kNamed;
@@ -810,27 +933,19 @@ SearchResult Search(const std::string& kName, const std::vector<ClosureEntry>& k
         if (kState.m_kLoaded.HasFile(kNamed))
             return SEARCH_LOADED;
         struct stat kChecked;
-        Verdict kVerdict;
+        VerdictPointer pkVerdict;
         const FileCheck eCheck =
-            CheckFile(kFile, &kNamed, kState.m_kVerdicts, kChecked, kVerdict);
+            CheckFile(kFile, &kNamed, kState.m_kVerdicts, kChecked, pkVerdict);
         if (eCheck == FILE_NOT_OPENED)
             continue;
         if (eCheck == FILE_SOUND)
+            return kTake(kChecked, pkVerdict);
+        if (!pkVerdict->m_kImports.m_bOtherTarget)
         {
-            kFound.m_kName = kName;
-            kFound.m_kPath = kFile;
-            kFound.m_kOrigin = Origin(kFile);
-            kFound.m_kImports = std::move(kVerdict.m_kImports);
-            kFound.m_kState = kChecked;
-            kFound.m_iImporter = iImporter;
-            return SEARCH_FOUND;
-        }
-        if (!kVerdict.m_kImports.m_bOtherTarget)
-        {
-            kFault = "\"" + kFile + "\": " + kVerdict.m_kReason;
+            kFault = "\"" + kFile + "\": " + pkVerdict->m_kReason;
             return SEARCH_FAULT;
         }
-        kFault += (kFault.empty() ? "\"" : "; \"") + kFile + "\": " + kVerdict.m_kReason;
+        kFault += (kFault.empty() ? "\"" : "; \"") + kFile + "\": " + pkVerdict->m_kReason;
     }
     return SEARCH_NOT_FOUND;
 }
@@ -840,38 +955,42 @@ SearchResult Search(const std::string& kName, const std::vector<ClosureEntry>& k
 // file that the loader would map fails its checks; otherwise kReason names each that
 // does. kOtherTarget gives, for each import found nowhere but in files of another class
 // or machine, its name and what those files are.
-bool CheckImports(std::vector<ClosureEntry>& kClosure, LoaderState& kState,
+bool CheckImports(std::vector<ClosureEntry>& kClosure, LoaderState& kState, bool bTrustKept,
     std::string& kReason, std::vector<std::pair<std::string, std::string>>& kOtherTarget)
 {
     kState.m_kLoaded.Update(reinterpret_cast<const void*>(&VoOpenSharedLibrary));
-    std::vector<std::string> kSeen;  // a handful of names: a list serves
+    std::vector<const std::string*> kSeen;  // a handful of names: a list serves
+    kSeen.reserve(16);
     std::string kFaults;
     for (size_t st = 0; st < kClosure.size(); ++st)
     {
-        // Copied: the closure grows in the loop.
-        const std::vector<std::string> kNeeded = kClosure[st].m_kImports.m_kNeeded;
-        for (const std::string& kName : kNeeded)
+        // Held: the closure grows in the loop.
+        const VerdictPointer pkVerdict = kClosure[st].m_pkVerdict;
+        for (const std::string& kName : pkVerdict->m_kImports.m_kNeeded)
         {
-            if (std::find(kSeen.begin(), kSeen.end(), kName) != kSeen.end())
+            bool bSeen = false;
+            for (const std::string* pkSeen : kSeen)
+                bSeen = bSeen || *pkSeen == kName;
+            if (bSeen)
                 continue;
-            kSeen.push_back(kName);
+            kSeen.push_back(&kName);
             ClosureEntry kFound;
             std::string kFault;
-            const SearchResult eResult =
-                Search(kName, kClosure, static_cast<int>(st), kState, kFound, kFault);
+            const SearchResult eResult = Search(kName, kClosure, static_cast<int>(st), kState,
+                bTrustKept, kFound, kFault);
             if (eResult == SEARCH_LOADED || (eResult == SEARCH_NOT_FOUND && kFault.empty()))
                 continue;
+            if (eResult == SEARCH_FOUND)
+            {
+                kClosure.push_back(std::move(kFound));
+                continue;
+            }
             const std::string kWhich = "import " + kName +
                 (st == 0 ? std::string() : " of " + kClosure[st].m_kName) + ", ";
             if (eResult == SEARCH_FAULT)
                 kFaults += (kFaults.empty() ? "" : "; ") + kWhich + kFault;
-            else if (eResult == SEARCH_NOT_FOUND)
-                kOtherTarget.emplace_back(kName, kWhich + kFault);
             else
-            {
-                kFound.m_kLabel = kWhich + "\"" + kFound.m_kPath + "\"";
-                kClosure.push_back(std::move(kFound));
-            }
+                kOtherTarget.emplace_back(kName, kWhich + kFault);
         }
     }
     kReason = kFaults;
@@ -879,25 +998,17 @@ bool CheckImports(std::vector<ClosureEntry>& kClosure, LoaderState& kState,
 }
 }
 
-std::string VoNativePath(const char* pcPath)
+namespace
 {
-    std::string kPath(pcPath);
-    std::replace(kPath.begin(), kPath.end(), '\\', '/');
-    return kPath;
-}
-
-VoSharedLibrary* VoOpenSharedLibrary(const char* pcFile, std::string& kReason)
+// Checks the library file at kPath and what it imports, then has the loader load them;
+// see VoOpenSharedLibrary. bStale is set, with nothing loaded, when a file taken by a
+// kept verdict (bTrustKept) was found changed right before it was to be loaded.
+VoSharedLibrary* OpenChecked(const std::string& kPath, bool bTrustKept, std::string& kReason,
+    bool& bStale)
 {
-    // Opened without blocking, so that a FIFO put in the library's place cannot hold the
-    // process, and checked before the loader maps it: a file cut inside a loadable
-    // segment would be mapped with pages past its end, whose first access kills the
-    // process.
-    // A name without a slash is a file in the current directory, as open takes it; the
-    // loader would search its library path for it instead.
-    std::string kPath = VoNativePath(pcFile);
-    if (kPath.find('/') == std::string::npos)
-        kPath = "./" + kPath;
-    std::vector<ClosureEntry> kClosure(1);
+    std::vector<ClosureEntry> kClosure;
+    kClosure.reserve(4);
+    kClosure.emplace_back();
     kClosure[0].m_kPath = kPath;
     kClosure[0].m_kOrigin = Origin(kPath);
     kClosure[0].m_iImporter = -1;
@@ -905,17 +1016,15 @@ VoSharedLibrary* VoOpenSharedLibrary(const char* pcFile, std::string& kReason)
     {
         LoaderState& kState = State();
         std::lock_guard<std::mutex> kGuard(kState.m_kLock);
-        Verdict kVerdict;
-        if (CheckFile(kPath, 0, kState.m_kVerdicts, kClosure[0].m_kState, kVerdict) !=
-            FILE_SOUND)
+        if (CheckFile(kPath, 0, kState.m_kVerdicts, kClosure[0].m_kState,
+                kClosure[0].m_pkVerdict) != FILE_SOUND)
         {
-            kReason = kVerdict.m_kReason;
+            kReason = kClosure[0].m_pkVerdict->m_kReason;
             return 0;
         }
-        kClosure[0].m_kImports = std::move(kVerdict.m_kImports);
         // What it imports is checked the same way, in the files where the loader will
         // find it, before the loader maps any of them.
-        if (!CheckImports(kClosure, kState, kReason, kOtherTarget))
+        if (!CheckImports(kClosure, kState, bTrustKept, kReason, kOtherTarget))
             return 0;
     }
 
@@ -938,10 +1047,15 @@ VoSharedLibrary* VoOpenSharedLibrary(const char* pcFile, std::string& kReason)
         if (stat(kClosure[st].m_kPath.c_str(), &kNow) != 0 ||
             !SameFile(kNow, kClosure[st].m_kState))
         {
-            kReason = (st ? kClosure[st].m_kLabel + ": " : std::string()) +
-                "the file changed or was replaced while it was checked";
             for (void* pvImport : kImports)
                 dlclose(pvImport);
+            if (kClosure[st].m_bKeptState)
+            {
+                bStale = true;
+                return 0;
+            }
+            kReason = (st ? Label(kClosure, st) + ": " : std::string()) +
+                "the file changed or was replaced while it was checked";
             return 0;
         }
         void* pvLoaded = dlopen(kClosure[st].m_kPath.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -972,6 +1086,34 @@ VoSharedLibrary* VoOpenSharedLibrary(const char* pcFile, std::string& kReason)
             kReason += "; " + kFound;
     }
     return static_cast<VoSharedLibrary*>(pvLibrary);
+}
+}
+
+std::string VoNativePath(const char* pcPath)
+{
+    std::string kPath(pcPath);
+    std::replace(kPath.begin(), kPath.end(), '\\', '/');
+    return kPath;
+}
+
+VoSharedLibrary* VoOpenSharedLibrary(const char* pcFile, std::string& kReason)
+{
+    // Opened without blocking, so that a FIFO put in the library's place cannot hold the
+    // process, and checked before the loader maps it: a file cut inside a loadable
+    // segment would be mapped with pages past its end, whose first access kills the
+    // process.
+    // A name without a slash is a file in the current directory, as open takes it; the
+    // loader would search its library path for it instead.
+    std::string kPath = VoNativePath(pcFile);
+    if (kPath.find('/') == std::string::npos)
+        kPath = "./" + kPath;
+    // The imports checked before are first taken by their kept verdicts; when one of them
+    // is no longer the file it was, every file is looked at afresh.
+    bool bStale = false;
+    VoSharedLibrary* pkLibrary = OpenChecked(kPath, true, kReason, bStale);
+    if (bStale)
+        pkLibrary = OpenChecked(kPath, false, kReason, bStale);
+    return pkLibrary;
 }
 
 void* VoFindSharedLibrarySymbol(VoSharedLibrary* pkLibrary, const char* pcName,

@@ -397,7 +397,8 @@ TEST_F(VoPosixLoaderTest, LibraryPathOfTheProcessIsSearchedBeforeThePluginsRunPa
 TEST_F(VoPosixLoaderTest, ImportChangedAfterALoadIsCheckedAgain)
 {
     // What was found of a file is kept only while the file stays the same: written to
-    // in place (same size, same inode) or replaced, it is read again.
+    // in place (same size, same inode), replaced or removed, it is looked for and read
+    // again, and the load goes on as if nothing had been kept.
     const std::string kWeave =
         VoReadWholeFile(SampleLibrary("Fabric/" VO_SAMPLE_SHIPPED_IMPORT));
     const std::vector<VoLoadableSegment> kSegments = VoLoadableSegments(kWeave);
@@ -430,6 +431,11 @@ TEST_F(VoPosixLoaderTest, ImportChangedAfterALoadIsCheckedAgain)
                 fs::rename(kCut, kImport);
             },
             kPrefix + VoCutReason(kSegments, 4096)},
+        {"sound once more", [&] { VoWriteWholeFile(kImport, kWeave); }, ""},
+        {"removed", [&] { fs::remove(kImport); },
+            "Cannot load the material library \"" + kFile +
+                "\": " VO_SAMPLE_SHIPPED_IMPORT
+                ": cannot open shared object file: No such file or directory"},
     };
     for (const Step& kStep : akSteps)
     {
