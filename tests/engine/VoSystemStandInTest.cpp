@@ -1,5 +1,6 @@
 // The stand-in engine system library: tracker, output, assertions, lock, comparison.
 
+#include "VoTempTree.h"
 #include "VoTestSupport.h"
 
 #include <VoSystem.h>
@@ -7,7 +8,6 @@
 
 #include <gmock/gmock.h>
 
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -200,8 +200,10 @@ TEST_F(VoSystemStandInTest, DefaultSinksWriteStandardErrorOrTheLogFile)
     std::string kErr = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(kErr, "to stderr\n[message box] Box Title: box text\n");
 
-    std::string kPath = ::testing::TempDir() + "VoSystemStandInTest.log";
-    std::remove(kPath.c_str());
+    // A folder of this test's own: other test processes, of this build or another, run
+    // this test at the same time.
+    VoTempTree kTree;
+    std::string kPath = kTree.Native("VoSystemStandInTest.log").string();
     ASSERT_TRUE(VoSetLogFile(kPath.c_str()));
     VoLogger("to the file\n");
     ASSERT_TRUE(VoSetLogFile(0));
@@ -209,9 +211,8 @@ TEST_F(VoSystemStandInTest, DefaultSinksWriteStandardErrorOrTheLogFile)
     std::stringstream kContents;
     kContents << kFile.rdbuf();
     EXPECT_EQ(kContents.str(), "to the file\n");
-    std::remove(kPath.c_str());
 
-    EXPECT_FALSE(VoSetLogFile((::testing::TempDir() + "missing/dir/x.log").c_str()));
+    EXPECT_FALSE(VoSetLogFile(kTree.Native("missing/dir/x.log").string().c_str()));
 }
 
 TEST_F(VoSystemStandInTest, AssertMacroReportsExpressionFileAndLine)
