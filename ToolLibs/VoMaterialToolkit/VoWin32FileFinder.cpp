@@ -225,10 +225,12 @@ void LeaveOut(const VoWin32FileFinder* pkFinder, const char* pcPrefix, const cha
         if (pkNote)
         {
             pkNote->m_pkFinder = pkFinder;
-            pkNote->m_kCounts = LeftOutCounts{1, eKind == LEFT_OUT_DIRECTORY ? 1u : 0u,
-                eKind == LEFT_OUT_PAST_CAP ? 1u : 0u};
+            // Without the slot (another finder took it since), this entry is all it has.
+            pkNote->m_kCounts = LeftOutCounts{0, 0, 0};
             if (pkSlot)
                 pkNote->m_kCounts = pkSlot->m_kCounts;
+            else
+                CountIn(pkNote->m_kCounts, eKind);
             pkNote->m_pkNext = 0;
             *NoteLink(pkFinder) = pkNote;
             if (pkSlot)
@@ -284,6 +286,15 @@ void DescribeLength(char (&acReason)[96], size_t stLength)
 bool IsDotEntry(const char* pcName)
 {
     return pcName[0] == '.' && (pcName[1] == '\0' || (pcName[1] == '.' && pcName[2] == '\0'));
+}
+
+// Whether pcName, stNameLength characters, ends in pcExtension (stExtensionLength), in
+// any case.
+bool EndsWithExtension(const char* pcName, size_t stNameLength, const char* pcExtension,
+    size_t stExtensionLength)
+{
+    return stNameLength >= stExtensionLength &&
+        VoStricmp(pcName + stNameLength - stExtensionLength, pcExtension) == 0;
 }
 
 inline bool IsSeparator(char cChar)
@@ -765,8 +776,7 @@ void VoWin32FileFinder::FindLevel(const char* strOriginalPath, bool bRecurse,
         }
 
         size_t stNameLength = strlen(pcFile);
-        if (stNameLength < stExtensionLength ||
-            VoStricmp(pcFile + stNameLength - stExtensionLength, strExtension) != 0)
+        if (!EndsWithExtension(pcFile, stNameLength, strExtension, stExtensionLength))
             continue;
         if (bNameless)
         {
@@ -885,9 +895,7 @@ void VoWin32FileFinder::FindUnnamedLevel(const char* strExtension, WalkState& kW
             kWalk.m_acShown[stShown] = '\0';
             continue;
         }
-        size_t stNameLength = strlen(pcFile);
-        if (stNameLength < stExtensionLength ||
-            VoStricmp(pcFile + stNameLength - stExtensionLength, strExtension) != 0)
+        if (!EndsWithExtension(pcFile, strlen(pcFile), strExtension, stExtensionLength))
             continue;
         LeaveOut(this, kWalk.m_acShown, ShownName(*pkData),
             "no path can name the directory that holds it");
