@@ -83,7 +83,6 @@ struct FailureReport
 {
     ReportBuffer m_strErrors;
     size_t m_stHeaderLength;
-    unsigned int m_uiListed;    // failed paths the text holds
     unsigned int m_uiNotShown;  // failed paths the text does not hold
     const char* m_pcTitle;
 };
@@ -92,7 +91,6 @@ void StartReport(FailureReport& kReport, const char* pcHeader, const char* pcTit
 {
     VoStrcpy(kReport.m_strErrors, sizeof(kReport.m_strErrors), pcHeader);
     kReport.m_stHeaderLength = strlen(kReport.m_strErrors);
-    kReport.m_uiListed = 0;
     kReport.m_uiNotShown = 0;
     kReport.m_pcTitle = pcTitle;
 }
@@ -113,7 +111,6 @@ void AddToReport(FailureReport& kReport, const char* pcLibraryPath)
     {
         VoStrcat(kReport.m_strErrors, sizeof(kReport.m_strErrors), pcLibraryPath);
         VoStrcat(kReport.m_strErrors, sizeof(kReport.m_strErrors), "\n");
-        ++kReport.m_uiListed;
         return;
     }
     ++kReport.m_uiNotShown;
@@ -122,9 +119,9 @@ void AddToReport(FailureReport& kReport, const char* pcLibraryPath)
 
 // Ends the report with the line of the paths it does not list and the lines of the
 // search's left-out entries (uiLeftOut, of which uiUnsearched are directories that could
-// not be searched), giving back listed paths, last first, until they fit. A report that
-// lists no failed library (every one that failed is counted below, or none failed) gets
-// pcSearchHeader in place of its header.
+// not be searched), giving back listed paths, last first, until they fit. A report on no
+// failed library (only the search left something out) gets pcSearchHeader in place of
+// its header.
 void FinishReport(FailureReport& kReport, unsigned int uiLeftOut, unsigned int uiUnsearched,
     const char* pcSearchHeader)
 {
@@ -159,12 +156,12 @@ void FinishReport(FailureReport& kReport, unsigned int uiLeftOut, unsigned int u
         size_t stStart = stHeld - 1;
         while (stStart > kReport.m_stHeaderLength && kReport.m_strErrors[stStart - 1] != '\n')
             --stStart;
-        --kReport.m_uiListed;
         ++kReport.m_uiNotShown;
         LogNotShown(kReport, kReport.m_strErrors + stStart, stHeld - 1 - stStart);
         kReport.m_strErrors[stStart] = '\0';
     }
-    if (kReport.m_uiListed == 0 && kReport.m_uiNotShown == 0)
+    // The text holds no path past its header, and none was left out of it: none failed.
+    if (kReport.m_strErrors[kReport.m_stHeaderLength] == '\0' && kReport.m_uiNotShown == 0)
         VoStrcpy(kReport.m_strErrors, sizeof(kReport.m_strErrors), pcSearchHeader);
     VoStrcat(kReport.m_strErrors, sizeof(kReport.m_strErrors), acNotShown);
     VoStrcat(kReport.m_strErrors, sizeof(kReport.m_strErrors), acLeftOut);
