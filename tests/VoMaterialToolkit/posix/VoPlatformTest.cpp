@@ -68,6 +68,19 @@ std::vector<std::string> FindPaths(const std::string& kPath, const char* pcExten
 class VoPosixListingTest : public VoTest
 {
 protected:
+    // Loads the toolkit from the tree's "m", whose only loadable shader library is
+    // ok.dl9 in kLibrary; answers LoadFromDLL's result.
+    bool LoadWithShaderLibrary(const std::string& kLibrary)
+    {
+        VoMainStandIn::GetScriptedLoader().SetShaderLibrary((kLibrary + "ok.dl9").c_str(),
+            true);
+        VoMaterialToolkit* pkToolkit = VoMaterialToolkit::CreateToolkit();
+        EXPECT_NE(pkToolkit, nullptr);
+        bool bLoaded = pkToolkit && pkToolkit->LoadFromDLL(m_kTree.Path("m").c_str());
+        VoMaterialToolkit::DestroyToolkit();
+        return bLoaded;
+    }
+
     VoTempTree m_kTree;
 };
 
@@ -191,11 +204,7 @@ TEST_F(VoPosixListingTest, LibraryWithABackslashInItsNameFailsItsKind)
     m_kTree.File("m/Lib/VC80/ok.dl9");
     m_kTree.File("m/Lib/VC80/back\\slash.dl9");
     const std::string kLibrary = m_kTree.Path("m") + "\\Lib\\VC80\\";
-    VoMainStandIn::GetScriptedLoader().SetShaderLibrary((kLibrary + "ok.dl9").c_str(), true);
-    VoMaterialToolkit* pkToolkit = VoMaterialToolkit::CreateToolkit();
-    ASSERT_NE(pkToolkit, nullptr);
-    EXPECT_FALSE(pkToolkit->LoadFromDLL(m_kTree.Path("m").c_str()));
-    VoMaterialToolkit::DestroyToolkit();
+    EXPECT_FALSE(LoadWithShaderLibrary(kLibrary));
 
     EXPECT_EQ(VoMainStandIn::GetRegisteredShaderLibraries(),
         std::vector<std::string>{kLibrary + "ok.dl9"});
@@ -219,11 +228,7 @@ TEST_F(VoPosixListingTest, EmptyDirectoryWithABackslashCostsTheLoadNothing)
     m_kTree.Dir("m/Lib/VC80/empty\\named");
     m_kTree.File("m/Lib/VC80/other\\named/readme.txt");
     const std::string kLibrary = m_kTree.Path("m") + "\\Lib\\VC80\\";
-    VoMainStandIn::GetScriptedLoader().SetShaderLibrary((kLibrary + "ok.dl9").c_str(), true);
-    VoMaterialToolkit* pkToolkit = VoMaterialToolkit::CreateToolkit();
-    ASSERT_NE(pkToolkit, nullptr);
-    EXPECT_TRUE(pkToolkit->LoadFromDLL(m_kTree.Path("m").c_str()));
-    VoMaterialToolkit::DestroyToolkit();
+    EXPECT_TRUE(LoadWithShaderLibrary(kLibrary));
     EXPECT_THAT(Boxes(), IsEmpty());
     for (VoMaterialToolkit::LibraryKind eKind : {VoMaterialToolkit::PARSER_LIBRARIES,
              VoMaterialToolkit::SHADER_LIBRARIES, VoMaterialToolkit::MATERIAL_LIBRARIES})
