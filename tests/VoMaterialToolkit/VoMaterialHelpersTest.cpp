@@ -424,9 +424,7 @@ TEST_F(VoMaterialHelpersTest, FullReportListsWholeNamesCountsTheRestAndKeepsItsC
         ASSERT_GT(stMore, 0u);
         EXPECT_EQ(kBody, "... and " + std::to_string(stMore) + kMoreEnd);
         // The next name would not have fitted beside the count and the closing text.
-        EXPECT_GT(kText.size() - kBody.size() + kCase.m_kReported[stShown].size() + 1 +
-                kBody.size(),
-            1023u);
+        EXPECT_GT(kText.size() + kCase.m_kReported[stShown].size() + 1, 1023u);
 
         // The log holds the report and names every name it does not list.
         std::vector<std::string> kLogs = Logs();
