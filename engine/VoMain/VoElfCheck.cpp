@@ -147,6 +147,15 @@ std::string CannotRead(uint64_t ulOffset, uint64_t ulCount)
         std::to_string(ulOffset + ulCount);
 }
 
+// The reason for kWhat, ulCount bytes at ulOffset, that the file does not hold.
+std::string PastEnd(const std::string& kWhat, uint64_t ulCount, uint64_t ulOffset,
+    uint64_t ulFileSize)
+{
+    return "truncated: " + kWhat + " (" + std::to_string(ulCount) + " bytes at offset " +
+        std::to_string(ulOffset) + ") ends past the end of the file (" +
+        std::to_string(ulFileSize) + " bytes)";
+}
+
 // A loadable segment's bytes in the file, and where they are mapped.
 struct Loadable
 {
@@ -155,10 +164,10 @@ struct Loadable
     uint64_t m_ulSize;
 };
 
-// The file offset of the mapped address ulAddress with ulCount bytes behind it, all
-// inside one loadable segment's bytes from the file; false when they are not.
 typedef ShortList<Loadable, 8> Loadables;
 
+// The file offset of the mapped address ulAddress with ulCount bytes behind it, all
+// inside one loadable segment's bytes from the file; false when they are not.
 bool MappedOffset(const Loadables& kLoadables, uint64_t ulAddress, uint64_t ulCount,
     uint64_t& ulOffset)
 {
@@ -410,7 +419,6 @@ bool VoCheckElfLibrary(uint64_t ulFileSize, VoElfReadFunction pfnRead, void* pvF
 
     // Every loadable segment's bytes lie inside the file.
     unsigned char aucEntries[ENTRIES_PER_READ * MAX_ENTRY_SIZE];
-    size_t stLoadable = 0;
     Loadables kLoadables;
     bool bDynamic = false;
     uint64_t ulDynamicOffset = 0;
@@ -440,7 +448,6 @@ bool VoCheckElfLibrary(uint64_t ulFileSize, VoElfReadFunction pfnRead, void* pvF
             }
             if (ulType != PROGRAM_LOAD)
                 continue;
-            ++stLoadable;
             const uint64_t ulSegmentOffset =
                 ReadValue(pucEntry + kLayout.m_stSegmentOffsetField, kLayout.m_stWordSize,
                     bMostFirst);
@@ -448,10 +455,8 @@ bool VoCheckElfLibrary(uint64_t ulFileSize, VoElfReadFunction pfnRead, void* pvF
                 kLayout.m_stWordSize, bMostFirst);
             if (!Inside(ulSegmentOffset, ulSegmentSize, ulFileSize))
             {
-                kReason = "truncated: loadable segment " + std::to_string(stLoadable) + " (" +
-                    std::to_string(ulSegmentSize) + " bytes at offset " +
-                    std::to_string(ulSegmentOffset) + ") ends past the end of the file (" +
-                    std::to_string(ulFileSize) + " bytes)";
+                kReason = PastEnd("loadable segment " + std::to_string(kLoadables.size() + 1),
+                    ulSegmentSize, ulSegmentOffset, ulFileSize);
                 return false;
             }
             kLoadables.push_back(Loadable{ReadValue(pucEntry + kLayout.m_stSegmentAddressField,
@@ -459,7 +464,7 @@ bool VoCheckElfLibrary(uint64_t ulFileSize, VoElfReadFunction pfnRead, void* pvF
                 ulSegmentOffset, ulSegmentSize});
         }
     }
-    if (stLoadable == 0)
+    if (kLoadables.empty())
     {
         kReason = "no loadable segment";
         return false;
@@ -468,9 +473,7 @@ bool VoCheckElfLibrary(uint64_t ulFileSize, VoElfReadFunction pfnRead, void* pvF
         return true;
     if (!Inside(ulDynamicOffset, ulDynamicSize, ulFileSize))
     {
-        kReason = "truncated: the dynamic section (" + std::to_string(ulDynamicSize) +
-            " bytes at offset " + std::to_string(ulDynamicOffset) +
-            ") ends past the end of the file (" + std::to_string(ulFileSize) + " bytes)";
+        kReason = PastEnd("the dynamic section", ulDynamicSize, ulDynamicOffset, ulFileSize);
         return false;
     }
     return ReadDynamic(ulDynamicOffset, ulDynamicSize, kLoadables, kLayout, bMostFirst,

@@ -124,11 +124,19 @@ struct TableLocation
     uint32_t m_uiHeaderSize = 0;
     uint32_t m_uiAddress = 0;  // 0: the image has no such table
     uint32_t m_uiSize = 0;
+    uint64_t m_ulOffset = 0;           // where the table lies in the file, when it exists
     std::vector<Section> m_kSections;  // read only when the table exists
+
+    // The file offset of the mapped address uiAddress.
+    bool Offset(uint32_t uiAddress, uint64_t& ulOffset) const
+    {
+        return FileOffset(m_kSections, m_uiHeaderSize, uiAddress, ulOffset);
+    }
 };
 
 // Reads the headers of the PE image up to data directory uiIndex, and its section table
-// when that directory names a table. False when the image is broken before that point.
+// and the table's file offset when that directory names a table. False when the image is
+// broken before that point or the table lies outside the file's mapped bytes.
 bool ReadTableLocation(ImageReader& kReader, uint32_t uiIndex, TableLocation& kTable)
 {
     uint16_t usMagic = 0;
@@ -187,7 +195,7 @@ bool ReadTableLocation(ImageReader& kReader, uint32_t uiIndex, TableLocation& kT
         }
         kTable.m_kSections.push_back(kSection);
     }
-    return true;
+    return kTable.Offset(kTable.m_uiAddress, kTable.m_ulOffset);
 }
 
 // The NUL-terminated name at the mapped address uiAddress.
@@ -195,8 +203,7 @@ bool ReadMappedName(ImageReader& kReader, const TableLocation& kTable, uint32_t 
     std::string& kName)
 {
     uint64_t ulName = 0;
-    return FileOffset(kTable.m_kSections, kTable.m_uiHeaderSize, uiAddress, ulName) &&
-        kReader.ReadName(ulName, kName);
+    return kTable.Offset(uiAddress, ulName) && kReader.ReadName(ulName, kName);
 }
 
 // Hands each import descriptor (its file offset) with the library it names to
@@ -210,10 +217,7 @@ bool ReadImportDescriptors(ImageReader& kReader, Visit kVisit)
         return false;
     if (kTable.m_uiAddress == 0)
         return true;  // imports nothing
-    uint64_t ulDescriptor = 0;
-    if (!FileOffset(kTable.m_kSections, kTable.m_uiHeaderSize, kTable.m_uiAddress,
-            ulDescriptor))
-        return false;
+    uint64_t ulDescriptor = kTable.m_ulOffset;
     for (size_t st = 0; st < MAX_IMPORT_COUNT; ++st, ulDescriptor += IMPORT_DESCRIPTOR_SIZE)
     {
         unsigned char aucDescriptor[IMPORT_DESCRIPTOR_SIZE];
@@ -265,8 +269,7 @@ bool VoReadPeImportedFunctions(VoImageBytes& kImage, std::vector<VoPeImport>& kI
                 !kReader.Read32(ulDescriptor + 16, uiAddresses))
                 return false;
             uint64_t ulEntry = 0;
-            if (!FileOffset(kTable.m_kSections, kTable.m_uiHeaderSize,
-                    uiLookup ? uiLookup : uiAddresses, ulEntry))
+            if (!kTable.Offset(uiLookup ? uiLookup : uiAddresses, ulEntry))
                 return false;
             const size_t stEntrySize = kTable.m_b64 ? 8 : 4;
             for (size_t st = 0; st < MAX_IMPORTED_PER_LIBRARY; ++st, ulEntry += stEntrySize)
@@ -305,15 +308,13 @@ bool VoReadPeExports(VoImageBytes& kImage, VoPeExports& kExports)
         return false;
     if (kTable.m_uiAddress == 0)
         return true;  // exports nothing
-    uint64_t ulDirectory = 0;
+    const uint64_t ulDirectory = kTable.m_ulOffset;
     uint32_t uiBase = 0;
     uint32_t uiFunctionCount = 0;
     uint32_t uiNameCount = 0;
     uint32_t uiFunctions = 0;
     uint32_t uiNames = 0;
-    if (!FileOffset(kTable.m_kSections, kTable.m_uiHeaderSize, kTable.m_uiAddress,
-            ulDirectory) ||
-        !kReader.Read32(ulDirectory + 16, uiBase) ||
+    if (!kReader.Read32(ulDirectory + 16, uiBase) ||
         !kReader.Read32(ulDirectory + 20, uiFunctionCount) ||
         !kReader.Read32(ulDirectory + 24, uiNameCount) ||
         !kReader.Read32(ulDirectory + 28, uiFunctions) ||
@@ -325,8 +326,7 @@ bool VoReadPeExports(VoImageBytes& kImage, VoPeExports& kExports)
     VoPeExports kRead;
     kRead.m_uiBase = uiBase;
     uint64_t ulAt = 0;
-    if (uiFunctionCount > 0 &&
-        !FileOffset(kTable.m_kSections, kTable.m_uiHeaderSize, uiFunctions, ulAt))
+    if (uiFunctionCount > 0 && !kTable.Offset(uiFunctions, ulAt))
         return false;
     for (uint32_t ui = 0; ui < uiFunctionCount; ++ui)
     {
@@ -335,8 +335,7 @@ bool VoReadPeExports(VoImageBytes& kImage, VoPeExports& kExports)
             return false;
         kRead.m_kAddressed.push_back(uiAddress != 0);
     }
-    if (uiNameCount > 0 &&
-        !FileOffset(kTable.m_kSections, kTable.m_uiHeaderSize, uiNames, ulAt))
+    if (uiNameCount > 0 && !kTable.Offset(uiNames, ulAt))
         return false;
     for (uint32_t ui = 0; ui < uiNameCount; ++ui)
     {

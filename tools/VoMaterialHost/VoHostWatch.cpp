@@ -351,9 +351,11 @@ bool VoMatchHostGlob(const std::string& kPattern, const std::string& kPath)
 
 VoHostWatchFilter::VoHostWatchFilter(const std::string& kMaterialPath,
     const std::vector<std::string>& kIgnore, const std::string& kJUnitFile)
-    : m_kMaterialPath(Absolute(ToPath(kMaterialPath))),
-      m_kPatterns(kIgnore)
+    : m_kMaterialPath(Absolute(ToPath(kMaterialPath)))
 {
+    for (const std::string& kPattern : kIgnore)
+        m_kPatterns.push_back(
+            VoSystemTextToPath(kPattern).generic_string<fs::path::value_type>());
     if (!kJUnitFile.empty())
         m_kJUnitFile = Absolute(VoSystemTextToPath(kJUnitFile));
     LearnOwnFiles();
@@ -384,10 +386,9 @@ bool VoHostWatchFilter::MatchesPattern(const fs::path& kPath) const
     if (kRelative.empty() || *kRelative.begin() == "..")
         return false;
     const auto kText = kRelative.generic_string<fs::path::value_type>();
-    for (const std::string& kPattern : m_kPatterns)
+    for (const fs::path::string_type& kPattern : m_kPatterns)
     {
-        if (MatchGlobText(VoSystemTextToPath(kPattern).generic_string<fs::path::value_type>(),
-                kText))
+        if (MatchGlobText(kPattern, kText))
             return true;
     }
     return false;

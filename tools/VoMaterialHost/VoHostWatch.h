@@ -72,8 +72,8 @@ public:
     bool MatchesPattern(const std::filesystem::path& kPath) const;
 
 private:
-    std::filesystem::path m_kMaterialPath;  // absolute, dots resolved
-    std::vector<std::string> m_kPatterns;
+    std::filesystem::path m_kMaterialPath;                        // absolute, dots resolved
+    std::vector<std::filesystem::path::string_type> m_kPatterns;  // generic, as paths
     std::filesystem::path m_kJUnitFile;
     std::vector<VoHostFileIdentity> m_kOwnFiles;
 };

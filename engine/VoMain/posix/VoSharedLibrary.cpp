@@ -263,8 +263,7 @@ FileCheck CheckFile(const std::string& kPath, const struct stat* pkNamed, KeptVe
 // What the loader knows of a library that is loaded in the process.
 struct LoadedObject
 {
-    std::string m_kName;  // the path it was loaded from; empty for the program
-    ElfW(Addr) m_uiBase;
+    std::string m_kName;    // the path it was loaded from; empty for the program
     unsigned int m_uiPass;  // the last update that found it loaded
     std::string m_kSoname;
     bool m_bHasFile;
@@ -438,7 +437,6 @@ private:
             const std::string kName = pcName;
             LoadedObject kObject;
             kObject.m_kName = kName;
-            kObject.m_uiBase = pkInfo->dlpi_addr;
             const std::string kFile = bProgram ? std::string("/proc/self/exe") : kName;
             struct stat kState;
             kObject.m_bHasFile = !kFile.empty() && stat(kFile.c_str(), &kState) == 0;
@@ -753,15 +751,21 @@ struct ClosureEntry
     const VoElfImports& Imports() const { return m_pkVerdict->m_kImports; }
 };
 
+// How a reason names kName, an import of kClosure[iImporter]: "import NAME[ of IMPORTER]".
+std::string ImportName(const std::string& kName, const std::vector<ClosureEntry>& kClosure,
+    int iImporter)
+{
+    return "import " + kName +
+        (iImporter == 0 ? std::string()
+                        : " of " + kClosure[static_cast<size_t>(iImporter)].m_kName);
+}
+
 // How a reason names kClosure[stEntry], an import: "import NAME[ of IMPORTER], "PATH"".
 std::string Label(const std::vector<ClosureEntry>& kClosure, size_t stEntry)
 {
     const ClosureEntry& kEntry = kClosure[stEntry];
-    return "import " + kEntry.m_kName +
-        (kEntry.m_iImporter == 0
-                ? std::string()
-                : " of " + kClosure[static_cast<size_t>(kEntry.m_iImporter)].m_kName) +
-        ", \"" + kEntry.m_kPath + "\"";
+    return ImportName(kEntry.m_kName, kClosure, kEntry.m_iImporter) + ", \"" + kEntry.m_kPath +
+        "\"";
 }
 
 // What the search for a needed library found.
@@ -985,8 +989,8 @@ bool CheckImports(std::vector<ClosureEntry>& kClosure, LoaderState& kState, bool
                 kClosure.push_back(std::move(kFound));
                 continue;
             }
-            const std::string kWhich = "import " + kName +
-                (st == 0 ? std::string() : " of " + kClosure[st].m_kName) + ", ";
+            const std::string kWhich =
+                ImportName(kName, kClosure, static_cast<int>(st)) + ", ";
             if (eResult == SEARCH_FAULT)
                 kFaults += (kFaults.empty() ? "" : "; ") + kWhich + kFault;
             else

@@ -21,30 +21,19 @@ bool VoArgumentsToCodePage(const std::vector<std::wstring>& kWide, UINT uiCodePa
 {
     kArguments.clear();
     const UINT uiPage = uiCodePage == CP_ACP ? GetACP() : uiCodePage;
-    // UTF-8 takes neither the best-fit flag nor a default character; it refuses an
-    // unpaired surrogate instead.
-    const bool bUtf8 = uiPage == CP_UTF8;
-    const DWORD dwFlags = bUtf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
     for (size_t st = 0; st < kWide.size(); ++st)
     {
         const std::wstring& kArgument = kWide[st];
         std::string kText;
-        BOOL bDefaultUsed = FALSE;
-        const int iUnits = static_cast<int>(kArgument.size());
-        int iBytes = iUnits == 0 ? 0
-                                 : WideCharToMultiByte(uiCodePage, dwFlags, kArgument.data(),
-                                       iUnits, 0, 0, 0, bUtf8 ? 0 : &bDefaultUsed);
-        bool bExact = iUnits == 0 || (iBytes > 0 && !bDefaultUsed);
-        if (bExact && iBytes > 0)
+        bool bExact = VoWideToCodePage(kArgument, uiCodePage, kText);
+        if (bExact && !kText.empty())
         {
-            kText.assign(static_cast<size_t>(iBytes), '\0');
-            WideCharToMultiByte(uiCodePage, dwFlags, kArgument.data(), iUnits, &kText[0],
-                iBytes, 0, bUtf8 ? 0 : &bDefaultUsed);
             // And back: the bytes must stand for the same text.
+            const int iUnits = static_cast<int>(kArgument.size());
             std::wstring kBack(static_cast<size_t>(iUnits) + 1, L'\0');
             int iBack = MultiByteToWideChar(uiCodePage, MB_ERR_INVALID_CHARS, kText.data(),
-                iBytes, &kBack[0], static_cast<int>(kBack.size()));
-            bExact = !bDefaultUsed && iBack == iUnits &&
+                static_cast<int>(kText.size()), &kBack[0], static_cast<int>(kBack.size()));
+            bExact = iBack == iUnits &&
                 kBack.compare(0, static_cast<size_t>(iBack), kArgument) == 0;
         }
         if (!bExact)

@@ -16,6 +16,10 @@ std::wstring VoQuoteArgument(const std::wstring& kArgument);
 // then tells why).
 std::wstring VoGetOwnProgramPath();
 
+// kWide converted to code page uiCodePage (CP_ACP for the system's) into kText, without
+// best-fit look-alikes; false, with kText empty, when the page cannot hold it.
+bool VoWideToCodePage(const std::wstring& kWide, UINT uiCodePage, std::string& kText);
+
 // kWide, each converted to code page uiCodePage without best fit, into kArguments; false,
 // with kError naming the first that does not convert to the page and back unchanged.
 bool VoArgumentsToCodePage(const std::vector<std::wstring>& kWide, UINT uiCodePage,

@@ -1,5 +1,7 @@
 #include "VoHostText.h"
 
+#include "VoHostCommandLine.h"
+
 #include <windows.h>
 
 namespace
@@ -83,24 +85,34 @@ std::filesystem::path VoSystemTextToPath(const std::string& kText)
     return ToUtf16(kText, kWide) ? std::filesystem::path(kWide) : std::filesystem::path();
 }
 
-std::string VoPathToSystemText(const std::filesystem::path& kPath)
+bool VoWideToCodePage(const std::wstring& kWide, UINT uiCodePage, std::string& kText)
 {
-    // The code page's text without best-fit look-alikes.
-    const std::wstring kWide = kPath.wstring();
-    const bool bUtf8 = GetACP() == CP_UTF8;
+    kText.clear();
+    if (kWide.empty())
+        return true;
+    // UTF-8 takes neither the best-fit flag nor a default character; it refuses an
+    // unpaired surrogate instead.
+    const bool bUtf8 = (uiCodePage == CP_ACP ? GetACP() : uiCodePage) == CP_UTF8;
     const DWORD dwFlags = bUtf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
     BOOL bDefaultUsed = FALSE;
     const int iWide = static_cast<int>(kWide.size());
-    int iLength = WideCharToMultiByte(CP_ACP, dwFlags, kWide.data(), iWide, 0, 0, 0,
+    int iLength = WideCharToMultiByte(uiCodePage, dwFlags, kWide.data(), iWide, 0, 0, 0,
         bUtf8 ? 0 : &bDefaultUsed);
     if (iLength <= 0 || bDefaultUsed)
-        return std::string();
-    std::string kText(static_cast<size_t>(iLength), '\0');
-    if (WideCharToMultiByte(CP_ACP, dwFlags, kWide.data(), iWide, &kText[0], iLength, 0,
+        return false;
+    kText.assign(static_cast<size_t>(iLength), '\0');
+    if (WideCharToMultiByte(uiCodePage, dwFlags, kWide.data(), iWide, &kText[0], iLength, 0,
             bUtf8 ? 0 : &bDefaultUsed) != iLength ||
         bDefaultUsed)
     {
-        return std::string();
+        kText.clear();
+        return false;
     }
-    return kText;
+    return true;
+}
+
+std::string VoPathToSystemText(const std::filesystem::path& kPath)
+{
+    std::string kText;
+    return VoWideToCodePage(kPath.wstring(), CP_ACP, kText) ? kText : std::string();
 }
