@@ -68,7 +68,8 @@ TSAN_OPTIONS=halt_on_error=1 VO_TARGET='VoIncludeTests VoMaterialToolkitTests Vo
   VO_TESTS='^(VoTStringMapTest\.|VoTPointerListBaseTest\.NullPositionOnTwoThreads|VoWin32FileFinderTest\.(LeftOutCount|CountIsKept|FindersDestroyed)|VoSystemStandInTest\.TrackerServesTwoThreadsAtOnce)' \
   suite thread -DVO_SANITIZE_THREAD=ON
 
-optional_suite win32 VO_REQUIRE_WINDOWS "$(missing_tools i686-w64-mingw32-g++-posix wine)" \
+win32_missing=$(missing_tools i686-w64-mingw32-g++-posix wine)
+optional_suite win32 VO_REQUIRE_WINDOWS "$win32_missing" \
   -DCMAKE_TOOLCHAIN_FILE="$top/cmake/i686-w64-mingw32.cmake"
 
 # The Microsoft-ABI build: clang 14 for i686-pc-windows-msvc with wine's and libc++'s
@@ -76,5 +77,8 @@ optional_suite win32 VO_REQUIRE_WINDOWS "$(missing_tools i686-w64-mingw32-g++-po
 missing=$(missing_tools clang++-14 lld-link-14 llvm-dlltool-14 llvm-rc-14 llvm-readobj-14 wine)
 [ -f /usr/include/wine/wine/windows/windows.h ] || missing="$missing libwine-dev"
 [ -f /usr/lib/llvm-14/include/c++/v1/vector ] || missing="$missing libc++-14-dev"
+# Its host's output is compared with the win32 suite's host, where that suite was built.
+mingw_host=""
+[ -z "$win32_missing" ] && mingw_host="$build/win32/bin/VoMaterialHost.exe"
 optional_suite msvc32 VO_REQUIRE_MSVC "$missing" \
-  -DCMAKE_TOOLCHAIN_FILE="$top/cmake/i686-pc-windows-msvc.cmake"
+  -DCMAKE_TOOLCHAIN_FILE="$top/cmake/i686-pc-windows-msvc.cmake" -DVO_MINGW_HOST="$mingw_host"

@@ -1,7 +1,8 @@
 # The Microsoft-ABI build's run-time, made when the project is configured (its programs
 # and DLLs link it, the compiler checks do not): the import libraries of the system DLLs,
 # from the .def files beside this file, and VoMsvcRuntime.lib, the start-up code,
-# operator new and delete, atexit and the parts of libc++ outside its headers. Every
+# operator new and delete, atexit, the parts of libc++ outside its headers and the older
+# C runtime's __wgetmainargs. Every
 # module links its own copy of the run-time, so each DLL runs its own initializers and
 # destructors. Included by VoBuildSettings.cmake when the toolchain file sets VO_MSVC_ABI.
 include_guard(GLOBAL)
@@ -32,7 +33,7 @@ endforeach()
 separate_arguments(vo_flags NATIVE_COMMAND "${CMAKE_CXX_FLAGS}")
 set(vo_objects "")
 foreach(source VoModule VoProgramStart VoLibraryStart VoDefaultDllMain VoNewDelete
-    VoThreadLocal VoLibcxxParts)
+    VoThreadLocal VoLibcxxParts VoWideArguments)
   set(file ${CMAKE_CURRENT_LIST_DIR}/runtime/${source}.cpp)
   set(object ${vo_runtime_dir}/${source}.obj)
   vo_msvc_make(${object} ${CMAKE_CXX_COMPILER} --target=${CMAKE_CXX_COMPILER_TARGET}

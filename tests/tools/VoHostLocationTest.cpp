@@ -1,6 +1,7 @@
 // The host program's finding of what ships with it: paths joined below its own folder.
 
 #include <VoHostLocation.h>
+#include <VoHostPath.h>
 #include <VoHostText.h>
 #include <VoSamplePaths.h>
 

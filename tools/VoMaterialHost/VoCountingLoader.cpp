@@ -1,5 +1,7 @@
 #include "VoCountingLoader.h"
 
+#include "VoHostSystem.h"
+
 VoCountingLoader::VoCountingLoader(VoLibraryLoader& kInner,
     const std::vector<VoHostEvent>& kLog)
     : m_kInner(kInner),
@@ -64,13 +66,13 @@ const std::vector<VoHostFile>& VoCountingLoader::GetFiles() const
 
 VoCountingLoader::Start VoCountingLoader::Begin() const
 {
-    return Start{m_kLog.size(), std::chrono::steady_clock::now()};
+    return Start{m_kLog.size(), VoHostMonotonicSeconds()};
 }
 
 void VoCountingLoader::Record(VoHostLibraryKind eKind, const char* pcLibraryFile,
     VoHostFileResult eResult, unsigned int uiShadersParsed, const Start& kStart)
 {
-    const double dSeconds = VoHostSecondsSince(kStart.m_kTime);
+    const double dSeconds = VoHostSecondsSince(kStart.m_dTime);
     VoHostKindCount& kCount = eKind == VO_HOST_PARSER_LIBRARY ? m_kParsers
         : eKind == VO_HOST_SHADER_LIBRARY                     ? m_kShaders
                                                               : m_kMaterials;

@@ -35,7 +35,7 @@ private:
     struct Start
     {
         size_t m_stFirstEvent;
-        std::chrono::steady_clock::time_point m_kTime;
+        double m_dTime;  // VoHostMonotonicSeconds
     };
     Start Begin() const;
 

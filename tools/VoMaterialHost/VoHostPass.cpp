@@ -1,12 +1,6 @@
 #include "VoHostPass.h"
 
-#include "VoHostText.h"
-
 #include <algorithm>
-#include <errno.h>
-#include <fstream>
-#include <iterator>
-#include <string.h>
 
 namespace
 {
@@ -214,36 +208,6 @@ bool VoReadHostPassState(const std::string& kText, VoHostPassState& kState)
         kState.m_kLookups.push_back(kLookup);
     }
     return kReader.AtEnd();
-}
-
-bool VoWriteHostFile(const std::string& kPath, const std::string& kText, std::string& kError)
-{
-    errno = 0;
-    std::ofstream kFile(VoSystemTextToPath(kPath), std::ios::binary | std::ios::trunc);
-    if (kFile)
-        kFile.write(kText.data(), static_cast<std::streamsize>(kText.size()));
-    if (kFile)
-        kFile.close();
-    if (!kFile)
-    {
-        kError = errno ? strerror(errno) : "the write failed";
-        return false;
-    }
-    return true;
-}
-
-bool VoReadHostFile(const std::string& kPath, std::string& kText, std::string& kError)
-{
-    errno = 0;
-    std::ifstream kFile(VoSystemTextToPath(kPath), std::ios::binary);
-    if (kFile)
-        kText.assign(std::istreambuf_iterator<char>(kFile), std::istreambuf_iterator<char>());
-    if (!kFile && !kFile.eof())
-    {
-        kError = errno ? strerror(errno) : "the read failed";
-        return false;
-    }
-    return true;
 }
 
 VoHostChanges VoCompareHostPasses(const VoHostPassState& kBefore,

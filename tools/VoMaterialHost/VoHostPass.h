@@ -33,11 +33,6 @@ VoHostPassState VoGetHostPassState(const VoHostReport& kReport);
 std::string VoWriteHostPassState(const VoHostPassState& kState);
 bool VoReadHostPassState(const std::string& kText, VoHostPassState& kState);
 
-// Writes kText to the file the system's text kPath names, replacing it; false with
-// kError (the system's reason) when it cannot. Reads a whole file likewise.
-bool VoWriteHostFile(const std::string& kPath, const std::string& kText, std::string& kError);
-bool VoReadHostFile(const std::string& kPath, std::string& kText, std::string& kError);
-
 // What changed from kBefore to kAfter: files in kAfter's order, then those gone in
 // kBefore's; descriptions by name; lookups by their place on the command line.
 VoHostChanges VoCompareHostPasses(const VoHostPassState& kBefore,

@@ -1,5 +1,6 @@
 #include "VoHostReport.h"
 
+#include "VoHostSystem.h"
 #include "VoHostText.h"
 
 #include <VoMaterialToolkitVersion.h>
@@ -27,9 +28,9 @@ const char* VoGetHostResultName(VoHostFileResult eResult, bool bJson)
     return "unknown";
 }
 
-double VoHostSecondsSince(std::chrono::steady_clock::time_point kStart)
+double VoHostSecondsSince(double dStart)
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - kStart).count();
+    return VoHostMonotonicSeconds() - dStart;
 }
 
 void VoAddCapped(unsigned long long& ullTotal, unsigned long long ullAmount)

@@ -9,7 +9,6 @@
 #include "VoHostOptions.h"
 #include "VoHostScene.h"
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,8 +33,8 @@ struct VoHostKindCount
     unsigned long long m_ullLeftOut = 0;        // entries the toolkit's search left out
 };
 
-// The seconds from kStart until now, by the steady clock.
-double VoHostSecondsSince(std::chrono::steady_clock::time_point kStart);
+// The seconds from dStart (VoHostMonotonicSeconds) until now.
+double VoHostSecondsSince(double dStart);
 
 // Adds ullAmount to ullTotal; a sum beyond the type's range stays at its largest value
 // instead of wrapping.

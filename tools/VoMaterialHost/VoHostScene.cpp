@@ -1,6 +1,7 @@
 #include "VoHostScene.h"
 
 #include "VoHostReport.h"
+#include "VoHostSystem.h"
 
 #include <VoMainStandIn.h>
 #include <VoMaterialHelpers.h>
@@ -84,7 +85,7 @@ void VoRunHostScene(VoHostReport& kReport)
     VoRenderer* pkRenderer = VoRenderer::GetRenderer();
 
     size_t stEventsBefore = kReport.m_kEvents.size();
-    const std::chrono::steady_clock::time_point kStart = std::chrono::steady_clock::now();
+    const double dStart = VoHostMonotonicSeconds();
     kScene.m_bRegistered = VoMaterialHelpers::RegisterMaterials(&kRoot, pkRenderer);
     for (size_t st = stEventsBefore; st < kReport.m_kEvents.size(); ++st)
     {
@@ -99,7 +100,7 @@ void VoRunHostScene(VoHostReport& kReport)
     ReadCachedShaders(apkGeometries, &VoHostSceneSlot::m_bCachedAfterRegister, kScene);
 
     kScene.m_bUnRegistered = VoMaterialHelpers::UnRegisterMaterials(&kRoot, pkRenderer, false);
-    kScene.m_dSeconds = VoHostSecondsSince(kStart);
+    kScene.m_dSeconds = VoHostSecondsSince(dStart);
     ReadCachedShaders(apkGeometries, &VoHostSceneSlot::m_bCachedAfterUnRegister, kScene);
     VoMainStandIn::SetRendererPresent(false);
 }

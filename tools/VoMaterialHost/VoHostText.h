@@ -6,7 +6,6 @@
 // implement the reading: on POSIX the text is taken as UTF-8, on Windows as the text of
 // the system's code page (CP_ACP); VoHostText.cpp holds what is common.
 
-#include <filesystem>
 #include <string>
 
 // The code points that kText stands for. A byte that is no part of a character the
@@ -16,18 +15,8 @@
 // always stand for themselves.
 std::u32string VoSystemTextToCodePoints(const std::string& kText);
 
-// The file-system path that the system's text kText names, as the system's own calls
-// would take it (std::filesystem reads 8-bit text in an encoding of its own on Windows).
-// On Windows a text that does not convert one to one names no path: the empty one.
-std::filesystem::path VoSystemTextToPath(const std::string& kText);
-
 // Appends the UTF-8 form of the code point cPoint (below 0x110000) to kOut.
 void VoAppendUtf8(std::string& kOut, char32_t cPoint);
-
-// The system's 8-bit text of kPath, the form in which the program hands paths on; on
-// Windows the code page's text without best-fit look-alikes, empty when the page cannot
-// hold the path.
-std::string VoPathToSystemText(const std::filesystem::path& kPath);
 
 // The code point that stands for an unconvertible byte (0x80 to 0xFF).
 inline char32_t VoEscapedByte(unsigned char ucByte)

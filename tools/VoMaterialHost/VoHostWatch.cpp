@@ -451,6 +451,48 @@ std::unique_ptr<VoHostChangeWaiter> VoCreateHostPoller(const std::vector<std::st
         new Poller(kRoots, kExcluded, pkFilter, uiInterval));
 }
 
+std::shared_ptr<const VoHostChanges> VoCompareWithHostPassBefore(const VoHostOptions& kOptions,
+    const VoHostPassState& kNow)
+{
+    if (kOptions.m_uiWatchPass <= 1)
+        return 0;
+    std::string kText;
+    std::string kError;
+    VoHostPassState kBefore;
+    if (!VoReadHostStateFile(kOptions.m_kWatchStateFile, kText, kError) ||
+        !VoReadHostPassState(kText, kBefore) || kBefore.m_uiPass >= kNow.m_uiPass)
+    {
+        fprintf(stderr,
+            "VoMaterialHost: pass %u finds no earlier pass in %s to compare with%s%s\n",
+            kNow.m_uiPass, kOptions.m_kWatchStateFile.c_str(), kError.empty() ? "" : ": ",
+            kError.c_str());
+        return 0;
+    }
+    return std::make_shared<const VoHostChanges>(VoCompareHostPasses(kBefore, kNow));
+}
+
+void VoMarkHostStillWritten(const VoHostOptions& kOptions, VoHostReport& kReport)
+{
+    for (const std::string& kWritten : kOptions.m_kWatchWriting)
+    {
+        VoHostFileIdentity kIdentity;
+        if (!VoGetHostFileIdentity(VoSystemTextToPath(kWritten), kIdentity))
+            continue;
+        for (VoHostFile& kFile : kReport.m_kFiles)
+        {
+            std::string kPath = kFile.m_kPath;
+            std::replace(kPath.begin(), kPath.end(), '\\', '/');
+            VoHostFileIdentity kOther;
+            if (!kPath.empty() && VoGetHostFileIdentity(VoSystemTextToPath(kPath), kOther) &&
+                kOther == kIdentity)
+            {
+                kFile.m_kLogEntries.push_back(
+                    "VoMaterialHost: the file was still being written when this pass ran");
+            }
+        }
+    }
+}
+
 int VoRunHostWatch(const VoHostOptions& kOptions, const std::vector<std::string>& kArguments)
 {
     // Each message is for now: some C libraries buffer standard error when it is no

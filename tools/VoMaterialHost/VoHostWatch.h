@@ -7,6 +7,8 @@
 // Ctrl-C and the system's change notification are platform code, in posix/ and win32/.
 
 #include "VoHostOptions.h"
+#include "VoHostPath.h"
+#include "VoHostWatchMain.h"
 
 #include <filesystem>
 #include <memory>
@@ -142,9 +144,6 @@ void VoHostCatchInterrupt();
 bool VoHostInterrupted();
 int VoHostStopStatus();  // 0 while the watch is not stopped
 
-// A pass ignores Ctrl-C: its watching parent ends the watch once the pass is done.
-void VoHostIgnoreInterrupt();
-
 // Runs this program again as a pass, with kPassArguments before the arguments this
 // process was given (kOwnArguments, without the program name), waits for it to end and
 // answers its exit status; -1 with kError when it could not be started or waited for.
@@ -177,13 +176,6 @@ bool VoMakeHostStateFile(std::string& kPath, std::string& kError);
 // Removes the state file and its directory.
 void VoRemoveHostStateFile(const std::string& kPath);
 
-// Reads and replaces the state file (or a file given to a pass by hand) without
-// following a link and without waiting on what is no regular file (a FIFO, a device):
-// such a path is refused with kError. The write makes the file when it is missing.
-bool VoReadHostStateFile(const std::string& kPath, std::string& kText, std::string& kError);
-bool VoWriteHostStateFile(const std::string& kPath, const std::string& kText,
-    std::string& kError);
-
 // ---- Common code ----
 
 // The watch set for the roots (the system's text, as the engine received them); the
@@ -196,10 +188,5 @@ VoHostWatchSet VoGetHostWatchSet(const std::vector<std::string>& kRoots,
 // pkFilter (when not null) leaves aside, every uiInterval milliseconds.
 std::unique_ptr<VoHostChangeWaiter> VoCreateHostPoller(const std::vector<std::string>& kRoots,
     const std::string& kExcluded, const VoHostWatchFilter* pkFilter, unsigned int uiInterval);
-
-// The watch: runs passes until Ctrl-C and answers the program's exit status (0 then; 1
-// when a pass cannot be run or waiting fails; VoHostStopStatus when stopped). kArguments
-// are the program's own.
-int VoRunHostWatch(const VoHostOptions& kOptions, const std::vector<std::string>& kArguments);
 
 #endif

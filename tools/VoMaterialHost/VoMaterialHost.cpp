@@ -6,12 +6,12 @@
 #include "VoHostLocation.h"
 #include "VoHostJsonReport.h"
 #include "VoHostOptions.h"
-#include "VoHostPass.h"
 #include "VoHostReport.h"
 #include "VoHostStream.h"
+#include "VoHostSystem.h"
 #include "VoHostText.h"
 #include "VoHostTextReport.h"
-#include "VoHostWatch.h"
+#include "VoHostWatchMain.h"
 #include "VoJUnitWriter.h"
 
 #include <VoMainStandIn.h>
@@ -198,52 +198,6 @@ void ListDescriptions(VoMaterialToolkit& kToolkit,
     }
 }
 
-// What changed since the pass before, whose state the state file holds; null in the
-// first pass, and when the file holds no earlier pass (standard error says so).
-std::shared_ptr<const VoHostChanges> CompareWithPassBefore(const VoHostOptions& kOptions,
-    const VoHostPassState& kNow)
-{
-    if (kOptions.m_uiWatchPass <= 1)
-        return 0;
-    std::string kText;
-    std::string kError;
-    VoHostPassState kBefore;
-    if (!VoReadHostStateFile(kOptions.m_kWatchStateFile, kText, kError) ||
-        !VoReadHostPassState(kText, kBefore) || kBefore.m_uiPass >= kNow.m_uiPass)
-    {
-        fprintf(stderr,
-            "VoMaterialHost: pass %u finds no earlier pass in %s to compare with%s%s\n",
-            kNow.m_uiPass, kOptions.m_kWatchStateFile.c_str(), kError.empty() ? "" : ": ",
-            kError.c_str());
-        return 0;
-    }
-    return std::make_shared<const VoHostChanges>(VoCompareHostPasses(kBefore, kNow));
-}
-
-// Each file that the watch found still being written when it ran this pass gets a log
-// entry that says so, which its reason then shows.
-void MarkStillWritten(const VoHostOptions& kOptions, VoHostReport& kReport)
-{
-    for (const std::string& kWritten : kOptions.m_kWatchWriting)
-    {
-        VoHostFileIdentity kIdentity;
-        if (!VoGetHostFileIdentity(VoSystemTextToPath(kWritten), kIdentity))
-            continue;
-        for (VoHostFile& kFile : kReport.m_kFiles)
-        {
-            std::string kPath = kFile.m_kPath;
-            std::replace(kPath.begin(), kPath.end(), '\\', '/');
-            VoHostFileIdentity kOther;
-            if (!kPath.empty() && VoGetHostFileIdentity(VoSystemTextToPath(kPath), kOther) &&
-                kOther == kIdentity)
-            {
-                kFile.m_kLogEntries.push_back(
-                    "VoMaterialHost: the file was still being written when this pass ran");
-            }
-        }
-    }
-}
-
 bool Run(const VoHostOptions& kOptions, VoHostReport& kReport, StandardOutput& kOutput)
 {
     kReport.m_kOptions = kOptions;
@@ -271,11 +225,10 @@ bool Run(const VoHostOptions& kOptions, VoHostReport& kReport, StandardOutput& k
         ListMaterialLibraries(*pkToolkit, kReport, kDescs);
         for (const std::string& kName : kOptions.m_kLookupNames)
         {
-            const std::chrono::steady_clock::time_point kStart =
-                std::chrono::steady_clock::now();
+            const double dStart = VoHostMonotonicSeconds();
             const VoShaderDesc* pkDesc = pkToolkit->GetMaterialDesc(kName.c_str());
             kReport.m_kLookups.push_back(
-                VoHostLookup{kName, LibraryOf(kDescs, pkDesc), VoHostSecondsSince(kStart)});
+                VoHostLookup{kName, LibraryOf(kDescs, pkDesc), VoHostSecondsSince(dStart)});
         }
         for (const VoHostAppStringOption& kOption : kOptions.m_kAppStrings)
         {
@@ -357,10 +310,13 @@ int main(int argc, char** argv)
     case VO_HOST_RUN: break;
     }
 
-    if (kOptions.m_uiWatchPass != 0)
-        VoHostIgnoreInterrupt();
-    else if (kOptions.m_bWatch)
-        return VoRunHostWatch(kOptions, kArguments);
+    if constexpr (VO_HOST_HAS_WATCH)
+    {
+        if (kOptions.m_uiWatchPass != 0)
+            VoHostIgnoreInterrupt();
+        else if (kOptions.m_bWatch)
+            return VoRunHostWatch(kOptions, kArguments);
+    }
 
     VoHostReport kReport;
     if (!Run(kOptions, kReport, kOutput))
@@ -369,13 +325,16 @@ int main(int argc, char** argv)
         fputs("VoMaterialHost: the material toolkit could not be created\n", stderr);
         return 1;
     }
-    MarkStillWritten(kOptions, kReport);
     VoHostPassState kState;
-    if (kOptions.m_uiWatchPass != 0)
+    if constexpr (VO_HOST_HAS_WATCH)
     {
-        kReport.m_uiPass = kOptions.m_uiWatchPass;
-        kState = VoGetHostPassState(kReport);
-        kReport.m_pkChanges = CompareWithPassBefore(kOptions, kState);
+        VoMarkHostStillWritten(kOptions, kReport);
+        if (kOptions.m_uiWatchPass != 0)
+        {
+            kReport.m_uiPass = kOptions.m_uiWatchPass;
+            kState = VoGetHostPassState(kReport);
+            kReport.m_pkChanges = VoCompareWithHostPassBefore(kOptions, kState);
+        }
     }
     // The JUnit report first, so that the output's exit status counts a failed write.
     std::string kWriteError;
@@ -397,13 +356,16 @@ int main(int argc, char** argv)
         kOutput.Write(VoFormatHostSummary(kReport));
     fputs(VoGetHostNoLibraryMessage(kReport).c_str(), stderr);
     bool bStateWritten = true;
-    if (kOptions.m_uiWatchPass != 0 &&
-        !VoWriteHostStateFile(kOptions.m_kWatchStateFile, VoWriteHostPassState(kState),
-            kWriteError))
+    if constexpr (VO_HOST_HAS_WATCH)
     {
-        fprintf(stderr, "VoMaterialHost: cannot write the pass's state to %s: %s\n",
-            kOptions.m_kWatchStateFile.c_str(), kWriteError.c_str());
-        bStateWritten = false;
+        if (kOptions.m_uiWatchPass != 0 &&
+            !VoWriteHostStateFile(kOptions.m_kWatchStateFile, VoWriteHostPassState(kState),
+                kWriteError))
+        {
+            fprintf(stderr, "VoMaterialHost: cannot write the pass's state to %s: %s\n",
+                kOptions.m_kWatchStateFile.c_str(), kWriteError.c_str());
+            bStateWritten = false;
+        }
     }
     if (kOutput.ReportFailure())
         return VO_HOST_EXIT_UNWRITTEN;

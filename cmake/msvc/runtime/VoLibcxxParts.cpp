@@ -1,6 +1,8 @@
 // The few parts of libc++ that live in its compiled library rather than in its headers,
-// and that the project's code calls: std::to_string. Each module that calls one links it.
+// and that the project's code calls: std::to_string, and the release of a shared
+// pointer's weak count. Each module that calls one links it.
 
+#include <memory>
 #include <stdio.h>
 #include <string>
 
@@ -55,5 +57,13 @@ string to_string(long double dValue)
 {
     return Format("%f", static_cast<double>(dValue));
 }
+}
+
+// The last owner gone (the shared ones count as one weak owner), the control block goes.
+// No threads share a count in this build (_LIBCPP_HAS_NO_THREADS).
+void __shared_weak_count::__release_weak() noexcept
+{
+    if (__shared_weak_owners_ == 0 || --__shared_weak_owners_ == -1)
+        __on_zero_shared_weak();
 }
 }

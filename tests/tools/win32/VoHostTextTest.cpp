@@ -4,6 +4,7 @@
 
 #include "VoHostTextTest.h"
 
+#include <VoHostPath.h>
 #include <VoHostText.h>
 #include <win32/VoHostCommandLine.h>
 

@@ -69,13 +69,3 @@ std::u32string VoSystemTextToCodePoints(const std::string& kText)
     }
     return kPoints;
 }
-
-std::filesystem::path VoSystemTextToPath(const std::string& kText)
-{
-    return std::filesystem::path(kText);
-}
-
-std::string VoPathToSystemText(const std::filesystem::path& kPath)
-{
-    return kPath.string();
-}

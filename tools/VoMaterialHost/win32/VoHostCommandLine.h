@@ -16,6 +16,10 @@ std::wstring VoQuoteArgument(const std::wstring& kArgument);
 // then tells why).
 std::wstring VoGetOwnProgramPath();
 
+// kText, the system's text, in UTF-16 through the code page, when the conversion is one
+// to one: every byte converts, and converting back gives kText again. False otherwise.
+bool VoSystemTextToWide(const std::string& kText, std::wstring& kWide);
+
 // kWide converted to code page uiCodePage (CP_ACP for the system's) into kText, without
 // best-fit look-alikes; false, with kText empty, when the page cannot hold it.
 bool VoWideToCodePage(const std::wstring& kWide, UINT uiCodePage, std::string& kText);

@@ -1,7 +1,6 @@
 #include "VoHostLocation.h"
 
 #include "VoHostCommandLine.h"
-#include "VoHostText.h"
 
 #include <windows.h>
 
@@ -31,5 +30,7 @@ std::string VoGetHostProgramDirectory()
     kWide.resize(stSlash);
     // A folder whose name the code page cannot hold has no name the toolkit could be
     // given.
-    return VoPathToSystemText(kWide);
+    std::string kText;
+    VoWideToCodePage(kWide, CP_ACP, kText);
+    return kText;
 }

@@ -4,11 +4,7 @@
 
 #include <windows.h>
 
-namespace
-{
-// kText in UTF-16 through the code page, when the conversion is one to one: every byte
-// converts, and converting back gives kText again. False otherwise.
-bool ToUtf16(const std::string& kText, std::wstring& kWide)
+bool VoSystemTextToWide(const std::string& kText, std::wstring& kWide)
 {
     const int iSize = static_cast<int>(kText.size());
     if (static_cast<size_t>(iSize) != kText.size())
@@ -39,6 +35,8 @@ bool ToUtf16(const std::string& kText, std::wstring& kWide)
     return kBack == kText;
 }
 
+namespace
+{
 // The code points of UTF-16 text; false when it holds a lone surrogate.
 bool ToCodePoints(const std::wstring& kWide, std::u32string& kPoints)
 {
@@ -67,7 +65,7 @@ std::u32string VoSystemTextToCodePoints(const std::string& kText)
 {
     std::wstring kWide;
     std::u32string kPoints;
-    if (ToUtf16(kText, kWide) && ToCodePoints(kWide, kPoints))
+    if (VoSystemTextToWide(kText, kWide) && ToCodePoints(kWide, kPoints))
         return kPoints;
     // Not one to one: every byte above 0x7F stands for itself, escaped.
     kPoints.clear();
@@ -77,12 +75,6 @@ std::u32string VoSystemTextToCodePoints(const std::string& kText)
         kPoints += ucByte < 0x80 ? static_cast<char32_t>(ucByte) : VoEscapedByte(ucByte);
     }
     return kPoints;
-}
-
-std::filesystem::path VoSystemTextToPath(const std::string& kText)
-{
-    std::wstring kWide;
-    return ToUtf16(kText, kWide) ? std::filesystem::path(kWide) : std::filesystem::path();
 }
 
 bool VoWideToCodePage(const std::wstring& kWide, UINT uiCodePage, std::string& kText)
@@ -109,10 +101,4 @@ bool VoWideToCodePage(const std::wstring& kWide, UINT uiCodePage, std::string& k
         return false;
     }
     return true;
-}
-
-std::string VoPathToSystemText(const std::filesystem::path& kPath)
-{
-    std::string kText;
-    return VoWideToCodePage(kPath.wstring(), CP_ACP, kText) ? kText : std::string();
 }
