@@ -411,6 +411,16 @@ elseif(CASE STREQUAL "external-engine")
     set(main_library ${engine}/${LIBDIR}/libVoMain${postfix}.so)
   endif()
 
+  # The toolkit's own tests in this build: each build against the installed engine must
+  # run all of them.
+  execute_process(COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${BINARY_DIR} -C ${CONFIG} -N
+    -L "^VoMaterialToolkit$" OUTPUT_VARIABLE listed RESULT_VARIABLE listed_result)
+  string(REGEX MATCH "Total Tests: ([0-9]+)" listed_total "${listed}")
+  set(expected_count "${CMAKE_MATCH_1}")
+  if(NOT listed_result EQUAL 0 OR NOT expected_count GREATER 1)
+    message(FATAL_ERROR "${CASE}: cannot count this build's toolkit tests:\n${listed}")
+  endif()
+
   # The engine once as a package, once by its headers and libraries. An engine given by
   # paths leaves finding its DLLs to Windows: WINEPATH names its bin/.
   foreach(form package paths)
@@ -447,11 +457,13 @@ elseif(CASE STREQUAL "external-engine")
     run("running the toolkit's tests against the ${form} engine" ${environment}
       ${CMAKE_CTEST_COMMAND} --test-dir ${toolkit} -C ${CONFIG} -L "^VoMaterialToolkit$"
       --output-on-failure --no-tests=error)
-    string(REGEX MATCH "[0-9]+% tests passed, 0 tests failed out of [0-9]+" summary
-      "${run_output}")
+    string(REGEX MATCH "[0-9]+% tests passed, 0 tests failed out of ${expected_count}\n"
+      summary "${run_output}")
     if(NOT summary)
-      message(FATAL_ERROR "${CASE}: no CTest summary for the ${form} engine:\n${run_output}")
+      message(FATAL_ERROR "${CASE}: the ${form} engine's build did not run and pass all "
+        "${expected_count} of the toolkit's tests:\n${run_output}")
     endif()
+    string(STRIP "${summary}" summary)
     message(STATUS "${form} engine: ${summary}")
     # The toolkit's package carries the engine it was built against.
     consumer(${work}/consumer-${form} RUNNER ${environment} OPTIONS ${consumer_options}
