@@ -44,6 +44,9 @@ string(APPEND vo_flags " -fno-threadsafe-statics -nostdinc ${vo_includes}")
 string(APPEND vo_flags " -D_LIBCPP_DISABLE_EXTERN_TEMPLATE -D_LIBCPP_NO_VCRUNTIME")
 string(APPEND vo_flags " -D_LIBCPP_HAS_NO_THREADS -D_LIBCPP_DISABLE_VISIBILITY_ANNOTATIONS")
 string(APPEND vo_flags " -D_LIBCPP_NO_AUTO_LINK")
+# No min and max macros from windows.h, which would break std::min and std::max (the
+# mingw-w64 build's standard library defines NOMINMAX itself).
+string(APPEND vo_flags " -DNOMINMAX")
 # Wine's winnt.h defines the 64-bit interlocked functions of the 32-bit target inline,
 # under the names that clang knows as builtins: they get names of their own.
 foreach(name _InterlockedAnd64 _InterlockedCompareExchangePointer _InterlockedExchangeAdd64

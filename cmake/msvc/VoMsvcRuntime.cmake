@@ -21,7 +21,7 @@ set(vo_runtime_dir ${CMAKE_BINARY_DIR}/msvc-runtime)
 file(MAKE_DIRECTORY ${vo_runtime_dir})
 
 set(vo_runtime_libraries "")
-foreach(dll ucrtbase kernel32 ntdll)
+foreach(dll ucrtbase kernel32 advapi32 ntdll)
   set(def ${CMAKE_CURRENT_LIST_DIR}/${dll}.def)
   set(lib ${vo_runtime_dir}/${dll}.lib)
   # -k: the stdcall names of the .def (GetLastError@0) are exported undecorated.

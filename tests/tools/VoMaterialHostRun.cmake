@@ -6,8 +6,7 @@
 #     -P VoMaterialHostRun.cmake
 # WINE says that the runner is wine, whose programs see this machine's root as Z:.
 #     [-DXMLLINT=<xmllint> -DPYTHON=<python3> -DJUNIT_SCHEMA=<xsd> -DJUNIT_READER=<script>]
-# Cases: usage, text, json, catalogue, empty-tree, scene, left-out, unicode-names, junit,
-# and no-watch for a build without the watch.
+# Cases: usage, text, json, catalogue, empty-tree, scene, left-out, unicode-names, junit.
 # Without a material path the program runs on the sample tree of its build;
 # MISSING_IMPORT is the file name of the library that the sample's VoMetalMaterials.dlm
 # imports and the sample does not ship, SAMPLE_LIBRARIES the folder of the sample's
@@ -680,26 +679,6 @@ elseif(CASE STREQUAL "junit")
     endif()
   endforeach()
   file(REMOVE_RECURSE "${WORK_DIR}")
-
-elseif(CASE STREQUAL "no-watch")
-  # A build without the watch refuses each of its options as a usage error, before it
-  # loads anything, and its help says so.
-  foreach(line "--watch" "--ignore|x" "--ignore=x" "--watch-pass|1|--watch-state|s"
-      "--watch-writing|f" "--json|--watch")
-    string(REPLACE "|" ";" parts "${line}")
-    run(${parts})
-    expect_status(2)
-    expect_equal("standard output of ${parts}" "${out}" "")
-    string(REGEX MATCH "^(--[a-z-]+)" option "${line}")
-    if(line MATCHES "^--json")
-      set(option --watch)
-    endif()
-    expect_holds("standard error of ${parts}" "${err}"
-      "VoMaterialHost: ${option} is not available: this build of VoMaterialHost has no watch\n")
-  endforeach()
-  run(--help)
-  expect_status(0)
-  expect_holds("--help" "${out}" "This build has no watch: --watch and --ignore are refused.\n")
 
 else()
   message(FATAL_ERROR "unknown case ${CASE}")

@@ -100,18 +100,6 @@ bool* FindSwitch(const std::string& kName, VoHostOptions& kOptions)
     return 0;
 }
 
-// Whether kName is one of the watch's options (VO_HOST_HAS_WATCH).
-bool IsWatchOption(const std::string& kName)
-{
-    for (const char* pcName :
-        {"--watch", "--ignore", "--watch-pass", "--watch-state", "--watch-writing"})
-    {
-        if (kName == pcName)
-            return true;
-    }
-    return false;
-}
-
 // The options that --help lists, each as written there ("--json", "-h").
 std::vector<std::string> ListedOptions()
 {
@@ -235,59 +223,6 @@ bool CheckDirectory(const char* pcWhat, const std::string& kPath, std::string& k
         kError = std::string("the ") + pcWhat + " " + kPath + kFault;
     return kError.empty();
 }
-
-// The text of --help where the build has the watch.
-const char* UsageText()
-{
-    return "Usage: VoMaterialHost [options] [material path]\n"
-           "\n"
-           "Loads the shader-parser (.dp9), shader (.dl9) and material (.dlm) libraries below\n"
-           "<material path>\\Lib\\VC80\\ with the material toolkit, as a host application does,\n"
-           "hands the material directory to the engine, and looks shader descriptions up by\n"
-           "name. Prints every log entry and message box as it happens, then a summary.\n"
-           "Without a material path it runs on the sample tree that comes with it, found\n"
-           "from its own folder, with the sample's material directory and, unless --find\n"
-           "is given, the sample's names.\n"
-           "\n"
-           "Options (an option's value follows it, or is joined to it with '=', as in\n"
-           "--find=Stone):\n"
-           "  --material-dir DIR  the material directory: shader program files, Generated\\\n"
-           "  --append-subdir     append the shader factory's sub-directory name to it\n"
-           "  --find NAME         look up the shader description NAME (repeatable)\n"
-           "  --app-string NAME=TEXT\n"
-           "                      after the lookups, attach TEXT to the description NAME\n"
-           "                      and read it back (repeatable; NAME must have been found)\n"
-           "  --list              list every description of every material library in\n"
-           "                      search order, marking those an earlier one shadows\n"
-           "  --boxes             switch shader-error message boxes on\n"
-           "  --json              print one JSON object with the result, and nothing else\n"
-           "  --scene             then register and unregister the materials of a small\n"
-           "                      scene graph with VoMaterialHelpers\n"
-           "  --require-libraries make a material path that holds no library of any kind an\n"
-           "                      error (without it, a warning on standard error)\n"
-           "  --junit FILE        also write the result as a JUnit XML report to FILE\n"
-           "  --watch             after the load, watch the material path and the shader\n"
-           "                      program directories and load again (in a new process)\n"
-           "                      after each change, reporting what changed; Ctrl-C ends\n"
-           "                      it once the current pass is done, a second Ctrl-C ends\n"
-           "                      the pass at once\n"
-           "  --ignore PATTERN    leave what the glob PATTERN matches (relative to the\n"
-           "                      material path, '/' between names) out of the watch\n"
-           "                      (repeatable)\n"
-           "  -h, --help          print this help\n"
-           "  --version           print the version\n"
-           "  --                  end of the options\n"
-           "\n"
-           "Exit status: 0 when loading succeeded, every name was found, every\n"
-           "application string was stored and (with --scene) both helpers succeeded,\n"
-           "1 when not (or when --require-libraries found no library), 2 for a usage\n"
-           "error, 3 when standard output or the JUnit report could not be written. A\n"
-           "watch ends with 0 on Ctrl-C, with 1 when a pass cannot be run or waiting for\n"
-           "changes fails, and with 130 on a second Ctrl-C (143 on SIGTERM, 129 on SIGHUP).\n"
-           "\n"
-           "Environment: VO_HOST_WATCH_POLL=MS makes a watch poll the tree every MS\n"
-           "milliseconds (10 to 600000) instead of waiting for the system's notification.\n";
-}
 }
 
 VoHostCommand VoParseHostOptions(const std::vector<std::string>& kArguments,
@@ -316,11 +251,6 @@ VoHostCommand VoParseHostOptions(const std::vector<std::string>& kArguments,
         }
         else if (kArgument == "--")
             bOptionsEnded = true;
-        else if (!VO_HOST_HAS_WATCH && IsWatchOption(kName))
-        {
-            kError = kName + " is not available: this build of VoMaterialHost has no watch";
-            return VO_HOST_USAGE_ERROR;
-        }
         else if (kName == "--help" || kName == "-h" || kName == "--version" ||
             (pbSwitch = FindSwitch(kName, kOptions)) != 0)
         {
@@ -448,8 +378,52 @@ VoHostCommand VoParseHostOptions(const std::vector<std::string>& kArguments,
 
 const char* VoGetHostUsage()
 {
-    static const std::string s_kUsage = std::string(UsageText()) +
-        (VO_HOST_HAS_WATCH ? ""
-                           : "\nThis build has no watch: --watch and --ignore are refused.\n");
-    return s_kUsage.c_str();
+    return "Usage: VoMaterialHost [options] [material path]\n"
+           "\n"
+           "Loads the shader-parser (.dp9), shader (.dl9) and material (.dlm) libraries below\n"
+           "<material path>\\Lib\\VC80\\ with the material toolkit, as a host application does,\n"
+           "hands the material directory to the engine, and looks shader descriptions up by\n"
+           "name. Prints every log entry and message box as it happens, then a summary.\n"
+           "Without a material path it runs on the sample tree that comes with it, found\n"
+           "from its own folder, with the sample's material directory and, unless --find\n"
+           "is given, the sample's names.\n"
+           "\n"
+           "Options (an option's value follows it, or is joined to it with '=', as in\n"
+           "--find=Stone):\n"
+           "  --material-dir DIR  the material directory: shader program files, Generated\\\n"
+           "  --append-subdir     append the shader factory's sub-directory name to it\n"
+           "  --find NAME         look up the shader description NAME (repeatable)\n"
+           "  --app-string NAME=TEXT\n"
+           "                      after the lookups, attach TEXT to the description NAME\n"
+           "                      and read it back (repeatable; NAME must have been found)\n"
+           "  --list              list every description of every material library in\n"
+           "                      search order, marking those an earlier one shadows\n"
+           "  --boxes             switch shader-error message boxes on\n"
+           "  --json              print one JSON object with the result, and nothing else\n"
+           "  --scene             then register and unregister the materials of a small\n"
+           "                      scene graph with VoMaterialHelpers\n"
+           "  --require-libraries make a material path that holds no library of any kind an\n"
+           "                      error (without it, a warning on standard error)\n"
+           "  --junit FILE        also write the result as a JUnit XML report to FILE\n"
+           "  --watch             after the load, watch the material path and the shader\n"
+           "                      program directories and load again (in a new process)\n"
+           "                      after each change, reporting what changed; Ctrl-C ends\n"
+           "                      it once the current pass is done, a second Ctrl-C ends\n"
+           "                      the pass at once\n"
+           "  --ignore PATTERN    leave what the glob PATTERN matches (relative to the\n"
+           "                      material path, '/' between names) out of the watch\n"
+           "                      (repeatable)\n"
+           "  -h, --help          print this help\n"
+           "  --version           print the version\n"
+           "  --                  end of the options\n"
+           "\n"
+           "Exit status: 0 when loading succeeded, every name was found, every\n"
+           "application string was stored and (with --scene) both helpers succeeded,\n"
+           "1 when not (or when --require-libraries found no library), 2 for a usage\n"
+           "error, 3 when standard output or the JUnit report could not be written. A\n"
+           "watch ends with 0 on Ctrl-C, with 1 when a pass cannot be run or waiting for\n"
+           "changes fails, and with 130 on a second Ctrl-C (143 on SIGTERM, 129 on SIGHUP).\n"
+           "\n"
+           "Environment: VO_HOST_WATCH_POLL=MS makes a watch poll the tree every MS\n"
+           "milliseconds (10 to 600000) instead of waiting for the system's notification.\n";
 }

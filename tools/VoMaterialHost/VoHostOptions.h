@@ -50,12 +50,6 @@ struct VoHostOptions
     std::vector<std::string> m_kWatchWriting;
 };
 
-// Whether this build has the watch (--watch and the options of its passes). The build
-// whose standard library is headers alone leaves it out (VO_HOST_WATCH is 0): the watch
-// walks the trees and names their paths with std::filesystem, which that library lacks.
-// There the watch's options are usage errors.
-constexpr bool VO_HOST_HAS_WATCH = VO_HOST_WATCH != 0;
-
 enum VoHostCommand
 {
     VO_HOST_RUN,

@@ -1,51 +1,25 @@
 #include "VoHostWatch.h"
 
 #include "VoHostPass.h"
+#include "VoHostSystem.h"
 #include "VoHostText.h"
 
 #include <VoSystemStandIn.h>
 #include <VoWin32FileFinder.h>
 
 #include <algorithm>
-#include <chrono>
 #include <set>
 #include <stdio.h>
 #include <stdlib.h>
 #include <tuple>
 
-namespace fs = std::filesystem;
-
 namespace
 {
 // The system's text of a path as the engine takes it (either separator) as a path.
-fs::path ToPath(std::string kText)
+VoHostPath ToPath(std::string kText)
 {
     std::replace(kText.begin(), kText.end(), '\\', '/');
     return VoSystemTextToPath(kText);
-}
-
-// The path with links and dots resolved, to tell directories apart; the path as given
-// when that fails.
-fs::path Resolved(const fs::path& kPath)
-{
-    std::error_code kError;
-    fs::path kResolved = fs::weakly_canonical(kPath, kError);
-    return kError || kResolved.empty() ? kPath : kResolved;
-}
-
-// The absolute path with dots resolved lexically (links kept); the path as given when
-// there is no working directory.
-fs::path Absolute(const fs::path& kPath)
-{
-    std::error_code kError;
-    fs::path kAbsolute = fs::absolute(kPath, kError);
-    return kError ? kPath : kAbsolute.lexically_normal();
-}
-
-bool IsDirectory(const fs::path& kPath)
-{
-    std::error_code kError;
-    return fs::is_directory(kPath, kError);
 }
 
 // One record of the finder, and a whole poll's.
@@ -307,30 +281,28 @@ std::unique_ptr<VoHostChangeWaiter> MakeWaiter(const std::vector<std::string>& k
 // VO_HOST_WATCH_LONGEST_MS, or a writer for VO_HOST_WATCH_WRITER_MS (standard error then
 // says which file is still being written, and kStillWritten then names it). CHANGED when
 // the pass is to run, else what ended the wait.
-VoHostChangeWaiter::Result Settle(VoHostChangeWaiter& kWaiter, fs::path& kStillWritten)
+VoHostChangeWaiter::Result Settle(VoHostChangeWaiter& kWaiter, VoHostPath& kStillWritten)
 {
     kStillWritten.clear();
-    const std::chrono::steady_clock::time_point kStart = std::chrono::steady_clock::now();
+    const double dStart = VoHostMonotonicSeconds();
     for (;;)
     {
         const VoHostChangeWaiter::Result eResult = kWaiter.Wait(VO_HOST_WATCH_QUIET_MS);
         if (eResult != VoHostChangeWaiter::CHANGED && eResult != VoHostChangeWaiter::QUIET)
             return eResult;
-        const auto llWaited = std::chrono::duration_cast<std::chrono::milliseconds>(
-            std::chrono::steady_clock::now() - kStart)
-                                  .count();
-        fs::path kWritten;
+        const double dWaited = (VoHostMonotonicSeconds() - dStart) * 1000.0;
+        VoHostPath kWritten;
         if (!kWaiter.IsBeingWritten(kWritten))
         {
-            if (eResult == VoHostChangeWaiter::QUIET || llWaited >= VO_HOST_WATCH_LONGEST_MS)
+            if (eResult == VoHostChangeWaiter::QUIET || dWaited >= VO_HOST_WATCH_LONGEST_MS)
                 return VoHostChangeWaiter::CHANGED;
         }
-        else if (llWaited >= VO_HOST_WATCH_WRITER_MS)
+        else if (dWaited >= VO_HOST_WATCH_WRITER_MS)
         {
             fprintf(stderr,
                 "VoMaterialHost: %s is still being written after %u s; the pass runs all the "
                 "same\n",
-                kWritten.u8string().c_str(), VO_HOST_WATCH_WRITER_MS / 1000);
+                VoPathToSystemText(kWritten).c_str(), VO_HOST_WATCH_WRITER_MS / 1000);
             kStillWritten = kWritten;
             return VoHostChangeWaiter::CHANGED;
         }
@@ -351,13 +323,12 @@ bool VoMatchHostGlob(const std::string& kPattern, const std::string& kPath)
 
 VoHostWatchFilter::VoHostWatchFilter(const std::string& kMaterialPath,
     const std::vector<std::string>& kIgnore, const std::string& kJUnitFile)
-    : m_kMaterialPath(Absolute(ToPath(kMaterialPath)))
+    : m_kMaterialPath(VoGetHostAbsolutePath(ToPath(kMaterialPath)))
 {
     for (const std::string& kPattern : kIgnore)
-        m_kPatterns.push_back(
-            VoSystemTextToPath(kPattern).generic_string<fs::path::value_type>());
+        m_kPatterns.push_back(VoGetHostGenericPath(VoSystemTextToPath(kPattern)));
     if (!kJUnitFile.empty())
-        m_kJUnitFile = Absolute(VoSystemTextToPath(kJUnitFile));
+        m_kJUnitFile = VoGetHostAbsolutePath(VoSystemTextToPath(kJUnitFile));
     LearnOwnFiles();
 }
 
@@ -369,7 +340,7 @@ void VoHostWatchFilter::LearnOwnFiles()
         m_kOwnFiles.push_back(kIdentity);
 }
 
-bool VoHostWatchFilter::Ignores(const fs::path& kPath) const
+bool VoHostWatchFilter::Ignores(const VoHostPath& kPath) const
 {
     if (MatchesPattern(kPath))
         return true;
@@ -378,17 +349,15 @@ bool VoHostWatchFilter::Ignores(const fs::path& kPath) const
         std::find(m_kOwnFiles.begin(), m_kOwnFiles.end(), kIdentity) != m_kOwnFiles.end();
 }
 
-bool VoHostWatchFilter::MatchesPattern(const fs::path& kPath) const
+bool VoHostWatchFilter::MatchesPattern(const VoHostPath& kPath) const
 {
-    if (m_kPatterns.empty())
+    VoHostPath kBelow;
+    if (m_kPatterns.empty() ||
+        !VoGetHostPathBelow(VoGetHostAbsolutePath(kPath), m_kMaterialPath, kBelow))
         return false;
-    const fs::path kRelative = Absolute(kPath).lexically_relative(m_kMaterialPath);
-    if (kRelative.empty() || *kRelative.begin() == "..")
-        return false;
-    const auto kText = kRelative.generic_string<fs::path::value_type>();
-    for (const fs::path::string_type& kPattern : m_kPatterns)
+    for (const VoHostPath& kPattern : m_kPatterns)
     {
-        if (MatchGlobText(kPattern, kText))
+        if (MatchGlobText(kPattern, kBelow))
             return true;
     }
     return false;
@@ -400,44 +369,50 @@ VoHostWatchSet VoGetHostWatchSet(const std::vector<std::string>& kRoots,
     VoHostWatchSet kSet;
     kSet.m_pkFilter = pkFilter;
     if (!kExcluded.empty())
-        kSet.m_kExcluded = Resolved(ToPath(kExcluded));
-    std::set<fs::path> kSeen;
-    std::set<std::pair<fs::path, fs::path>> kSeenAncestors;
+        kSet.m_kExcluded = VoGetHostResolvedPath(ToPath(kExcluded));
+    std::set<VoHostPath> kSeen;
+    std::set<std::pair<VoHostPath, VoHostPath>> kSeenAncestors;
     for (const std::string& kRoot : kRoots)
     {
-        const fs::path kTop = Absolute(ToPath(kRoot));
+        const VoHostPath kTop = VoGetHostAbsolutePath(ToPath(kRoot));
         if (kTop.empty())
             continue;
-        if (!IsDirectory(kTop))
+        if (!VoIsHostDirectory(kTop))
         {
             // Watch the nearest directory above that exists for the next name down.
-            const fs::path kWhole = Resolved(kTop);
-            fs::path kAbove = kWhole.parent_path();
-            while (!kAbove.empty() && !IsDirectory(kAbove) && kAbove != kAbove.parent_path())
-                kAbove = kAbove.parent_path();
-            const fs::path kBelow = kWhole.lexically_relative(kAbove);
-            if (!kAbove.empty() && IsDirectory(kAbove) && !kBelow.empty() &&
-                kSeenAncestors.insert({kAbove, *kBelow.begin()}).second)
-                kSet.m_kAncestors.push_back(VoHostWatchAncestor{kAbove, *kBelow.begin()});
+            const VoHostPath kWhole = VoGetHostResolvedPath(kTop);
+            VoHostPath kAbove = VoGetHostParentPath(kWhole);
+            while (!kAbove.empty() && !VoIsHostDirectory(kAbove) &&
+                kAbove != VoGetHostParentPath(kAbove))
+                kAbove = VoGetHostParentPath(kAbove);
+            VoHostPath kBelow;
+            if (!kAbove.empty() && VoIsHostDirectory(kAbove) &&
+                VoGetHostPathBelow(kWhole, kAbove, kBelow) && kBelow != VoHostPath(1, '.'))
+            {
+                const VoHostPath kName = kBelow.substr(0, kBelow.find('/'));
+                if (kSeenAncestors.insert({kAbove, kName}).second)
+                    kSet.m_kAncestors.push_back(VoHostWatchAncestor{kAbove, kName});
+            }
             continue;
         }
         kSet.m_kRoots.push_back(kTop);
-        std::vector<fs::path> kPending{kTop};
+        std::vector<VoHostPath> kPending{kTop};
         while (!kPending.empty())
         {
-            fs::path kDirectory = kPending.back();
+            VoHostPath kDirectory = kPending.back();
             kPending.pop_back();
-            const fs::path kResolved = Resolved(kDirectory);
+            const VoHostPath kResolved = VoGetHostResolvedPath(kDirectory);
             if (kResolved == kSet.m_kExcluded || !kSeen.insert(kResolved).second ||
                 (pkFilter && pkFilter->MatchesPattern(kDirectory)))
                 continue;
             kSet.m_kDirectories.push_back(kDirectory);
-            std::error_code kError;
-            for (fs::directory_iterator kEntry(kDirectory, kError), kEnd;
-                 !kError && kEntry != kEnd; kEntry.increment(kError))
+            std::vector<VoHostPath> kNames;
+            VoListHostDirectory(kDirectory, kNames);
+            for (const VoHostPath& kName : kNames)
             {
-                if (IsDirectory(kEntry->path()))
-                    kPending.push_back(kEntry->path());
+                const VoHostPath kEntry = VoAppendHostPath(kDirectory, kName);
+                if (VoIsHostDirectory(kEntry))
+                    kPending.push_back(kEntry);
             }
         }
     }
@@ -532,7 +507,7 @@ int VoRunHostWatch(const VoHostOptions& kOptions, const std::vector<std::string>
     VoHostWatchFilter kFilter(kOptions.m_kMaterialPath, kOptions.m_kIgnorePatterns,
         kOptions.m_kJUnitFile);
     int iStatus = 0;
-    fs::path kStillWritten;  // a file still being written when the pass had to run
+    VoHostPath kStillWritten;  // a file still being written when the pass had to run
     for (unsigned int uiPass = 1; !VoHostInterrupted(); ++uiPass)
     {
         // The watch is set up before the pass runs: a change made while it runs is seen.

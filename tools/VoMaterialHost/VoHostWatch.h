@@ -10,7 +10,6 @@
 #include "VoHostPath.h"
 #include "VoHostWatchMain.h"
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,15 +67,15 @@ public:
 
     // Whether a change of kPath (a path made of a watched directory and a name in it) is
     // left aside: the path is one of the host's own files, or a pattern matches it.
-    bool Ignores(const std::filesystem::path& kPath) const;
+    bool Ignores(const VoHostPath& kPath) const;
 
     // Whether an --ignore pattern matches kPath (a directory so matched is not watched).
-    bool MatchesPattern(const std::filesystem::path& kPath) const;
+    bool MatchesPattern(const VoHostPath& kPath) const;
 
 private:
-    std::filesystem::path m_kMaterialPath;                        // absolute, dots resolved
-    std::vector<std::filesystem::path::string_type> m_kPatterns;  // generic, as paths
-    std::filesystem::path m_kJUnitFile;
+    VoHostPath m_kMaterialPath;           // absolute, dots resolved
+    std::vector<VoHostPath> m_kPatterns;  // generic, as paths
+    VoHostPath m_kJUnitFile;
     std::vector<VoHostFileIdentity> m_kOwnFiles;
 };
 
@@ -84,8 +83,8 @@ private:
 // name on the way down to the root.
 struct VoHostWatchAncestor
 {
-    std::filesystem::path m_kDirectory;
-    std::filesystem::path m_kName;
+    VoHostPath m_kDirectory;
+    VoHostPath m_kName;
 };
 
 // What one watch follows.
@@ -94,15 +93,15 @@ struct VoHostWatchSet
     // Every directory of the roots' trees (links followed, each directory once), without
     // the excluded tree and the directories that a pattern leaves out; each is watched
     // by itself.
-    std::vector<std::filesystem::path> m_kDirectories;
+    std::vector<VoHostPath> m_kDirectories;
     // For each root that does not exist, the nearest directory above it that does, so
     // that the root's coming back is seen; its other entries' changes are not changes.
     std::vector<VoHostWatchAncestor> m_kAncestors;
     // The roots that exist, absolute: where a directory's own going is not reported in
     // its own watch (Windows), the folder above each is watched for its name as well.
-    std::vector<std::filesystem::path> m_kRoots;
+    std::vector<VoHostPath> m_kRoots;
     // The caches' directory, which a pass may write: never watched.
-    std::filesystem::path m_kExcluded;
+    VoHostPath m_kExcluded;
     // What else is left aside; null: nothing. It outlives the watch.
     const VoHostWatchFilter* m_pkFilter = 0;
 };
@@ -125,7 +124,7 @@ public:
     virtual Result Wait(unsigned int uiMilliseconds) = 0;
     // Whether a file that changed since this waiter was made is still open for writing
     // (kPath then names one); false where that cannot be told.
-    virtual bool IsBeingWritten(std::filesystem::path& kPath)
+    virtual bool IsBeingWritten(VoHostPath& kPath)
     {
         (void)kPath;
         return false;
@@ -158,7 +157,7 @@ VoHostChangeWaiter::Result VoHostSleep(unsigned int uiMilliseconds);
 
 // The identity of what kPath names (a link itself, not what it points to); false when
 // it cannot be learnt (there is nothing at kPath).
-bool VoGetHostFileIdentity(const std::filesystem::path& kPath, VoHostFileIdentity& kIdentity);
+bool VoGetHostFileIdentity(const VoHostPath& kPath, VoHostFileIdentity& kIdentity);
 
 // The identities of this process's standard output and standard error, of those that
 // are files (no terminal, pipe or device).

@@ -1,9 +1,7 @@
 #ifndef VOHOSTWATCHMAIN_H
 #define VOHOSTWATCHMAIN_H
 
-// What the program's main function calls of the watch (VoHostWatch.h), without
-// std::filesystem: a build without the watch (VO_HOST_HAS_WATCH) names these only in
-// statements that it leaves out, and links none of them.
+// What the program's main function calls of the watch (VoHostWatch.h holds the rest).
 
 #include "VoHostOptions.h"
 #include "VoHostPass.h"

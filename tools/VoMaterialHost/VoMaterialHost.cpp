@@ -310,13 +310,10 @@ int main(int argc, char** argv)
     case VO_HOST_RUN: break;
     }
 
-    if constexpr (VO_HOST_HAS_WATCH)
-    {
-        if (kOptions.m_uiWatchPass != 0)
-            VoHostIgnoreInterrupt();
-        else if (kOptions.m_bWatch)
-            return VoRunHostWatch(kOptions, kArguments);
-    }
+    if (kOptions.m_uiWatchPass != 0)
+        VoHostIgnoreInterrupt();
+    else if (kOptions.m_bWatch)
+        return VoRunHostWatch(kOptions, kArguments);
 
     VoHostReport kReport;
     if (!Run(kOptions, kReport, kOutput))
@@ -326,15 +323,12 @@ int main(int argc, char** argv)
         return 1;
     }
     VoHostPassState kState;
-    if constexpr (VO_HOST_HAS_WATCH)
+    VoMarkHostStillWritten(kOptions, kReport);
+    if (kOptions.m_uiWatchPass != 0)
     {
-        VoMarkHostStillWritten(kOptions, kReport);
-        if (kOptions.m_uiWatchPass != 0)
-        {
-            kReport.m_uiPass = kOptions.m_uiWatchPass;
-            kState = VoGetHostPassState(kReport);
-            kReport.m_pkChanges = VoCompareWithHostPassBefore(kOptions, kState);
-        }
+        kReport.m_uiPass = kOptions.m_uiWatchPass;
+        kState = VoGetHostPassState(kReport);
+        kReport.m_pkChanges = VoCompareWithHostPassBefore(kOptions, kState);
     }
     // The JUnit report first, so that the output's exit status counts a failed write.
     std::string kWriteError;
@@ -356,16 +350,13 @@ int main(int argc, char** argv)
         kOutput.Write(VoFormatHostSummary(kReport));
     fputs(VoGetHostNoLibraryMessage(kReport).c_str(), stderr);
     bool bStateWritten = true;
-    if constexpr (VO_HOST_HAS_WATCH)
+    if (kOptions.m_uiWatchPass != 0 &&
+        !VoWriteHostStateFile(kOptions.m_kWatchStateFile, VoWriteHostPassState(kState),
+            kWriteError))
     {
-        if (kOptions.m_uiWatchPass != 0 &&
-            !VoWriteHostStateFile(kOptions.m_kWatchStateFile, VoWriteHostPassState(kState),
-                kWriteError))
-        {
-            fprintf(stderr, "VoMaterialHost: cannot write the pass's state to %s: %s\n",
-                kOptions.m_kWatchStateFile.c_str(), kWriteError.c_str());
-            bStateWritten = false;
-        }
+        fprintf(stderr, "VoMaterialHost: cannot write the pass's state to %s: %s\n",
+            kOptions.m_kWatchStateFile.c_str(), kWriteError.c_str());
+        bStateWritten = false;
     }
     if (kOutput.ReportFailure())
         return VO_HOST_EXIT_UNWRITTEN;

@@ -1,6 +1,6 @@
 // The few parts of libc++ that live in its compiled library rather than in its headers,
-// and that the project's code calls: std::to_string, and the release of a shared
-// pointer's weak count. Each module that calls one links it.
+// and that the project's code calls: std::to_string, and a shared pointer's control
+// block: its destructor, its deleter's look-up and the release of its weak count. Each module that calls one links it.
 
 #include <memory>
 #include <stdio.h>
@@ -57,6 +57,16 @@ string to_string(long double dValue)
 {
     return Format("%f", static_cast<double>(dValue));
 }
+}
+
+__shared_count::~__shared_count() {}
+__shared_weak_count::~__shared_weak_count() {}
+
+// Asked for a deleter by its type, which needs RTTI: this build has none (-fno-rtti), and
+// its code never asks.
+const void* __shared_weak_count::__get_deleter(const type_info&) const noexcept
+{
+    return nullptr;
 }
 
 // The last owner gone (the shared ones count as one weak owner), the control block goes.

@@ -69,8 +69,8 @@ TEST(VoHostTextTest, PathsAreReadInTheCodePage)
     if (GetACP() != 1252)
         GTEST_SKIP() << "the system's code page is " << GetACP() << ", not 1252";
     // The system's calls would read these bytes so: e acute, the euro sign.
-    EXPECT_EQ(VoSystemTextToPath("C:\\caf\xe9\\\x80").wstring(), L"C:\\caf\u00e9\\\u20ac");
-    EXPECT_EQ(VoSystemTextToPath("C:\\Lib").wstring(), L"C:\\Lib");
+    EXPECT_EQ(VoSystemTextToPath("C:\\caf\xe9\\\x80"), L"C:\\caf\u00e9\\\u20ac");
+    EXPECT_EQ(VoSystemTextToPath("C:\\Lib"), L"C:\\Lib");
 }
 }
 

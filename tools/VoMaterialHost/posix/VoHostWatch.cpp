@@ -96,8 +96,8 @@ int WaitForInput(int iFile, unsigned int uiMilliseconds, bool bStopOnly = false)
 // above a missing root, where only the entry of kName counts.
 struct WatchedDirectory
 {
-    std::filesystem::path m_kDirectory;
-    std::filesystem::path m_kName;  // empty: every entry
+    VoHostPath m_kDirectory;
+    VoHostPath m_kName;  // empty: every entry
 };
 
 class InotifyWaiter : public VoHostChangeWaiter
@@ -152,7 +152,7 @@ public:
         }
     }
 
-    bool IsBeingWritten(std::filesystem::path& kPath) override
+    bool IsBeingWritten(VoHostPath& kPath) override
     {
         if (m_kWriting.empty())
             return false;
@@ -164,7 +164,7 @@ private:
     // Follows the writers of the files that an event names: a regular file made (by its
     // first name) or modified is being written until a writer closes it or it goes;
     // whatever was below a directory that goes is forgotten.
-    void Track(uint32_t uiMask, const std::filesystem::path& kPath)
+    void Track(uint32_t uiMask, const VoHostPath& kPath)
     {
         if (uiMask &
             (IN_CLOSE_WRITE | IN_DELETE | IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF))
@@ -172,9 +172,9 @@ private:
             m_kWriting.erase(kPath);
             if (uiMask & (IN_ISDIR | IN_DELETE_SELF | IN_MOVE_SELF))
             {
-                const std::string kBelow = kPath.string() + "/";
-                for (auto kAt = m_kWriting.lower_bound(kBelow); kAt != m_kWriting.end() &&
-                     kAt->string().compare(0, kBelow.size(), kBelow) == 0;)
+                const std::string kBelow = kPath + "/";
+                for (auto kAt = m_kWriting.lower_bound(kBelow);
+                     kAt != m_kWriting.end() && kAt->compare(0, kBelow.size(), kBelow) == 0;)
                     kAt = m_kWriting.erase(kAt);
             }
             return;
@@ -202,10 +202,10 @@ private:
             Track(kEvent.mask, kWatched->second.m_kDirectory);
             return true;
         }
-        const std::filesystem::path kName(kEvent.name);
+        const VoHostPath kName(kEvent.name);
         if (!kWatched->second.m_kName.empty() && kName != kWatched->second.m_kName)
             return false;
-        const std::filesystem::path kPath = kWatched->second.m_kDirectory / kName;
+        const VoHostPath kPath = VoAppendHostPath(kWatched->second.m_kDirectory, kName);
         if (m_pkFilter && m_pkFilter->Ignores(kPath))
             return false;
         Track(kEvent.mask, kPath);
@@ -214,7 +214,7 @@ private:
 
     int m_iFile;
     const VoHostWatchFilter* m_pkFilter;
-    std::set<std::filesystem::path> m_kWriting;  // changed files still being written
+    std::set<VoHostPath> m_kWriting;  // changed files still being written
 };
 }
 
@@ -351,8 +351,8 @@ std::unique_ptr<VoHostChangeWaiter> VoCreateHostNotifier(const VoHostWatchSet& k
     const uint32_t uiMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE |
         IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
     std::vector<WatchedDirectory> kDirectories;
-    for (const std::filesystem::path& kDirectory : kSet.m_kDirectories)
-        kDirectories.push_back(WatchedDirectory{kDirectory, std::filesystem::path()});
+    for (const VoHostPath& kDirectory : kSet.m_kDirectories)
+        kDirectories.push_back(WatchedDirectory{kDirectory, VoHostPath()});
     for (const VoHostWatchAncestor& kAncestor : kSet.m_kAncestors)
         kDirectories.push_back(WatchedDirectory{kAncestor.m_kDirectory, kAncestor.m_kName});
     for (const WatchedDirectory& kDirectory : kDirectories)
@@ -361,8 +361,8 @@ std::unique_ptr<VoHostChangeWaiter> VoCreateHostNotifier(const VoHostWatchSet& k
         const int iWatch = inotify_add_watch(iFile, kDirectory.m_kDirectory.c_str(), uiMask);
         if (iWatch < 0 && errno != ENOENT && errno != ENOTDIR)
         {
-            kError = "inotify cannot watch " + kDirectory.m_kDirectory.string() + ": " +
-                strerror(errno);
+            kError =
+                "inotify cannot watch " + kDirectory.m_kDirectory + ": " + strerror(errno);
             return 0;
         }
         if (iWatch >= 0)
@@ -377,7 +377,7 @@ std::unique_ptr<VoHostChangeWaiter> VoCreateHostNotifier(const VoHostWatchSet& k
     return std::unique_ptr<VoHostChangeWaiter>(pkWaiter.release());
 }
 
-bool VoGetHostFileIdentity(const std::filesystem::path& kPath, VoHostFileIdentity& kIdentity)
+bool VoGetHostFileIdentity(const VoHostPath& kPath, VoHostFileIdentity& kIdentity)
 {
     struct stat kStatus;
     if (lstat(kPath.c_str(), &kStatus) != 0)

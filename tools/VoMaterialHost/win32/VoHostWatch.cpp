@@ -94,9 +94,9 @@ std::wstring OwnArguments()
 }
 
 // A path's text for comparisons: backslashes, lower case.
-std::wstring Folded(const std::filesystem::path& kPath)
+std::wstring Folded(const VoHostPath& kPath)
 {
-    std::wstring kText = kPath.wstring();
+    std::wstring kText = kPath;
     std::replace(kText.begin(), kText.end(), L'/', L'\\');
     for (wchar_t& cChar : kText)
         cChar = static_cast<wchar_t>(std::towlower(cChar));
@@ -132,8 +132,8 @@ public:
     // on it for the cancelled request.
     // kName, when not empty, is the one entry whose changes count; bMissing when it does
     // not exist and its return is awaited.
-    bool Open(const std::filesystem::path& kDirectory, const std::filesystem::path& kName,
-        bool bMissing, HANDLE hPort, ULONG_PTR ulKey, std::string& kError)
+    bool Open(const VoHostPath& kDirectory, const VoHostPath& kName, bool bMissing,
+        HANDLE hPort, ULONG_PTR ulKey, std::string& kError)
     {
         m_bMissing = bMissing;
         m_kDirectory = kDirectory;
@@ -147,8 +147,8 @@ public:
         if (m_hDirectory == INVALID_HANDLE_VALUE || !m_kOverlapped.hEvent ||
             !CreateIoCompletionPort(m_hDirectory, hPort, ulKey, 0))
         {
-            kError =
-                "cannot watch " + kDirectory.string() + ": " + SystemMessage(GetLastError());
+            kError = "cannot watch " + VoPathToSystemText(kDirectory) + ": " +
+                SystemMessage(GetLastError());
             return false;
         }
         return Issue(kError);
@@ -177,7 +177,7 @@ public:
     // The files that changed (added, modified, renamed to) are kept in kChanged, and those
     // that went are taken out.
     bool Collect(const std::wstring& kExcluded, const VoHostWatchFilter* pkFilter,
-        std::set<std::filesystem::path>& kChanged, std::string& kError)
+        std::set<VoHostPath>& kChanged, std::string& kError)
     {
         DWORD dwBytes = 0;
         if (!GetOverlappedResult(m_hDirectory, &m_kOverlapped, &dwBytes, FALSE))
@@ -197,7 +197,7 @@ public:
             bool bExcluded = !kExcluded.empty() &&
                 kFull.compare(0, kExcluded.size(), kExcluded) == 0 &&
                 (kFull.size() == kExcluded.size() || kFull[kExcluded.size()] == L'\\');
-            const std::filesystem::path kPath = m_kDirectory / kName;
+            const VoHostPath kPath = VoAppendHostPath(m_kDirectory, kName);
             bExcluded = bExcluded || (!m_kName.empty() && !IsAwaitedEntry(kName)) ||
                 (pkFilter && pkFilter->Ignores(kPath));
             bChanged = bChanged || !bExcluded;
@@ -229,17 +229,16 @@ private:
             return true;
         if (!m_bMissing)
             return false;
-        std::error_code kError;
-        return std::filesystem::is_directory(m_kDirectory / m_kNameAsGiven, kError);
+        return VoIsHostDirectory(VoAppendHostPath(m_kDirectory, m_kNameAsGiven));
     }
 
     bool m_bIssued = false;  // a request is in flight
     bool m_bMissing = false;
     HANDLE m_hDirectory;
-    std::filesystem::path m_kDirectory;
+    VoHostPath m_kDirectory;
     std::wstring m_kFolded;
     std::wstring m_kName;  // folded; empty: every entry counts
-    std::filesystem::path m_kNameAsGiven;
+    VoHostPath m_kNameAsGiven;
     OVERLAPPED m_kOverlapped;
     std::vector<DWORD> m_akBuffer;  // DWORD-aligned, as the call needs
 };
@@ -247,8 +246,7 @@ private:
 class NotificationWaiter : public VoHostChangeWaiter
 {
 public:
-    NotificationWaiter(const std::filesystem::path& kExcluded,
-        const VoHostWatchFilter* pkFilter)
+    NotificationWaiter(const VoHostPath& kExcluded, const VoHostWatchFilter* pkFilter)
         : m_kExcluded(kExcluded.empty() ? std::wstring() : Folded(kExcluded)),
           m_pkFilter(pkFilter),
           m_hPort(CreateIoCompletionPort(INVALID_HANDLE_VALUE, 0, 0, 1))
@@ -321,7 +319,7 @@ public:
 
     // A changed file is being written while it cannot be opened without sharing write
     // access: a writer holds it open.
-    bool IsBeingWritten(std::filesystem::path& kPath) override
+    bool IsBeingWritten(VoHostPath& kPath) override
     {
         for (auto kAt = m_kChanged.begin(); kAt != m_kChanged.end();)
         {
@@ -348,7 +346,7 @@ public:
 private:
     static const DWORD INTERRUPT_CHECK_MS = 100;
 
-    std::set<std::filesystem::path> m_kChanged;  // files changed, not yet seen closed
+    std::set<VoHostPath> m_kChanged;  // files changed, not yet seen closed
     std::wstring m_kExcluded;
     const VoHostWatchFilter* m_pkFilter;
     HANDLE m_hPort;
@@ -415,7 +413,7 @@ int VoRunHostPassProcess(const std::vector<std::string>& kPassArguments,
     {
         // The pass's own arguments (its number and state file) in the code page's text,
         // converted one to one or not at all.
-        const std::wstring kWide = VoSystemTextToPath(kArgument).wstring();
+        const std::wstring kWide = VoSystemTextToPath(kArgument);
         if (kWide.empty() != kArgument.empty())
         {
             kError = "the argument " + kArgument + " does not convert to UTF-16";
@@ -522,8 +520,8 @@ std::unique_ptr<VoHostChangeWaiter> VoCreateHostNotifier(const VoHostWatchSet& k
     // Each directory by itself, as on other systems: wine's watch of a whole tree was
     // seen to miss changes below its top.
     std::vector<VoHostWatchAncestor> kDirectories;
-    for (const std::filesystem::path& kDirectory : kSet.m_kDirectories)
-        kDirectories.push_back(VoHostWatchAncestor{kDirectory, std::filesystem::path()});
+    for (const VoHostPath& kDirectory : kSet.m_kDirectories)
+        kDirectories.push_back(VoHostWatchAncestor{kDirectory, VoHostPath()});
     kDirectories.insert(kDirectories.end(), kSet.m_kAncestors.begin(),
         kSet.m_kAncestors.end());
     for (const VoHostWatchAncestor& kDirectory : kDirectories)
@@ -538,16 +536,16 @@ std::unique_ptr<VoHostChangeWaiter> VoCreateHostNotifier(const VoHostWatchSet& k
     // A directory opened for its watch may be renamed or deleted (it is shared for
     // deletion), but its own watch does not say so: the folder above says it by name,
     // where that folder can be watched.
-    for (std::filesystem::path kRoot : kSet.m_kRoots)
+    for (VoHostPath kRoot : kSet.m_kRoots)
     {
-        if (kRoot.filename().empty())
-            kRoot = kRoot.parent_path();
-        const std::filesystem::path kAbove = kRoot.parent_path();
-        if (kRoot.filename().empty() || kAbove.empty() || kAbove == kRoot)
+        if (VoGetHostFileName(kRoot).empty())
+            kRoot = VoGetHostParentPath(kRoot);
+        const VoHostPath kAbove = VoGetHostParentPath(kRoot);
+        if (VoGetHostFileName(kRoot).empty() || kAbove.empty() || kAbove == kRoot)
             continue;
         std::unique_ptr<DirectoryWatch> pkWatch(new DirectoryWatch);
         std::string kIgnored;
-        if (pkWatch->Open(kAbove, kRoot.filename(), false, pkWaiter->GetPort(),
+        if (pkWatch->Open(kAbove, VoGetHostFileName(kRoot), false, pkWaiter->GetPort(),
                 pkWaiter->m_kWatches.size(), kIgnored))
             pkWaiter->m_kWatches.push_back(std::move(pkWatch));
     }
@@ -569,7 +567,7 @@ bool IdentityOf(HANDLE hFile, VoHostFileIdentity& kIdentity)
 }
 }
 
-bool VoGetHostFileIdentity(const std::filesystem::path& kPath, VoHostFileIdentity& kIdentity)
+bool VoGetHostFileIdentity(const VoHostPath& kPath, VoHostFileIdentity& kIdentity)
 {
     // Opened for no access with every sharing, so that no writer is disturbed.
     HANDLE hFile =
@@ -603,7 +601,7 @@ namespace
 HANDLE OpenStateFile(const std::string& kPath, DWORD dwAccess, DWORD dwCreation,
     std::string& kError)
 {
-    const std::filesystem::path kFile = VoSystemTextToPath(kPath);
+    const VoHostPath kFile = VoSystemTextToPath(kPath);
     HANDLE hFile = kFile.empty()
         ? INVALID_HANDLE_VALUE
         : CreateFileW(kFile.c_str(), dwAccess, FILE_SHARE_READ, 0, dwCreation,
