@@ -200,6 +200,16 @@ elseif(CASE STREQUAL "text")
     fail("the summary comes before the boxes")
   endif()
 
+  # A material path written with a separator at its end is the same tree.
+  run(--json)
+  string(JSON material_path GET "${out}" materialPath)
+  foreach(separator "\\" "/")
+    run("${material_path}${separator}")
+    expect_status(1)
+    expect_holds("standard output with the material path ${material_path}${separator}"
+      "${out}" "  material libraries in the engine: 4\n")
+  endforeach()
+
 elseif(CASE STREQUAL "json")
   # The JSON ends with a line feed alone, on every build: no byte of it is a carriage
   # return (the strings escape theirs).

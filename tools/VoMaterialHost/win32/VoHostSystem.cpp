@@ -1,6 +1,7 @@
 #include "VoHostSystem.h"
 
 #include "VoHostCommandLine.h"
+#include "VoHostPath.h"
 
 #include <errno.h>
 #include <string.h>
@@ -12,6 +13,11 @@ std::string VoGetHostDirectoryFault(const std::string& kPath)
     std::wstring kWide;
     if (!VoSystemTextToWide(kPath, kWide))
         return " is not a directory";
+    // The C library's stat finds no directory by a name that ends in a separator, as
+    // "Materials\" does; the root ("C:\") keeps its own.
+    const size_t stRoot = VoGetHostPathRootLength(kWide);
+    while (kWide.size() > stRoot && VoIsHostPathSeparator(kWide.back()))
+        kWide.pop_back();
     struct _stat64 kStatus;
     if (_wstat64(kWide.c_str(), &kStatus) == 0)
         return (kStatus.st_mode & _S_IFMT) == _S_IFDIR ? std::string() : " is not a directory";
