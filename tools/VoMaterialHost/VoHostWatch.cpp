@@ -455,11 +455,9 @@ void VoMarkHostStillWritten(const VoHostOptions& kOptions, VoHostReport& kReport
             continue;
         for (VoHostFile& kFile : kReport.m_kFiles)
         {
-            std::string kPath = kFile.m_kPath;
-            std::replace(kPath.begin(), kPath.end(), '\\', '/');
             VoHostFileIdentity kOther;
-            if (!kPath.empty() && VoGetHostFileIdentity(VoSystemTextToPath(kPath), kOther) &&
-                kOther == kIdentity)
+            if (!kFile.m_kPath.empty() &&
+                VoGetHostFileIdentity(ToPath(kFile.m_kPath), kOther) && kOther == kIdentity)
             {
                 kFile.m_kLogEntries.push_back(
                     "VoMaterialHost: the file was still being written when this pass ran");

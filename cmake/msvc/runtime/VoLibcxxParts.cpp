@@ -1,6 +1,7 @@
 // The few parts of libc++ that live in its compiled library rather than in its headers,
 // and that the project's code calls: std::to_string, and a shared pointer's control
-// block: its destructor, its deleter's look-up and the release of its weak count. Each module that calls one links it.
+// block: its destructor, its deleter's look-up and the release of its weak count. Each
+// module that calls one links it.
 
 #include <memory>
 #include <stdio.h>
